@@ -1,0 +1,28 @@
+#pragma once
+// The app's private data directory and whole-file text access.
+// Paths are absolute; DataPath() is the root under which saves live (for example
+// DataPath() + "/json/Profile_1").
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jollop::platform {
+
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  virtual std::string DataPath() const = 0;
+  virtual bool DirectoryExists(std::string_view path) = 0;
+  // Creates the directory and its missing parents; true when it exists afterwards.
+  virtual bool CreateDirectory(std::string_view path) = 0;
+  virtual bool FileExists(std::string_view path) = 0;
+  // The whole file, or nothing when it cannot be read.
+  virtual std::optional<std::string> ReadAllText(std::string_view path) = 0;
+  // Replaces the whole file atomically and durably: after a crash at any moment the
+  // file holds either the old or the new content. False (and the old content kept)
+  // on failure.
+  virtual bool WriteAllText(std::string_view path, std::string_view content) = 0;
+  virtual bool DeleteFile(std::string_view path) = 0;
+};
+
+}  // namespace jollop::platform
