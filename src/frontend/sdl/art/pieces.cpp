@@ -14,9 +14,9 @@ constexpr std::array<std::uint32_t, kBlockColors> kBlockHex = {
     0xF23B4C,  // Block1 red
     0x2E8EF2,  // Block2 blue
     0x46C23A,  // Block3 green
-    0xFFC21F,  // Block4 yellow
+    0xFFD41F,  // Block4 yellow
     0xA650E8,  // Block5 purple
-    0xFF8420,  // Block6 orange
+    0xFF7418,  // Block6 orange
 };
 
 // Spherical shading for round pieces: light centre up-left, dark rim down-right.
@@ -156,18 +156,20 @@ void DrawLineBomb(Canvas& canvas, bool vertical) {
   auto at = [&](Vec2 p) { return vertical ? Vec2{p.y, p.x} : p; };
   GlossStyle style;
   style.bevel = 0.06F;
-  const Shape body = orient(RoundedBox(kCentre, {0.24F, 0.13F}, 0.1F));
-  const Shape tip_l = orient(Offset(Polygon({{0.07F, 0.5F}, {0.27F, 0.34F}, {0.27F, 0.66F}}), 0.025F));
-  const Shape tip_r = orient(Offset(Polygon({{0.93F, 0.5F}, {0.73F, 0.34F}, {0.73F, 0.66F}}), 0.025F));
-  const Shape fins = orient(Union(Offset(Polygon({{0.43F, 0.38F}, {0.57F, 0.38F}, {0.62F, 0.24F}, {0.38F, 0.24F}}), 0.02F),
-                                  Offset(Polygon({{0.43F, 0.62F}, {0.57F, 0.62F}, {0.62F, 0.76F}, {0.38F, 0.76F}}), 0.02F)));
-  const Shape all = Union({body, tip_l, tip_r, fins});
+  const Shape body = orient(RoundedBox(kCentre, {0.26F, 0.14F}, 0.11F));
+  const Shape tip_l = orient(Offset(Polygon({{0.05F, 0.5F}, {0.27F, 0.31F}, {0.27F, 0.69F}}), 0.025F));
+  const Shape tip_r = orient(Offset(Polygon({{0.95F, 0.5F}, {0.73F, 0.31F}, {0.73F, 0.69F}}), 0.025F));
+  // Speed streaks above and below the body, drawn apart from it.
+  const Shape streaks = orient(Union({Capsule({0.34F, 0.27F}, {0.6F, 0.27F}, 0.022F),
+                                      Capsule({0.4F, 0.73F}, {0.66F, 0.73F}, 0.022F)}));
+  const Shape all = Union({body, tip_l, tip_r});
   DrawShadow(canvas, all, style);
+  canvas.Fill(Offset(streaks, 0.012F), Hex(0x4A1830, 0.5F), canvas.Pixel() * 1.5F);
+  canvas.Fill(streaks, Hex(0xFFF3DC, 0.95F));
   const Color red = Hex(0xF2414E);
   const Color cream = Hex(0xFFF3DC);
   const Color gold = Hex(0xFFC52B);
   canvas.Fill(Offset(all, style.outline), Hex(0x4A1830));
-  DrawBody(canvas, fins, Hex(0x3E9CFF), style);
   DrawBody(canvas, Union(tip_l, tip_r), gold, style);
   DrawBody(canvas, body, red, style);
   // Cream bands near both ends and a porthole in the middle.
@@ -256,7 +258,8 @@ void DrawIce(Canvas& canvas) {
   // A translucent frosted slab over the whole cell.
   const Shape slab = RoundedBox(kCentre, {0.47F, 0.47F}, 0.1F);
   const Color ice = Hex(0xBDEBFF);
-  canvas.Fill(Offset(slab, 0.012F), Hex(0x5FB8E8, 0.85F));
+  // Border band only: the inside stays translucent so the piece below shows through.
+  canvas.Fill(Subtract(Offset(slab, 0.012F), Offset(slab, -0.004F)), Hex(0x5FB8E8, 0.85F));
   const float eps = canvas.Pixel();
   canvas.Fill(slab, [=, &slab](Vec2 p, float d) {
     const float t = Clamp01(p.y);
