@@ -2,7 +2,8 @@
 //
 // Writes OUTPUT_DIR/images/<name>.png for every catalogue image (N pixels tall, default
 // 128), OUTPUT_DIR/sounds/<name>.wav for every synthesised sound, and
-// OUTPUT_DIR/contact_sheet.png with all images on one labelled page.
+// OUTPUT_DIR/contact_sheet.png with all images on one labelled page, and
+// OUTPUT_DIR/board_preview.png, a level screen mocked up from the images.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -105,6 +106,75 @@ bool WriteContactSheet(const std::vector<std::pair<std::string, art::Image>>& im
   return ok;
 }
 
+// A mock-up of a level screen built from the catalogue, to judge the art in context.
+art::Image BoardPreview() {
+  constexpr int kW = 540;
+  constexpr int kH = 960;
+  constexpr int kCols = 7;
+  constexpr int kRows = 8;
+  constexpr int kCellPx = 66;
+  art::Image page = *art::Draw("UI/Background", kW, kH);
+  auto put = [&](const std::string& name, int x, int y, int w, int h) {
+    if (std::optional<art::Image> img = art::Draw(name, w, h)) art::Blit(page, *img, x, y);
+  };
+  // Top bar: goals on a panel, with lives and coins either side.
+  put("UI/Panel", 120, 20, 300, 120);
+  put("Goal/Block1", 150, 45, 70, 70);
+  put("Goal/Ice", 235, 45, 70, 70);
+  put("Goal/Collectable", 320, 45, 70, 70);
+  put("UI/Heart", 20, 40, 70, 70);
+  put("UI/Coin", 450, 40, 70, 70);
+  put("UI/BarBack", 120, 150, 300, 40);
+  put("UI/BarFill", 124, 154, 180, 32);
+  put("UI/StarFilled", 200, 140, 52, 52);
+  put("UI/StarFilled", 290, 140, 52, 52);
+  put("UI/StarEmpty", 380, 140, 52, 52);
+  // The board.
+  const char* layout[kRows] = {"1234561", "2s3b4c5", "34H5612", "4.61V23", "5612D45", "61o2C56", "1234i61", "2345612"};
+  const int x0 = (kW - kCols * kCellPx) / 2;
+  const int y0 = 230;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      const char k = layout[r][c];
+      const int x = x0 + c * kCellPx;
+      const int y = y0 + r * kCellPx;
+      if (k == '.') {
+        put("Game/Empty", x, y, kCellPx, kCellPx);
+        continue;
+      }
+      put((r + c) % 2 == 0 ? "Game/CellLight" : "Game/CellDark", x, y, kCellPx, kCellPx);
+      std::string piece;
+      switch (k) {
+        case 's': piece = "Game/Stone"; break;
+        case 'b': piece = "Game/Ball"; break;
+        case 'c': piece = "Game/Collectable"; break;
+        case 'H': piece = "Game/HorizontalBomb"; break;
+        case 'V': piece = "Game/VerticalBomb"; break;
+        case 'D': piece = "Game/Dynamite"; break;
+        case 'C': piece = "Game/ColorBomb"; break;
+        case 'o': piece = "Game/Block3"; break;
+        case 'i': piece = "Game/Block2"; break;
+        default: piece = std::string("Game/Block") + k; break;
+      }
+      put(piece, x, y, kCellPx, kCellPx);
+      if (k == 'o' || k == 'i' || (r == 7 && c < 3)) put("Game/Ice", x, y, kCellPx, kCellPx);
+    }
+  }
+  // Booster bar and a button.
+  put("UI/PanelInner", 40, 780, 460, 90);
+  const char* boosters[] = {"Game/HorizontalBomb", "Game/VerticalBomb", "Game/Dynamite", "Game/ColorBomb"};
+  for (int i = 0; i < 4; ++i) {
+    put("UI/LevelPlayed", 70 + i * 110, 785, 80, 80);
+    put(boosters[i], 82 + i * 110, 795, 56, 56);
+    put("UI/Plus", 120 + i * 110, 830, 34, 34);
+  }
+  put("UI/Button_Green", 145, 880, 250, 70);
+  // A popup-style sparkle or two.
+  put("Particle/Spark", 380, 300, 50, 50);
+  put("Particle/Star", 120, 600, 30, 30);
+  return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +219,12 @@ int main(int argc, char** argv) {
   const fs::path sheet_path = out / "contact_sheet.png";
   if (!WriteContactSheet(sheet, sheet_path)) {
     fmt::print(stderr, "jollop-assets: could not write {}\n", sheet_path.string());
+    ++failures;
+  }
+
+  art::Image preview = BoardPreview();
+  if (!SavePng(preview, out / "board_preview.png")) {
+    fmt::print(stderr, "jollop-assets: could not write the board preview\n");
     ++failures;
   }
 

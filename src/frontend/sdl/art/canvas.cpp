@@ -71,13 +71,50 @@ Image Canvas::ToImage() const {
   for (std::size_t i = 0; i < n; ++i) {
     const float a = px_[i * 4 + 3];
     std::uint8_t* o = &img.pixels[i * 4];
-    if (a <= 1e-6F) continue;  // fully transparent pixels stay black
+    if (a <= 1e-6F) continue;  // fully transparent: coloured by BleedColour below
     for (int c = 0; c < 3; ++c) {
       o[c] = static_cast<std::uint8_t>(std::clamp(px_[i * 4 + c] / a * 255.0F + 0.5F, 0.0F, 255.0F));
     }
     o[3] = static_cast<std::uint8_t>(std::clamp(a * 255.0F + 0.5F, 0.0F, 255.0F));
   }
+  BleedColour(img);
   return img;
+}
+
+void Canvas::BleedColour(Image& img) {
+  // Transparent pixels next to visible ones take their neighbours' average colour (alpha
+  // stays 0), so a renderer that filters straight-alpha textures shows no dark fringe.
+  // Two rings are enough for scaling down to half size.
+  const int w = img.width;
+  const int h = img.height;
+  std::vector<std::uint8_t> known(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < known.size(); ++i) known[i] = img.pixels[i * 4 + 3] > 0 ? 1 : 0;
+  for (int ring = 0; ring < 2; ++ring) {
+    std::vector<std::uint8_t> next = known;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (known[i]) continue;
+        int sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const std::size_t j = static_cast<std::size_t>(ny) * w + nx;
+            if (!known[j]) continue;
+            for (int c = 0; c < 3; ++c) sum[c] += img.pixels[j * 4 + static_cast<std::size_t>(c)];
+            ++n;
+          }
+        }
+        if (n == 0) continue;
+        for (int c = 0; c < 3; ++c) img.pixels[i * 4 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(sum[c] / n);
+        next[i] = 1;
+      }
+    }
+    known.swap(next);
+  }
 }
 
 }  // namespace jollop::frontend::art

@@ -31,9 +31,12 @@ class Canvas {
   void PushView(Vec2 offset, float scale);
   void PopView();
 
+  // Straight-alpha copy. Fully transparent pixels bordering the drawing carry its colour,
+  // so filtered scaling shows no dark fringe.
   Image ToImage() const;
 
  private:
+  static void BleedColour(Image& img);
   struct View {
     Vec2 offset;
     float scale;

@@ -6,11 +6,27 @@
 namespace jollop::frontend::art {
 
 Color Darken(Color c, float t) {
+  // To HSV.
   const float mx = std::max({c.r, c.g, c.b});
-  // Push channels away from the brightest one before scaling down.
-  auto deepen = [&](float v) { return Clamp01(v - (mx - v) * 0.35F * t); };
-  const float k = 1.0F - t;
-  return {deepen(c.r) * k, deepen(c.g) * k, deepen(c.b) * k, c.a};
+  const float mn = std::min({c.r, c.g, c.b});
+  const float delta = mx - mn;
+  float hue = 0.0F;
+  if (delta > 1e-6F) {
+    if (mx == c.r) {
+      hue = (c.g - c.b) / delta / 6.0F;
+    } else if (mx == c.g) {
+      hue = ((c.b - c.r) / delta + 2.0F) / 6.0F;
+    } else {
+      hue = ((c.r - c.g) / delta + 4.0F) / 6.0F;
+    }
+    hue -= std::floor(hue);
+  }
+  const float sat = mx > 1e-6F ? delta / mx : 0.0F;
+  // Shadows of yellows and oranges lean towards red, as painted shadows do; otherwise a
+  // darkened yellow turns olive.
+  const float warm = sat * Clamp01(1.0F - std::abs(hue - 0.13F) / 0.07F);
+  const float shifted = hue - t * 0.06F * warm;
+  return Hsv(shifted, Clamp01(sat + (1.0F - sat) * 0.25F * t * (sat > 0.05F ? 1.0F : 0.0F)), mx * (1.0F - t), c.a);
 }
 
 Color Hsv(float hue, float saturation, float value, float alpha) {

@@ -120,24 +120,24 @@ void DrawCollectable(Canvas& canvas) {
   const Shape all = Union(box, lid);
   DrawShadow(canvas, all, style);
   const Color teal = Hex(0x19C3B8);
-  const Color gold = Hex(0xFFCB2F);
+  const Color gold = Hex(0xFFD23A);
   canvas.Fill(Offset(all, style.outline), OutlineColor(teal));
   DrawBody(canvas, box, teal, style);
   DrawBody(canvas, lid, Lighten(teal, 0.1F), style);
   // Ribbon: a vertical band over box and lid.
   const Shape band = Intersect(RoundedBox({0.5F, 0.6F}, {0.07F, 0.4F}, 0.0F), all);
-  canvas.Fill(Offset(band, 0.012F), OutlineColor(gold));
+  canvas.Fill(Offset(band, 0.012F), Hex(0x9A5200));
   DrawBody(canvas, band, gold, style);
   // Bow: two loops and a knot, above the lid.
   const Shape loop_l = RotateAbout(Ellipse({0.36F, 0.27F}, {0.13F, 0.075F}), {0.36F, 0.27F}, 0.45F);
   const Shape loop_r = RotateAbout(Ellipse({0.64F, 0.27F}, {0.13F, 0.075F}), {0.64F, 0.27F}, -0.45F);
   const Shape bow = Union(loop_l, loop_r);
-  canvas.Fill(Offset(bow, style.outline), OutlineColor(gold));
+  canvas.Fill(Offset(bow, style.outline), Hex(0x9A5200));
   DrawBody(canvas, bow, gold, style);
-  canvas.Fill(Union(Ellipse({0.37F, 0.28F}, {0.05F, 0.025F}), Ellipse({0.63F, 0.28F}, {0.05F, 0.025F})),
-              Darken(gold, 0.35F), canvas.Pixel() * 2.0F);
+  canvas.Fill(Union(Ellipse({0.36F, 0.285F}, {0.04F, 0.016F}), Ellipse({0.64F, 0.285F}, {0.04F, 0.016F})),
+              Hex(0xB86A00, 0.85F), canvas.Pixel() * 1.5F);
   const Shape knot = RoundedBox({0.5F, 0.32F}, {0.06F, 0.055F}, 0.03F);
-  canvas.Fill(Offset(knot, style.outline), OutlineColor(gold));
+  canvas.Fill(Offset(knot, style.outline), Hex(0x9A5200));
   DrawBody(canvas, knot, Lighten(gold, 0.1F), style);
   // Polka dots on the box.
   for (Vec2 d : {Vec2{0.3F, 0.58F}, Vec2{0.7F, 0.58F}, Vec2{0.33F, 0.75F}, Vec2{0.68F, 0.76F}}) {
@@ -263,7 +263,7 @@ void DrawIce(Canvas& canvas) {
   const float eps = canvas.Pixel();
   canvas.Fill(slab, [=, &slab](Vec2 p, float d) {
     const float t = Clamp01(p.y);
-    Color c = WithAlpha(Mix(Lighten(ice, 0.4F), ice, t), 0.5F + 0.1F * t);
+    Color c = WithAlpha(Mix(Lighten(ice, 0.4F), ice, t), 0.42F + 0.1F * t);
     const float depth = -d;
     if (depth < 0.08F) {
       const float edge = 1.0F - SmoothStep(0.0F, 0.08F, depth);
@@ -297,7 +297,7 @@ void DrawCell(Canvas& canvas, bool dark) {
   const Shape tile = RoundedBox(kCentre, {0.49F, 0.49F}, 0.07F);
   const Color base = dark ? Hex(0x5D63B8) : Hex(0x6C74C8);
   canvas.Fill(tile, LinearGradient({0.5F, 0.0F}, {0.5F, 1.0F},
-                                   {{0.0F, WithAlpha(Lighten(base, 0.06F), 0.92F)}, {1.0F, WithAlpha(base, 0.92F)}}));
+                                   {{0.0F, WithAlpha(Lighten(base, 0.06F), 0.97F)}, {1.0F, WithAlpha(base, 0.97F)}}));
   canvas.Fill(Subtract(tile, Translate(tile, {0.0F, 0.025F})), Hex(0xFFFFFF, 0.10F), canvas.Pixel() * 2.0F);
   canvas.Fill(Subtract(tile, Translate(tile, {0.0F, -0.025F})), Hex(0x20184A, 0.16F), canvas.Pixel() * 2.0F);
 }
