@@ -79,7 +79,7 @@ TEST_F(RendererTest, ItemsLandWithYUpTintAndFill) {
   EXPECT_EQ(renderer_->lastFrame().images, 3);
 }
 
-TEST_F(RendererTest, CataloguePicturesAreMadeOncePerNameAndSizeBucket) {
+TEST_F(RendererTest, CataloguePicturesAreMadeOncePerNameAndSize) {
   DrawList l = List();
   DrawItem block;
   block.kind = DrawItem::Kind::Sprite;
@@ -87,18 +87,31 @@ TEST_F(RendererTest, CataloguePicturesAreMadeOncePerNameAndSizeBucket) {
   block.center = {100, 150};
   block.size = {60, 60};
   l.items.push_back(block);
-  block.size = {58, 58};  // same bucket
+  block.size = {58, 58};
   l.items.push_back(block);
   for (int frame = 0; frame < 3; ++frame) renderer_->Render(l);
-  EXPECT_EQ(renderer_->textures().drawCount(), 1u);
+  EXPECT_EQ(renderer_->textures().drawCount(), 2u);
   EXPECT_FALSE(renderer_->textures().IsPlaceholder("Game/Block1"));
   const testing::Rgb red = MeanAround(target_->surface(), 100, 150, 3);
   EXPECT_GT(red.r, red.b + 60);
 
+  // A size that changes every frame (a pulse) reuses a handful of size buckets instead of
+  // drawing the picture again each frame.
+  std::size_t afterFirstPass = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int px = 60; px < 100; ++px) {
+      l.items.assign(1, block);
+      l.items[0].size = {static_cast<float>(px) + 0.3f, static_cast<float>(px) + 0.3f};
+      renderer_->Render(l);
+    }
+    if (pass == 0) afterFirstPass = renderer_->textures().drawCount();
+  }
+  EXPECT_LE(afterFirstPass, 14u);
+  EXPECT_EQ(renderer_->textures().drawCount(), afterFirstPass) << "the second pulse draws nothing new";
+
   // A name without a picture shows a visible stand-in rather than nothing.
-  l.items.clear();
-  block.texture = "No/SuchPicture";
-  l.items.push_back(block);
+  l.items.assign(1, block);
+  l.items[0].texture = "No/SuchPicture";
   renderer_->Render(l);
   EXPECT_TRUE(renderer_->textures().IsPlaceholder("No/SuchPicture"));
   EXPECT_GT(LitPixels(70, 120, 130, 180), 2000);

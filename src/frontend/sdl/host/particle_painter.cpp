@@ -56,6 +56,12 @@ bool Contains(std::string_view s, std::string_view part) { return s.find(part) !
 
 }  // namespace
 
+ParticlePainter::ParticlePainter(SDL_Renderer* renderer, TextureCache& textures)
+    : renderer_(renderer), textures_(textures) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) spin_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
 float EffectLength(std::string_view e) {
   if (e == "BlockBurst") return 0.7f;
   if (e == "IceBreak") return 0.7f;
@@ -71,9 +77,14 @@ void ParticlePainter::Sprite(std::string_view texture, SDL_FPoint at, float size
   SDL_Texture* tex = textures_.Get(texture, size, size);
   if (!tex) return;
   SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(tex, c.a);
+  textures_.SetAlpha(tex, c.a);
   const SDL_FRect dst{at.x - size / 2, at.y - size / 2, size, size};
-  SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, rotation, nullptr, SDL_FLIP_NONE);
+  // Spinning costs a rotated copy of every particle on the software renderer; there they fly
+  // unturned.
+  if (spin_ && std::abs(rotation) > 0.01f)
+    SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, rotation, nullptr, SDL_FLIP_NONE);
+  else
+    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
   ++pieces_;
 }
 
@@ -180,7 +191,7 @@ void ParticlePainter::Draw(const ParticleShot& s) {
     }
   } else if (e == "Dynamite") {
     const float flash = std::max(0.0f, 1 - t / 0.25f);
-    Sprite("Particle/Circle", s.center, unit * (1.5f + 2.5f * (1 - flash)), 0, Mix({255, 230, 160, 255}, engine::Color{c.r, c.g, c.b, c.a * flash}));
+    Sprite("Particle/Circle", s.center, unit * (1.2f + 1.3f * (1 - flash)), 0, Mix({255, 230, 160, 255}, engine::Color{c.r, c.g, c.b, c.a * flash}));
     const float u = std::min(t / 0.5f, 1.0f);
     Ring(s.center, unit * (0.5f + 2.5f * u), unit * 0.35f * (1 - u), Mix({255, 170, 60, 230}, engine::Color{c.r, c.g, c.b, c.a * (1 - u)}));
     Burst(shot, "Particle/Spark", 24, Mix({255, 200, 80, 255}, c), 8, 10, 0.35f, 0.85f);

@@ -33,7 +33,7 @@ float EffectLength(std::string_view effect);
 
 class ParticlePainter {
  public:
-  ParticlePainter(SDL_Renderer* renderer, TextureCache& textures) : renderer_(renderer), textures_(textures) {}
+  ParticlePainter(SDL_Renderer* renderer, TextureCache& textures);
   void Draw(const ParticleShot& shot);
   // Number of sprites and shapes the last Draw emitted (tests and the benchmark read it).
   int lastPieces() const { return pieces_; }
@@ -48,6 +48,7 @@ class ParticlePainter {
   SDL_Renderer* renderer_;
   TextureCache& textures_;
   int pieces_ = 0;
+  bool spin_ = true;  // particles turn as they fly (not on the software renderer)
 };
 
 }  // namespace jollop::frontend

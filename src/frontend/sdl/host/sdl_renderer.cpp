@@ -26,7 +26,7 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   if (!tex) return;
   SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
                          Byte(item.color.b * m.brightness));
-  SDL_SetTextureAlphaMod(tex, Byte(item.color.a));
+  textures_.SetAlpha(tex, Byte(item.color.a));
   // The motion's offset is in the engine's y-up pixels.
   const float cx = center.x + m.offset.x, cy = center.y - m.offset.y;
   SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
@@ -44,7 +44,11 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
     dst.w = w * amount;
   }
   const double angle = -(item.rotation + m.rotation);
-  SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &pivot, item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  // The plain copy is much cheaper than the rotating one on the software renderer.
+  if (std::abs(angle) < 0.01 && !item.flipX)
+    SDL_RenderCopyF(renderer_, tex, src, &dst);
+  else
+    SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &pivot, item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 void SdlRenderer::Render(const engine::DrawList& list) {

@@ -58,6 +58,8 @@ void TextureCache::Clear() {
   for (auto& [key, tex] : textures_)
     if (tex) SDL_DestroyTexture(tex);
   textures_.clear();
+  exactSizes_.clear();
+  opaque_.clear();
   if (white_) SDL_DestroyTexture(white_);
   white_ = nullptr;
 }
@@ -70,18 +72,37 @@ SDL_Texture* TextureCache::Upload(const art::Image& image) {
     return nullptr;
   }
   SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  // Fully opaque pictures (backgrounds) are copied without blending, which is far cheaper in
+  // software; SetAlpha turns blending back on when such a picture is drawn translucent.
+  bool opaque = true;
+  for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
+  SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (opaque) opaque_.insert(tex);
   return tex;
 }
 
 SDL_Texture* TextureCache::Get(std::string_view name, float width, float height) {
-  const int w = SizeBucket(width), h = SizeBucket(height);
+  // The first few sizes a name is shown at get a texture of exactly that size: a board's
+  // pieces keep one size, and an unscaled copy is both sharper and much faster on the
+  // software renderer. Sizes that keep changing (a pop or pulse) share size buckets.
+  const int exactW = std::max(1, static_cast<int>(std::lround(width)));
+  const int exactH = std::max(1, static_cast<int>(std::lround(height)));
   std::string key(name);
   key += '#';
-  key += std::to_string(w);
-  key += 'x';
-  key += std::to_string(h);
+  const std::size_t stem = key.size();
+  key += std::to_string(exactW) + 'x' + std::to_string(exactH);
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  int w = exactW, h = exactH;
+  int& exactCount = exactSizes_[std::string(name)];
+  if (exactCount >= kExactSizesPerName) {
+    w = SizeBucket(width);
+    h = SizeBucket(height);
+    key.resize(stem);
+    key += 'b' + std::to_string(w) + 'x' + std::to_string(h);
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  } else {
+    ++exactCount;
+  }
   std::optional<art::Image> image = source_ ? source_(name, w, h) : std::nullopt;
   ++draws_;
   if (!image || image->Empty()) {
@@ -92,6 +113,12 @@ SDL_Texture* TextureCache::Get(std::string_view name, float width, float height)
   SDL_Texture* tex = Upload(*image);
   textures_.emplace(std::move(key), tex);
   return tex;
+}
+
+void TextureCache::SetAlpha(SDL_Texture* texture, Uint8 alpha) const {
+  SDL_SetTextureAlphaMod(texture, alpha);
+  if (opaque_.count(texture))
+    SDL_SetTextureBlendMode(texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
 SDL_Texture* TextureCache::White() {

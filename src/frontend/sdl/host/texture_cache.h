@@ -1,7 +1,7 @@
 #pragma once
-// SDL textures made once from the art catalogue. A texture is drawn at the size it is shown
-// (rounded up to a size bucket, so small changes of size reuse it) and kept by name and
-// bucket until the cache is cleared. Names the catalogue does not know are drawn as a
+// SDL textures made once from the art catalogue. A texture is drawn at the size it is shown:
+// exactly, for the first few sizes of a name, then rounded up to a size bucket so sizes that
+// keep changing reuse a few textures. Textures are kept until the cache is cleared. Names the catalogue does not know are drawn as a
 // tinted rounded rectangle so a missing picture is visible without stopping the game.
 #include <SDL.h>
 
@@ -37,6 +37,9 @@ class TextureCache {
 
   // The texture for `name` shown at width x height pixels; null only when SDL fails.
   SDL_Texture* Get(std::string_view name, float width, float height);
+  // Sets the alpha a texture is drawn with (and its blending: opaque pictures drawn fully
+  // opaque are copied without it).
+  void SetAlpha(SDL_Texture* texture, Uint8 alpha) const;
   // A 1x1 white texture for plain tinted rectangles.
   SDL_Texture* White();
   // Whether the catalogue had no picture for the name (the placeholder is drawn).
@@ -53,6 +56,9 @@ class TextureCache {
   ImageSource source_;
   std::unordered_map<std::string, SDL_Texture*> textures_;
   std::unordered_set<std::string> missing_;
+  static constexpr int kExactSizesPerName = 4;
+  std::unordered_map<std::string, int> exactSizes_;
+  std::unordered_set<SDL_Texture*> opaque_;  // exact-size textures made per name
   SDL_Texture* white_ = nullptr;
   std::size_t draws_ = 0;
 };
