@@ -89,6 +89,7 @@ class DemoBoard : public engine::Component {
     idle_ += h.time().deltaTime();
     if (!hintShown_ && idle_ > 4) ShowHint();
     const engine::Input& in = h.input();
+    if (in.backPressed()) h.quitRequested = true;  // the real game asks first
     if (!in.pointerDown() || h.events().IsPointerOverUI(in.pointerPosition())) return;
     engine::Collider2D* hit = engine::HitTestScreen(h, in.pointerPosition());
     if (!hit) return;

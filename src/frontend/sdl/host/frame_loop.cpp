@@ -7,6 +7,7 @@
 
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/event_pump.h"
+#include "platform/log.h"
 
 namespace jollop::frontend {
 namespace {
@@ -27,7 +28,14 @@ long RunWindow(engine::Host& host, DesktopWindow& window) {
   if (w > 0 && h > 0 && (w != host.screenWidth() || h != host.screenHeight())) host.SetScreenSize(w, h);
   long frames = 0;
   double last = Now();
-  bool sleepOff = false;
+  const double started = last;
+  // Vsync paces the loop when the display runs at the target rate. Some drivers accept vsync
+  // and do not wait (virtual displays): if a second of frames goes by much faster than the
+  // target, the loop paces itself by the timer from then on.
+  const int refresh = window.RefreshRate();
+  bool timerPacing = true;
+  double checkStart = Now();
+  int checkFrames = 0;
   while (true) {
     const double frameStart = Now();
     if (!pump.Pump(host)) break;
@@ -38,12 +46,19 @@ long RunWindow(engine::Host& host, DesktopWindow& window) {
     SDL_RenderPresent(window.renderer());
     ++frames;
     if (host.quitRequested) break;
-    // Vsync paces the loop when the display runs at the target rate; otherwise wait out the
-    // rest of the frame (sleeping most of it, then yielding for the last millisecond).
     const int fps = std::max(1, host.time().targetFrameRate());
-    const int refresh = window.RefreshRate();
-    sleepOff = window.vsync() && refresh > 0 && std::abs(refresh - fps) <= 2;
-    if (!sleepOff) {
+    if (frames == 1) timerPacing = !(window.vsync() && refresh > 0 && std::abs(refresh - fps) <= 2);
+    if (!timerPacing && ++checkFrames == fps) {
+      const double perFrame = (Now() - checkStart) / checkFrames;
+      if (perFrame < 0.75 / fps) {
+        timerPacing = true;
+        platform::LogInfo("Vsync does not pace frames here; pacing by timer");
+      }
+      checkStart = Now();
+      checkFrames = 0;
+    }
+    if (timerPacing) {
+      // Sleep most of the rest of the frame, then yield for the last millisecond.
       const double due = frameStart + 1.0 / fps;
       for (double now = Now(); now < due; now = Now()) {
         const double left = due - now;
@@ -52,6 +67,8 @@ long RunWindow(engine::Host& host, DesktopWindow& window) {
       }
     }
   }
+  const double seconds = Now() - started;
+  platform::LogInfo("Ran " + std::to_string(frames) + " frames in " + std::to_string(seconds).substr(0, 5) + " s");
   return frames;
 }
 

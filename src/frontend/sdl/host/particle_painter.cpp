@@ -195,7 +195,7 @@ void ParticlePainter::Draw(const ParticleShot& s) {
     const float u = std::min(t / 0.5f, 1.0f);
     Ring(s.center, unit * (0.5f + 2.5f * u), unit * 0.35f * (1 - u), Mix({255, 170, 60, 230}, engine::Color{c.r, c.g, c.b, c.a * (1 - u)}));
     Burst(shot, "Particle/Spark", 24, Mix({255, 200, 80, 255}, c), 8, 10, 0.35f, 0.85f);
-    Burst(shot, "Particle/Circle", 8, Mix({120, 110, 100, 160}, c), 2, -2, 0.7f, 0.9f);
+    Burst(shot, "Particle/Circle", 8, Mix({210, 200, 190, 110}, c), 2, -2, 0.7f, 0.9f);
   } else if (e == "ColorBomb") {
     const float u = std::min(t / 0.6f, 1.0f);
     const float fade = t < 0.6f ? 1.0f : std::max(0.0f, 1 - (t - 0.6f) / 0.4f);
