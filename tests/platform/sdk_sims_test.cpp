@@ -267,15 +267,15 @@ TEST(RecordingGameServices, SignInAndScoreReportsResolveOnTick) {
 
 TEST(SimAttribution, TextLengthAndNetworkFollowTheConfiguredInstall) {
   const std::string organic = SimAttribution::AttributionTextFor("FREE");
-  const std::string paid = SimAttribution::AttributionTextFor("unity_ads");
+  const std::string paid = SimAttribution::AttributionTextFor("paid_network");
   EXPECT_LE(organic.size(), 50u);
   EXPECT_GT(paid.size(), 50u);
-  EXPECT_EQ(nlohmann::json::parse(paid).at("network"), "unity_ads");
+  EXPECT_EQ(nlohmann::json::parse(paid).at("network"), "paid_network");
   EXPECT_FALSE(nlohmann::json::parse(organic).contains("network"));
 }
 
 TEST(SimAttribution, AnnouncesOnceWhenAvailableAndRecordsEvents) {
-  SimAttribution attribution("unity_ads", 1.0);
+  SimAttribution attribution("paid_network", 1.0);
   std::vector<std::string> seen;
   attribution.SetAttributionChangedHandler([&] {
     seen.push_back(attribution.AttributionText());
@@ -286,7 +286,7 @@ TEST(SimAttribution, AnnouncesOnceWhenAvailableAndRecordsEvents) {
   attribution.Tick(0.5);
   attribution.Tick(1.0);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], SimAttribution::AttributionTextFor("unity_ads"));
+  EXPECT_EQ(seen[0], SimAttribution::AttributionTextFor("paid_network"));
   EXPECT_FALSE(attribution.HasHandler());
 
   attribution.SendEvent({AttributionEventType::AdView, "Jollop Level Complete", {{"level", 50}, {"dollar", 12.5}}});
