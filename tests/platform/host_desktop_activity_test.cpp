@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,7 +172,14 @@ TEST_F(OpenUrlTest, AllowedLinksReachTheOpenerAsOneVerbatimArgument) {
   EXPECT_TRUE(host.TryOpenUrl(mail));
   EXPECT_TRUE(host.TryOpenUrl("HTTP://Game.Example/"));
   EXPECT_EQ(host.WaitForOpeners(), 3);
-  EXPECT_EQ(ReadFile(record_), "1|" + tricky + "\n1|" + mail + "\n1|HTTP://Game.Example/\n");
+  // The openers run side by side, so their lines may come in any order.
+  std::vector<std::string> lines;
+  std::istringstream recorded(ReadFile(record_));
+  for (std::string line; std::getline(recorded, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> expected{"1|" + tricky, "1|" + mail, "1|HTTP://Game.Example/"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
   EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
 }
 
