@@ -38,6 +38,7 @@ float TileLogic::CreateTiles() {
   resolveScratch_.resize(static_cast<std::size_t>(cells) + 2);
   for (auto& list : resolveScratch_) list.Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
+  fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
@@ -269,24 +270,32 @@ void TileLogic::ApplyGravity() {
   auto& cells = m.tileEntities;
   const float fall = m.blockFallSpeed;
 
+  // Fall phase. Scanning a column from the bottom, each piece goes to the lowest empty cell
+  // below it that no stone separates from it. The empty cells seen so far in the current
+  // stretch between stones are kept lowest first: a piece moves into the first of them and
+  // its own cell joins the end, so each column is settled in one pass.
+  int* empties = fallScratch_.data();
   for (int x = 0; x < w; ++x) {
+    int head = 0;
+    int tail = 0;
     for (int y = h - 1; y >= 0; --y) {
-      TileEntity* piece = cells[x + y * w];
-      if (piece == nullptr || piece->kind() == PieceKind::Empty ||
-          piece->kind() == PieceKind::Stone)
+      const int idx = x + y * w;
+      TileEntity* piece = cells[idx];
+      if (piece == nullptr) {
+        empties[tail++] = y;
         continue;
-      int target = -1;
-      for (int y2 = y; y2 < h; ++y2) {
-        const TileEntity* e = cells[x + y2 * w];
-        if (e == nullptr)
-          target = y2;
-        else if (e->kind() == PieceKind::Stone)
-          break;
       }
-      if (target < 0) continue;
-      cells[x + target * w] = piece;
-      cells[x + y * w] = nullptr;
-      if (presenter_ != nullptr) presenter_->MovePiece(*piece, m.tilePositions[x + target * w], fall);
+      const PieceKind kind = piece->kind();
+      if (kind == PieceKind::Stone) {
+        head = tail = 0;
+        continue;
+      }
+      if (kind == PieceKind::Empty || head == tail) continue;
+      const int target = x + empties[head++] * w;
+      cells[target] = piece;
+      cells[idx] = nullptr;
+      empties[tail++] = y;
+      if (presenter_ != nullptr) presenter_->MovePiece(*piece, m.tilePositions[target], fall);
     }
   }
 

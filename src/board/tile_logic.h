@@ -81,6 +81,7 @@ class TileLogic {
   CellList group_;
   std::vector<CellList> resolveScratch_;
   std::size_t depth_ = 0;
+  std::vector<int> fallScratch_;
 };
 
 }  // namespace jollop::board
