@@ -43,7 +43,8 @@ Level MakeLevel(const std::vector<std::string>& rows, const std::vector<std::str
   level.width = static_cast<int>(rows[0].size());
   for (std::size_t y = 0; y < rows.size(); ++y)
     for (std::size_t x = 0; x < rows[y].size(); ++x)
-      level.tiles.push_back(TileFor(rows[y][x], !ice.empty() && ice[y][x] == '*'));
+      level.tiles.push_back(
+          TileFor(rows[y][x], y < ice.size() && x < ice[y].size() && ice[y][x] == '*'));
   level.limitType = LimitType::Moves;
   level.limit = 10;
   level.availableColors = {ColorBlockType::ColorBlock1};

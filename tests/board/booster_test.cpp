@@ -46,7 +46,7 @@ TEST(Boosters, PatternsAndCombinations) {
 TEST(Boosters, ScoringCountsIceAndObstaclesInThePattern) {
   Session s(MakeLevel({"1H2SB", "33333"}, {"*  * "}), PlainConfig());
   s.Tap(1, 0);
-  // Four pieces at 10 (block, bomb, stone, ball) plus two ice covers at 20; the block
+  // Five pieces at 10 (two blocks, bomb, stone, ball) plus two ice covers at 20; the block
   // group below is untouched and no "CubePress" plays.
   EXPECT_EQ(s.model().gameState.score, 5 * 10 + 2 * 20);
   EXPECT_EQ(s.model().gameState.Blockers(BlockerType::Ice), 2);
