@@ -58,8 +58,9 @@ void BoardDriver::Advance(double seconds) {
       if (now_ + toHint < next) next = now_ + toHint;
     }
     if (next > now_) {
-      flow_.Update(static_cast<float>(next - now_));
+      const double dt = next - now_;
       now_ = next;
+      flow_.Update(static_cast<float>(dt));
     }
     bool ran = false;
     while (!queue_.empty() && queue_.front().time <= now_ + kEpsilon) {
