@@ -228,6 +228,20 @@ TEST_F(LivesSystemTest, ClockGoingBackwardsResumesFromTheStoredDueTime) {
   EXPECT_EQ(StoredLives(), 3);
 }
 
+TEST_F(LivesSystemTest, DaylightSavingChangeDoesNotMoveTheDueTime) {
+  // The code holds an absolute instant, so a change of the local offset while the app is
+  // away (a daylight-saving switch, a trip) neither adds nor removes an hour.
+  prefs_.SetInt("num_lives", 3);
+  clock_.offset = 1h;
+  LivesSystem& lives = Make();
+  lives.StartCountdown(1000);
+  clock_.offset = 2h;
+  clock_.now += 400s;
+  lives.CheckLives();
+  EXPECT_EQ(lives.timeSpan(), 600s);
+  EXPECT_EQ(StoredLives(), 3);
+}
+
 TEST_F(LivesSystemTest, CountdownStepsOncePerSecondAndAddsALife) {
   prefs_.SetInt("num_lives", 3);
   LivesSystem& lives = Make();
