@@ -1,13 +1,12 @@
 #include "data/lt_localization.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "data/text_resources.h"
+#include "engine/instances.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -27,7 +26,6 @@ constexpr std::array<std::string_view, 9> kDefaultFontNames = {
 struct State {
   std::unique_ptr<LTLocalization> instance;
   LanguageType languageType = LanguageType::EN;
-  TextResourceLoader loader;
   FontProbe fontProbe;
 };
 
@@ -36,22 +34,7 @@ State& GetState() {
   return state;
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
-std::optional<std::string> LoadResource(std::string_view path) {
-  const TextResourceLoader& loader = GetState().loader;
-  if (!loader) return std::nullopt;
-  return loader(path);
-}
+const engine::InstanceReset kReset([] { LTLocalization::Reset(); });
 
 // Parses one table. A resource that is not a JSON object counts as missing; members
 // whose value is not a string are skipped, so one bad entry does not lose the table.
@@ -74,7 +57,7 @@ std::optional<LTLocalization::Table> ParseTable(std::string_view path, const std
 
 std::optional<LTLocalization::Table> LoadTable(LanguageType language) {
   std::string path = std::string(LTLocalization::kResourcePrefix) + std::string(LanguageName(language));
-  std::optional<std::string> text = LoadResource(path);
+  std::optional<std::string> text = TextResources::Load(path);
   if (!text) return std::nullopt;
   return ParseTable(path, *text);
 }
@@ -107,16 +90,6 @@ std::string_view LanguageName(LanguageType language) {
 }
 
 std::span<const LanguageType> AllLanguages() { return kLanguages; }
-
-TextResourceLoader DirectoryTextLoader(std::string root) {
-  return [root = std::filesystem::path(std::move(root))](std::string_view path) -> std::optional<std::string> {
-    std::filesystem::path base = root / std::filesystem::path(path);
-    std::filesystem::path withExtension = base;
-    withExtension += ".json";
-    if (auto text = ReadFile(withExtension)) return text;
-    return ReadFile(base);
-  };
-}
 
 std::span<const std::string_view> LTLocalization::DefaultFontNames() { return kDefaultFontNames; }
 
@@ -219,8 +192,6 @@ std::string LTLocalization::FormatText(std::string_view pattern, std::initialize
 LanguageType LTLocalization::languageType() { return GetState().languageType; }
 
 const LTLocalization* LTLocalization::Current() { return GetState().instance.get(); }
-
-void LTLocalization::SetTextResourceLoader(TextResourceLoader loader) { GetState().loader = std::move(loader); }
 
 void LTLocalization::SetFontProbe(FontProbe probe) { GetState().fontProbe = std::move(probe); }
 

@@ -4,8 +4,8 @@
 // by key: the chosen table first, then English, then "[NoDefine]" + key. Lookups never fail.
 //
 // Tables are text resources "LTLocalization/" + language name ("LTLocalization/EN"), each a
-// JSON object of key -> text. The resource loader and the font check are seams that the host
-// fills in (the engine's resources by path, the renderer's fonts).
+// JSON object of key -> text, loaded through TextResources. The font check is a seam that
+// the front-end fills in.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -38,13 +38,6 @@ inline constexpr int kLanguageCount = 10;
 std::string_view LanguageName(LanguageType language);
 // All ten languages in value order.
 std::span<const LanguageType> AllLanguages();
-
-// Loads a text resource by resource path ("LTLocalization/FR"); nothing when it is missing.
-using TextResourceLoader = std::function<std::optional<std::string>(std::string_view path)>;
-
-// A loader over a folder laid out by resource path: "LTLocalization/FR" is read from
-// root/LTLocalization/FR.json (or root/LTLocalization/FR when there is no such file).
-TextResourceLoader DirectoryTextLoader(std::string root);
 
 // Whether the platform can build a font from one of the names (first available wins).
 using FontProbe = std::function<bool(std::span<const std::string_view> fontNames)>;
@@ -85,11 +78,11 @@ class LTLocalization {
   // The live instance, or null before Init.
   static const LTLocalization* Current();
 
-  // Host seams. Without a loader no table is found; without a probe a font is assumed.
-  static void SetTextResourceLoader(TextResourceLoader loader);
+  // The front-end's font check; without one a font is assumed to exist.
   static void SetFontProbe(FontProbe probe);
 
-  // Drops the instance, the seams and the chosen language (a fresh process, for tests).
+  // Drops the instance, the font probe and the chosen language, as in a fresh process.
+  // Every new engine host does this.
   static void Reset();
 
   // Replaces "{0}", "{1}", ... in `pattern` by `args`; out-of-range or malformed tokens stay.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/host.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -105,12 +106,19 @@ std::optional<Instant> ParseDateTimeCode(std::string_view text, const DeviceCloc
 // LivesSystem.
 
 LivesSystem::LivesSystem(LivesConfig config, const DeviceClock* clock)
-    : config_(config), clock_(clock != nullptr ? clock : &SystemClock()) {
-  if (config_.timeToNextLife <= 0) {
-    throw std::invalid_argument("timeToNextLife must be greater than 0, got " +
-                                std::to_string(config_.timeToNextLife));
-  }
+    : clock_(clock != nullptr ? clock : &SystemClock()) {
+  SetConfig(config);
 }
+
+void LivesSystem::SetConfig(LivesConfig config) {
+  if (config.timeToNextLife <= 0) {
+    throw std::invalid_argument("timeToNextLife must be greater than 0, got " +
+                                std::to_string(config.timeToNextLife));
+  }
+  config_ = config;
+}
+
+void LivesSystem::OnUpdate() { Update(host().time().deltaTime()); }
 
 int LivesSystem::Lives() const { return platform::Prefs().GetInt(kNumLivesKey, 0); }
 

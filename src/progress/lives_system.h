@@ -6,8 +6,10 @@
 // while regeneration runs, "next_life_time" holds the instant the next life is due, as the
 // decimal text of a 64-bit date-time code (see EncodeDateTimeCode).
 //
-// The owner drives it like a component: Start() once, Update(frameTime) every frame,
-// OnApplicationPause / OnApplicationQuit from the app's lifecycle.
+// It is a component of the persistent game-manager object: the engine runs CheckLives when
+// it starts and the countdown step every frame; the game manager forwards the app's pause
+// and quit. Every operation also works on a free-standing instance (no node), driven by
+// hand through Start() and Update(frameTime).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/component.h"
 
 namespace jollop::progress {
 
@@ -57,7 +61,7 @@ struct LivesConfig {
   int timeToNextLife = 1800;  // seconds per life; must be > 0
 };
 
-class LivesSystem {
+class LivesSystem : public engine::Component {
  public:
   using TimeSpan = std::chrono::seconds;
   using UpdateCallback = std::function<void(TimeSpan timeSpan, int lives)>;
@@ -69,7 +73,9 @@ class LivesSystem {
 
   // `clock` is not owned; null means the system clock. Throws std::invalid_argument when
   // timeToNextLife is not positive (the regeneration arithmetic divides by it).
-  explicit LivesSystem(LivesConfig config, const DeviceClock* clock = nullptr);
+  explicit LivesSystem(LivesConfig config = {}, const DeviceClock* clock = nullptr);
+  // Takes the configuration read after creation (same check as the constructor).
+  void SetConfig(LivesConfig config);
 
   // Lifecycle.
   void Start();                                // recomputes the stock (CheckLives)
@@ -99,6 +105,10 @@ class LivesSystem {
   TimeSpan timeSpan() const { return timeSpan_; }
   bool runningCountdown() const { return runningCountdown_; }
   float accTime() const { return accTime_; }
+
+ protected:
+  void OnStart() override { Start(); }
+  void OnUpdate() override;
 
  private:
   void StoreLives(int lives);

@@ -7,11 +7,11 @@
 #include <regex>
 #include <set>
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "data/lt_test_support.h"
+#include "data/text_resources.h"
+#include "engine/host.h"
 
 namespace jollop::data {
 namespace {
@@ -98,8 +98,15 @@ TEST(LtShippedTables, EnglishKeepsTheGameTextsVerbatim) {
 
 class LtLocalizationTest : public ::testing::Test {
  protected:
-  void SetUp() override { LTLocalization::Reset(); }
-  void TearDown() override { LTLocalization::Reset(); }
+  void SetUp() override {
+    LTLocalization::Reset();
+    TextResources::SetRoot(kResources);
+  }
+  void TearDown() override {
+    LTLocalization::Reset();
+    TextResources::SetLoader({});
+    TextResources::SetRoot("");
+  }
 };
 
 TEST_F(LtLocalizationTest, LanguageChoiceMapsSystemLanguages) {
@@ -139,7 +146,6 @@ TEST_F(LtLocalizationTest, LanguageChoiceTrustsTheSystemOnlyWithAFont) {
 TEST_F(LtLocalizationTest, TraditionalChineseLoadsChineseWithEnglishDefault) {
   LanguageHost host("ChineseTraditional");
   ScopedHost scoped(&host);
-  LTLocalization::SetTextResourceLoader(DirectoryTextLoader(kResources));
   LTLocalization::Init();
 
   ASSERT_NE(LTLocalization::Current(), nullptr);
@@ -154,7 +160,6 @@ TEST_F(LtLocalizationTest, TraditionalChineseLoadsChineseWithEnglishDefault) {
 TEST_F(LtLocalizationTest, JapaneseLoadsEnglishOnlyWithNoDefault) {
   LanguageHost host("Japanese");
   ScopedHost scoped(&host);
-  LTLocalization::SetTextResourceLoader(DirectoryTextLoader(kResources));
   LTLocalization::Init();
 
   EXPECT_EQ(LTLocalization::languageType(), LanguageType::EN);
@@ -166,7 +171,6 @@ TEST_F(LtLocalizationTest, JapaneseLoadsEnglishOnlyWithNoDefault) {
 TEST_F(LtLocalizationTest, GetTextBeforeInitInitialisesItself) {
   LanguageHost host("German");
   ScopedHost scoped(&host);
-  LTLocalization::SetTextResourceLoader(DirectoryTextLoader(kResources));
   ASSERT_EQ(LTLocalization::Current(), nullptr);
 
   EXPECT_EQ(LTLocalization::GetText(text_key::kSettingsTitle), "Einstellungen");
@@ -177,7 +181,6 @@ TEST_F(LtLocalizationTest, GetTextBeforeInitInitialisesItself) {
 TEST_F(LtLocalizationTest, WithoutAHostEnglishIsUsed) {
   ScopedHost scoped(nullptr);
   CapturedLog log;
-  LTLocalization::SetTextResourceLoader(DirectoryTextLoader(kResources));
   EXPECT_EQ(LTLocalization::GetText(text_key::kHudTime), "Time");
   EXPECT_EQ(LTLocalization::Current()->SystemLanguage(), "English");
 }
@@ -191,7 +194,7 @@ class LtFallbackTest : public LtLocalizationTest {
     host_ = std::make_unique<LanguageHost>(std::move(language));
     scoped_ = std::make_unique<ScopedHost>(host_.get());
     resources_ = std::move(resources);
-    LTLocalization::SetTextResourceLoader([this](std::string_view path) -> std::optional<std::string> {
+    TextResources::SetLoader([this](std::string_view path) -> std::optional<std::string> {
       requested_.emplace_back(path);
       auto it = resources_.find(std::string(path));
       if (it == resources_.end()) return std::nullopt;
@@ -277,18 +280,16 @@ TEST(LtFormatText, ReplacesNumberedArgumentsOnly) {
   for (const auto& c : cases) EXPECT_EQ(LTLocalization::FormatText(c.pattern, c.args), c.expected) << c.pattern;
 }
 
-TEST(LtDirectoryTextLoader, ReadsJsonFilesByResourcePath) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("jollop_lt_loader_test_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "LTLocalization");
-  std::ofstream(root / "LTLocalization" / "EN.json") << R"({"a":"b"})";
-  std::ofstream(root / "plain") << "text";
-  TextResourceLoader load = DirectoryTextLoader(root.string());
-  EXPECT_EQ(load("LTLocalization/EN"), std::optional<std::string>(R"({"a":"b"})"));
-  EXPECT_EQ(load("plain"), std::optional<std::string>("text"));
-  EXPECT_EQ(load("LTLocalization/FR"), std::nullopt);
-  EXPECT_EQ(load("LTLocalization"), std::nullopt) << "a folder is no resource";
-  std::filesystem::remove_all(root);
+TEST_F(LtLocalizationTest, ANewEngineHostStartsFromAFreshService) {
+  LanguageHost host("French");
+  ScopedHost scoped(&host);
+  EXPECT_EQ(LTLocalization::GetText(text_key::kSettingsMusic), "Musique");
+  EXPECT_EQ(LTLocalization::languageType(), LanguageType::FR);
+  {
+    engine::Host engineHost;
+    EXPECT_EQ(LTLocalization::Current(), nullptr);
+    EXPECT_EQ(LTLocalization::languageType(), LanguageType::EN);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/headless_host.h"
+#include "engine/node.h"
+#include "platform/desktop/sqlite_preferences.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/lives_memory_preferences.h"
+#include "platform/test_temp_dir.h"
 
 namespace jollop::progress {
 namespace {
@@ -120,7 +123,8 @@ class LivesSystemTest : public ::testing::Test {
         [this, tag](int n) { events_.push_back(tag + "finish " + std::to_string(n)); });
   }
 
-  testing::MemoryPreferences prefs_;
+  jollop::testing::TempDir dir_;
+  platform::desktop::SqlitePreferences prefs_{dir_ / "prefs.sqlite"};
   FakeClock clock_;
   QuietLog log_;
   std::optional<LivesSystem> lives_;
@@ -387,6 +391,43 @@ TEST_F(LivesSystemTest, QuittingDuringALevelCostsOneLifeAndPausingNothing) {
 TEST_F(LivesSystemTest, RejectsANonPositiveRegenerationTime) {
   EXPECT_THROW(LivesSystem(LivesConfig{5, 0}, &clock_), std::invalid_argument);
   EXPECT_THROW(LivesSystem(LivesConfig{5, -3}, &clock_), std::invalid_argument);
+}
+
+TEST_F(LivesSystemTest, StateSurvivesARestartOfTheApp) {
+  prefs_.SetInt("num_lives", 5);
+  LivesSystem& first = Make();
+  first.Start();
+  first.RemoveLife();
+  first.RemoveLife();  // 3 lives, the next one due in 30 minutes
+  {
+    // A new process opens the same store 45 minutes later.
+    platform::desktop::SqlitePreferences reopened(dir_ / "prefs.sqlite");
+    platform::Services services = platform::Current();
+    services.prefs = &reopened;
+    platform::SetCurrent(services);
+    clock_.now += 45min;
+    LivesSystem& lives = Make();
+    lives.Start();
+    EXPECT_EQ(reopened.GetInt("num_lives"), 4);
+    EXPECT_EQ(lives.timeSpan(), 15min);
+    services.prefs = &prefs_;
+    platform::SetCurrent(services);
+  }
+}
+
+TEST_F(LivesSystemTest, RunsAsAComponentOnTheFrameLoop) {
+  prefs_.SetInt("num_lives", 2);
+  StoreDue(clock_.now + 3s);
+  engine::HeadlessHost h;
+  engine::Node& manager = h.host().CreateNode("PuzzleMatchManager");
+  LivesSystem& lives = manager.AddComponent<LivesSystem>(LivesConfig{5, 1800}, &clock_);
+  EXPECT_FALSE(lives.runningCountdown());
+  h.StepFrame();  // start: CheckLives
+  EXPECT_TRUE(lives.runningCountdown());
+  EXPECT_EQ(lives.timeSpan(), 3s);
+  h.StepSeconds(3.1);
+  EXPECT_EQ(StoredLives(), 3);
+  EXPECT_EQ(lives.timeSpan(), 1800s);
 }
 
 TEST_F(LivesSystemTest, SystemClockRoundTripsThroughTheStore) {
