@@ -195,7 +195,11 @@ const LTLocalization* LTLocalization::Current() { return GetState().instance.get
 
 void LTLocalization::SetFontProbe(FontProbe probe) { GetState().fontProbe = std::move(probe); }
 
-void LTLocalization::Reset() { GetState() = State{}; }
+void LTLocalization::Reset() {
+  State& state = GetState();
+  state.instance.reset();
+  state.languageType = LanguageType::EN;
+}
 
 namespace text_key {
 namespace {

@@ -78,11 +78,11 @@ class LTLocalization {
   // The live instance, or null before Init.
   static const LTLocalization* Current();
 
-  // The front-end's font check; without one a font is assumed to exist.
+  // The front-end's font check; without one (or after an empty one) a font is assumed.
   static void SetFontProbe(FontProbe probe);
 
-  // Drops the instance, the font probe and the chosen language, as in a fresh process.
-  // Every new engine host does this.
+  // Drops the instance and the chosen language, as in a fresh process; the font probe
+  // stays. Every new engine host does this.
   static void Reset();
 
   // Replaces "{0}", "{1}", ... in `pattern` by `args`; out-of-range or malformed tokens stay.

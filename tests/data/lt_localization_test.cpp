@@ -104,6 +104,7 @@ class LtLocalizationTest : public ::testing::Test {
   }
   void TearDown() override {
     LTLocalization::Reset();
+    LTLocalization::SetFontProbe({});
     TextResources::SetLoader({});
     TextResources::SetRoot("");
   }
@@ -286,9 +287,11 @@ TEST_F(LtLocalizationTest, ANewEngineHostStartsFromAFreshService) {
   EXPECT_EQ(LTLocalization::GetText(text_key::kSettingsMusic), "Musique");
   EXPECT_EQ(LTLocalization::languageType(), LanguageType::FR);
   {
+    LTLocalization::SetFontProbe([](std::span<const std::string_view>) { return false; });
     engine::Host engineHost;
     EXPECT_EQ(LTLocalization::Current(), nullptr);
     EXPECT_EQ(LTLocalization::languageType(), LanguageType::EN);
+    EXPECT_EQ(LTLocalization::GetLanguageAB("French"), LanguageType::EN) << "the font probe is kept";
   }
 }
 
