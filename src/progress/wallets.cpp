@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "data/game_data.h"
 
 namespace jollop::progress {
@@ -32,6 +34,8 @@ void CoinsSystem::SpendCoins(int amount) {
   profile.SetCoin(std::max(0, profile.Coin()));
   onCoinsUpdated.Invoke(profile.Coin());
 }
+
+std::string DollarsSystem::Format(float dollars) { return fmt::format("{:.2f}", dollars); }
 
 void DollarsSystem::BuyDollars(float amount) {
   data::Profile& profile = TheProfile();

@@ -3,6 +3,8 @@
 // profile (saved at once and announced on the event bus as CoinChanged / MoneyChanged),
 // after which the wallet's own listeners get the new balance. Balances never go below 0
 // through the wallets; callers check affordability before spending.
+#include <string>
+
 #include "progress/listener_list.h"
 
 namespace jollop::data { class Profile; }
@@ -25,6 +27,9 @@ class CoinsSystem {
 
 class DollarsSystem {
  public:
+  // A dollar balance as shown everywhere: two decimals ("12.30", "7.00").
+  static std::string Format(float dollars);
+
   void BuyDollars(float amount);
   // Dollar -= amount, then Dollar = max(0, Dollar); the name is the wallets' shared one.
   void SpendCoins(int amount);

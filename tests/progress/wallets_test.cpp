@@ -70,6 +70,11 @@ TEST_F(Wallets, DollarsFloorAtZero) {
   EXPECT_NE(ReadSave("Profile_1").find("\"dollar\":0.0,"), std::string::npos);
 }
 
+TEST(DollarsFormat, TwoDecimals) {
+  for (auto [value, text] : {std::pair{12.3f, "12.30"}, {7.0f, "7.00"}, {0.0f, "0.00"}, {10.005f, "10.01"}, {1234.5f, "1234.50"}})
+    EXPECT_EQ(DollarsSystem::Format(value), text) << value;
+}
+
 TEST_F(Wallets, HugeAmountsSaturateInsteadOfOverflowing) {
   CoinsSystem coins;
   coins.BuyCoins(std::numeric_limits<int>::max());
