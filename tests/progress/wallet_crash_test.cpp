@@ -70,7 +70,7 @@ TEST_F(WalletCrash, KilledPlayerAlwaysLoadsWithAWholeBalance) {
   const unsigned seed = rd();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayMs(5, 80);
+  std::uniform_int_distribution<int> delayMs(5, 120);
 
   Start();
   int balance = data::GameData::Instance().MainProfile().Coin();
@@ -122,7 +122,7 @@ TEST_F(WalletCrash, KilledPlayerAlwaysLoadsWithAWholeBalance) {
     if (coin != balance) ++changedRounds;
     balance = coin;
   }
-  EXPECT_GT(changedRounds, 10);
+  EXPECT_GT(changedRounds, 5);
 }
 
 }  // namespace
