@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/host.h"
+#include "engine/resources.h"
+
 namespace jollop::data {
 namespace {
 
@@ -33,6 +36,10 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file) {
 
 std::optional<std::string> TextResources::Load(std::string_view path) {
   if (CurrentLoader()) return CurrentLoader()(path);
+  // Inside a running engine its resources (and their in-memory overrides) come first.
+  if (engine::Host::HasCurrent()) {
+    if (auto text = engine::Host::Current().resources().LoadText(path)) return text;
+  }
   const std::filesystem::path base = std::filesystem::path(Root()) / std::string(path);
   for (const char* ext : {".txt", ".json", ""}) {
     if (auto text = ReadFile(base.string() + ext)) return text;

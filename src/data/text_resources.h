@@ -1,8 +1,8 @@
 #pragma once
 // Text resources by slash path without extension ("GameData/TableData/gamedata",
-// "Levels/12", "settings"). By default a path names a file under the resource folder,
-// tried with the extensions ".txt", ".json" and then as given. A host with its own
-// resource system can install a loader instead.
+// "Levels/12", "settings"). An installed loader answers first; otherwise the running
+// engine host's resources, then a file under the resource folder tried with the
+// extensions ".txt", ".json" and then as given.
 #include <functional>
 #include <optional>
 #include <string>

@@ -10,6 +10,8 @@
 #include <random>
 
 #include "data/text_resources.h"
+#include "engine/node.h"
+#include "engine/ui.h"
 #include "platform/platform.h"
 
 namespace jollop::data {
@@ -282,6 +284,18 @@ std::string Utility::MyEscapeURL(std::string_view text) {
     }
   }
   return out;
+}
+
+engine::Node& Utility::CreateUIMask(engine::Color colour, engine::Node& parent) {
+  engine::Node& mask = parent.CreateChild("mask");
+  auto& image = mask.AddComponent<engine::Image>();
+  image.raycastTarget = true;
+  image.color = colour;
+  mask.StretchToParent(5);
+  mask.set_localPosition({0, 0, 0});
+  mask.set_localScale({1, 1, 1});
+  mask.SetAsLastSibling();
+  return mask;
 }
 
 void Utility::PrivacyPolicy() { platform::Host().OpenUrl(Links().policyAddress); }

@@ -8,6 +8,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/math.h"
+
+namespace jollop::engine { class Node; }
+
 namespace jollop::data {
 
 // Bad Base64 text, a ciphertext that does not decipher under the key, or a bad key.
@@ -70,10 +74,11 @@ class Utility {
   static const LinkSettings& Links();
   static void SetLinks(LinkSettings links);
 
-  // TODO(lead): CreateUIMask(colour, parent) needs the engine's UI elements: a child
-  // "mask" with a touch-receiving image tinted with the colour, anchored over the parent
-  // (lower-left to upper-right) with 5 units of overhang on each side, local position zero,
-  // scale one, made the parent's last child. Add it here once src/engine/ is on main.
+  // A touch-blocking overlay: a new child "mask" of `parent` holding a plain image that
+  // takes touches, tinted with `colour`, stretched over the parent with 5 units of
+  // overhang on every side, at local position zero and scale one, drawn above its
+  // siblings. It stays until the caller removes it.
+  static engine::Node& CreateUIMask(engine::Color colour, engine::Node& parent);
 };
 
 }  // namespace jollop::data
