@@ -125,8 +125,9 @@ void GameScene::OnUpdate() {
   engine::Input& in = host().input();
   if (!flow_->InputAccepted()) return;
   flow_->Update(host().time().deltaTime());
-  if (in.pointerDown() && !host().events().IsPointerOverUI(in.pointerPosition()))
-    flow_->Press(PieceAt(in.pointerPosition()));
+  // The board takes every press while play runs and no popup is open; the HUD keeps clear
+  // of the board, and a fading backdrop does not block play.
+  if (in.pointerDown()) flow_->Press(PieceAt(in.pointerPosition()));
 }
 
 void GameScene::OnBackKey() {
