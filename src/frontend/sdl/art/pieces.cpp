@@ -267,7 +267,7 @@ void DrawIce(Canvas& canvas) {
     const float depth = -d;
     if (depth < 0.08F) {
       const float edge = 1.0F - SmoothStep(0.0F, 0.08F, depth);
-      const float lit = Dot(Normal(slab, p, eps), kLight);
+      const float lit = Dot(Normal(slab, p, d, eps), kLight);
       c = lit > 0.0F ? Mix(c, WithAlpha(kWhite, 0.95F), edge * lit)
                      : Mix(c, Hex(0x7CC8EE, 0.85F), edge * -lit * 0.8F);
     }
