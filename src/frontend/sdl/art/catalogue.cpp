@@ -86,6 +86,14 @@ std::vector<Entry> BuildEntries() {
   square("UI/LevelCurrent", [](Canvas& c) { DrawLevelButton(c, LevelState::Current); });
   square("UI/LevelPlayed", [](Canvas& c) { DrawLevelButton(c, LevelState::Played); });
   square("UI/LevelLocked", [](Canvas& c) { DrawLevelButton(c, LevelState::Locked); });
+  square("UI/Icon_Settings", [](Canvas& c) { DrawGlyph(c, Glyph::Settings); });
+  square("UI/Icon_Sound", [](Canvas& c) { DrawGlyph(c, Glyph::Sound); });
+  square("UI/Icon_Music", [](Canvas& c) { DrawGlyph(c, Glyph::Music); });
+  square("UI/Icon_Play", [](Canvas& c) { DrawGlyph(c, Glyph::Play); });
+  square("UI/Icon_Back", [](Canvas& c) { DrawGlyph(c, Glyph::Back); });
+  square("UI/Icon_Pause", [](Canvas& c) { DrawGlyph(c, Glyph::Pause); });
+  square("UI/Dollar", DrawDollar);
+  square("UI/Wheel", DrawWheel);
   area("UI/BarBack", 4.0F, 0.5F, DrawBarBack);
   area("UI/BarFill", 4.0F, 0.5F, DrawBarFill);
 

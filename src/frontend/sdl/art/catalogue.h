@@ -23,6 +23,9 @@
 //   "UI/StarFilled", "UI/StarEmpty", "UI/Coin", "UI/Heart"
 //   "UI/Tick", "UI/Cross", "UI/Plus", "UI/Close", "UI/Lock"
 //   "UI/LevelCurrent", "UI/LevelPlayed", "UI/LevelLocked"   level-map buttons
+//   "UI/Icon_Settings", "UI/Icon_Sound", "UI/Icon_Music", "UI/Icon_Play", "UI/Icon_Back",
+//   "UI/Icon_Pause"                 white glyphs to print on buttons and badges
+//   "UI/Dollar", "UI/Wheel"         cash reward bill and the lucky wheel
 //   "UI/BarBack", "UI/BarFill"      score bar track and fill (aspect 4, nine-slice)
 // Particles (square, white or near-white so they can be tinted):
 //   "Particle/Spark", "Particle/Circle", "Particle/Shard", "Particle/Star"
