@@ -35,6 +35,7 @@ std::vector<Entry> BuildEntries() {
   square("Game/Empty", DrawEmpty);
   square("Game/CellLight", [](Canvas& c) { DrawCell(c, false); });
   square("Game/CellDark", [](Canvas& c) { DrawCell(c, true); });
+  e.push_back({{"Game/BoardBack", 1.0F, 0.2F}, false, DrawBoardBack});
 
   // Goal icons: the piece on a round badge (ice over a cell so the translucent cover reads).
   auto goal = [&](const std::string& kind, Drawer piece) {

@@ -10,6 +10,7 @@
 //   "Game/Ice"                      translucent cover drawn over a cell's piece
 //   "Game/Empty"                    a hole in the board
 //   "Game/CellLight", "Game/CellDark"  the two alternating cell backgrounds
+//   "Game/BoardBack"                the tray behind the cells (square, nine-slice)
 // Goal icons (square, a piece on a round badge):
 //   "Goal/Block1" .. "Goal/Block6", "Goal/Ball", "Goal/Stone", "Goal/Collectable", "Goal/Ice"
 // Interface:

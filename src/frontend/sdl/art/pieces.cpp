@@ -302,4 +302,14 @@ void DrawCell(Canvas& canvas, bool dark) {
   canvas.Fill(Subtract(tile, Translate(tile, {0.0F, -0.025F})), Hex(0x20184A, 0.16F), canvas.Pixel() * 2.0F);
 }
 
+void DrawBoardBack(Canvas& canvas) {
+  const float w = canvas.UnitWidth();
+  const Shape tray = RoundedBox({w * 0.5F, 0.5F}, {w * 0.5F - 0.04F, 0.46F}, 0.1F);
+  canvas.Fill(Translate(Offset(tray, 0.01F), {0.0F, 0.02F}), Hex(0x140C34, 0.35F), 0.04F);
+  canvas.Fill(Offset(tray, 0.018F), Hex(0xFFFFFF, 0.55F));
+  canvas.Fill(Offset(tray, 0.006F), Hex(0x2A1F66, 0.9F));
+  canvas.Fill(tray, LinearGradient({0.0F, 0.04F}, {0.0F, 0.96F}, {{0.0F, Hex(0x3A2D85, 0.82F)}, {1.0F, Hex(0x2C2170, 0.82F)}}));
+  canvas.Fill(Subtract(tray, Translate(tray, {0.0F, 0.03F})), Hex(0x0C0826, 0.35F), canvas.Pixel() * 3.0F);
+}
+
 }  // namespace jollop::frontend::art

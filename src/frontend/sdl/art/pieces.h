@@ -26,5 +26,7 @@ void DrawColorBomb(Canvas& canvas);
 void DrawIce(Canvas& canvas);
 void DrawEmpty(Canvas& canvas);
 void DrawCell(Canvas& canvas, bool dark);
+// The tray the cells sit on (stretchable; fills the current view).
+void DrawBoardBack(Canvas& canvas);
 
 }  // namespace jollop::frontend::art

@@ -269,6 +269,61 @@ void Track::AddClap(double start, float gain, std::uint32_t seed) {
   AddNoise(start, n);
 }
 
+namespace {
+
+// One channel of the room: parallel damped combs into series all-passes.
+class Room {
+ public:
+  Room(int spread, float feedback) : feedback_(feedback) {
+    for (int d : {1116, 1188, 1277, 1356, 1422, 1491}) combs_.push_back({std::vector<float>(static_cast<std::size_t>(d + spread)), 0, 0.0F});
+    for (int d : {556, 441, 341}) allpasses_.push_back({std::vector<float>(static_cast<std::size_t>(d + spread)), 0, 0.0F});
+  }
+  float Step(float in) {
+    float out = 0.0F;
+    for (Line& c : combs_) {
+      const float y = c.buffer[c.pos];
+      c.state = y * 0.7F + c.state * 0.3F;  // damping: highs die sooner
+      c.buffer[c.pos] = in + c.state * feedback_;
+      c.pos = (c.pos + 1) % c.buffer.size();
+      out += y;
+    }
+    out *= 1.0F / static_cast<float>(combs_.size());
+    for (Line& a : allpasses_) {
+      const float y = a.buffer[a.pos];
+      a.buffer[a.pos] = out + y * 0.5F;
+      a.pos = (a.pos + 1) % a.buffer.size();
+      out = y - out * 0.5F;
+    }
+    return out;
+  }
+
+ private:
+  struct Line {
+    std::vector<float> buffer;
+    std::size_t pos;
+    float state;
+  };
+  float feedback_;
+  std::vector<Line> combs_;
+  std::vector<Line> allpasses_;
+};
+
+void ApplyRoom(std::vector<float>& samples, int spread, float wet, float room, bool wrap) {
+  Room r(spread, room);
+  const std::vector<float> dry = samples;
+  if (wrap) {
+    for (float v : dry) r.Step(v);  // first lap only fills the room
+  }
+  for (std::size_t i = 0; i < dry.size(); ++i) samples[i] = dry[i] + wet * r.Step(dry[i]);
+}
+
+}  // namespace
+
+void Track::Reverb(float wet, float room) {
+  ApplyRoom(left_, 0, wet, room, wrap_);
+  if (stereo_) ApplyRoom(right_, 23, wet, room, wrap_);
+}
+
 Sound Track::ToSound(float peak) const {
   float loudest = 1e-9F;
   for (float v : left_) loudest = std::max(loudest, std::abs(v));
