@@ -136,12 +136,6 @@ TEST(ArtCatalogue, CoverageDoesNotDependOnResolution) {
   }
 }
 
-}  // namespace
-}  // namespace jollop::frontend::art
-
-namespace jollop::frontend::art {
-namespace {
-
 double MeanDifference(const Image& a, const Image& b) {
   double sum = 0.0;
   for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);

@@ -210,6 +210,17 @@ void DrawBackground(Canvas& canvas) {
     canvas.Fill(rim, WithAlpha(Lighten(top, 0.45F), 0.8F), canvas.Pixel());
   };
   hill(0.8F, 0.035F, 5.0F, 0.4F, Hex(0x8E79D9), Hex(0x6C58BE));
+  // Round bushes along the back hill's crest.
+  for (const auto& b : std::array<std::array<float, 2>, 4>{{{0.12F, 0.022F}, {0.3F, 0.018F}, {0.7F, 0.024F}, {0.88F, 0.02F}}}) {
+    const float x = b[0] * w;
+    const float crest = 0.8F - 0.035F * std::sin(b[0] * 5.0F + 0.4F);
+    const float r = b[1];
+    const Shape bush = Union({Circle({x - r * 0.9F, crest - r * 0.5F}, r * 0.8F), Circle({x, crest - r * 0.9F}, r),
+                              Circle({x + r * 0.9F, crest - r * 0.45F}, r * 0.75F)});
+    canvas.Fill(Offset(bush, canvas.Pixel() * 1.5F), Hex(0x4A5A9A));
+    canvas.Fill(bush, LinearGradient({0.0F, crest - r * 2.0F}, {0.0F, crest}, {{0.0F, Hex(0x9BD6CF)}, {1.0F, Hex(0x6A8FC0)}}));
+    canvas.Fill(Circle({x - r * 0.25F, crest - r * 1.35F}, r * 0.25F), Hex(0xFFFFFF, 0.45F), r * 0.15F);
+  }
   hill(0.86F, 0.03F, 4.0F, 2.2F, Hex(0x58C49B), Hex(0x2F9277));
   hill(0.93F, 0.025F, 6.0F, 1.0F, Hex(0x44B07F), Hex(0x237260));
 }
