@@ -87,7 +87,7 @@ void DrawStone(Canvas& canvas) {
   }
   const Shape rock = Offset(Polygon(pts), 0.05F);
   GlossStyle style;
-  style.gloss = 0.45F;
+  style.gloss = 0.3F;
   style.bevel = 0.09F;
   style.top_light = 0.3F;
   style.bottom_dark = 0.25F;
@@ -99,12 +99,20 @@ void DrawStone(Canvas& canvas) {
               Hex(0xC4C2D0, 0.55F), canvas.Pixel() * 3.0F);
   canvas.Fill(Intersect(Polygon({{0.58F, 0.52F}, {0.82F, 0.5F}, {0.74F, 0.78F}, {0.5F, 0.8F}}), Offset(rock, -0.06F)),
               Hex(0x6E6C80, 0.45F), canvas.Pixel() * 3.0F);
-  const Color crack = Hex(0x4A4858);
-  canvas.Fill(Union({Capsule({0.47F, 0.48F}, {0.58F, 0.52F}, 0.011F), Capsule({0.58F, 0.52F}, {0.63F, 0.66F}, 0.01F),
-                     Capsule({0.58F, 0.52F}, {0.7F, 0.45F}, 0.008F)}),
-              crack);
-  canvas.Fill(Union(Capsule({0.47F, 0.5F}, {0.58F, 0.54F}, 0.007F), Capsule({0.585F, 0.54F}, {0.635F, 0.68F}, 0.006F)),
-              Hex(0xD6D4E0, 0.6F));
+  // Jagged cracks running in from the rim, each with a lit lip below it.
+  auto crack = [&](std::vector<Vec2> pts, float width) {
+    std::vector<Shape> dark;
+    std::vector<Shape> lip;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const float w = width * (1.0F - 0.5F * static_cast<float>(i) / static_cast<float>(pts.size()));
+      dark.push_back(Capsule(pts[i - 1], pts[i], w));
+      lip.push_back(Capsule(pts[i - 1] + Vec2{0.006F, 0.01F}, pts[i] + Vec2{0.006F, 0.01F}, w * 0.6F));
+    }
+    canvas.Fill(Intersect(Union(std::move(lip)), Offset(rock, -0.03F)), Hex(0xD6D4E0, 0.55F));
+    canvas.Fill(Intersect(Union(std::move(dark)), Offset(rock, -0.03F)), Hex(0x4A4858));
+  };
+  crack({{0.8F, 0.3F}, {0.7F, 0.37F}, {0.73F, 0.44F}, {0.63F, 0.5F}, {0.65F, 0.56F}}, 0.012F);
+  crack({{0.22F, 0.7F}, {0.3F, 0.66F}, {0.29F, 0.6F}, {0.36F, 0.57F}}, 0.01F);
   for (Vec2 s : {Vec2{0.33F, 0.66F}, Vec2{0.72F, 0.34F}, Vec2{0.42F, 0.74F}, Vec2{0.66F, 0.27F}}) {
     canvas.Fill(Circle(s, 0.016F), Hex(0x6E6C80, 0.7F));
   }
