@@ -37,7 +37,7 @@ std::vector<Entry> BuildEntries() {
   square("Game/CellDark", [](Canvas& c) { DrawCell(c, true); });
   e.push_back({{"Game/BoardBack", 1.0F, 0.2F}, false, DrawBoardBack});
 
-  // Goal icons: the piece on a round badge (ice over a cell so the translucent cover reads).
+  // Goal icons: the piece on a round badge (a solid ice cube stands for the ice cover).
   auto goal = [&](const std::string& kind, Drawer piece) {
     square("Goal/" + kind, [piece = std::move(piece)](Canvas& c) {
       DrawGoalBadge(c);
@@ -54,8 +54,7 @@ std::vector<Entry> BuildEntries() {
   goal("Collectable", DrawCollectable);
   goal("Ice", [](Canvas& c) {
     c.PushView({0.08F, 0.08F}, 0.84F);
-    DrawCell(c, false);
-    DrawIce(c);
+    DrawIceCube(c);
     c.PopView();
   });
 

@@ -292,6 +292,15 @@ void DrawIce(Canvas& canvas) {
   DrawTwinkle(canvas, {0.24F, 0.24F}, 0.07F, WithAlpha(kWhite, 0.95F));
 }
 
+void DrawIceCube(Canvas& canvas) {
+  const Shape cube = RoundedBox(kCentre, {0.47F, 0.47F}, 0.1F);
+  GlossStyle style;
+  style.outline = 0.0F;
+  DrawShadow(canvas, cube, style);
+  canvas.Fill(cube, LinearGradient({0.0F, 0.05F}, {0.0F, 0.95F}, {{0.0F, Hex(0x8FD8FA)}, {1.0F, Hex(0x3FA6E6)}}));
+  DrawIce(canvas);
+}
+
 void DrawEmpty(Canvas& canvas) {
   // A recessed slot: dark, with an inner shadow along its top edge.
   const Shape slot = RoundedBox(kCentre, {0.46F, 0.46F}, 0.1F);
