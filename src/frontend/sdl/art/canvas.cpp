@@ -40,10 +40,9 @@ void Canvas::Fill(const Shape& shape, const Paint& paint, float softness, float 
   const int y0 = std::max(0, static_cast<int>(std::floor(to_px(b.y0, view.offset.y))));
   const int x1 = std::min(width_, static_cast<int>(std::ceil(to_px(std::min(b.x1, 1e5F), view.offset.x))) + 1);
   const int y1 = std::min(height_, static_cast<int>(std::ceil(to_px(std::min(b.y1, 1e5F), view.offset.y))) + 1);
-  const auto local = [&](float px, float py) {
-    return Vec2{(px / static_cast<float>(height_) - view.offset.x) / view.scale,
-                (py / static_cast<float>(height_) - view.offset.y) / view.scale};
-  };
+  const float to_unit = 1.0F / (static_cast<float>(height_) * view.scale);
+  const Vec2 origin = view.offset / view.scale;
+  const auto local = [&](float px, float py) { return Vec2{px * to_unit - origin.x, py * to_unit - origin.y}; };
   // Work in tiles: one distance at a tile's centre tells whether the shape can reach any of
   // its pixels. Distances from the shape operations never overstate the true distance by
   // much (the hills' vertical distance least of all), and the margin covers that.

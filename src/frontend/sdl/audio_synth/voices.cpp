@@ -120,7 +120,11 @@ void Track::Add(std::size_t frame, float value, Pan gains) {
 
 void Track::AddTone(double start, const Tone& tone) {
   const auto first = static_cast<std::size_t>(std::max(0.0, start * kSampleRate));
-  const auto count = static_cast<std::size_t>(tone.duration * kRate);
+  auto count = static_cast<std::size_t>(tone.duration * kRate);
+  if (tone.decay > 0.0F && tone.sustain <= 0.0F) {
+    // Stop once the decay is below -80 dB; nothing audible is left after that.
+    count = std::min(count, static_cast<std::size_t>((tone.attack + tone.decay * 9.3F) * kRate));
+  }
   const float glide = tone.glide > 0.0F ? tone.glide : tone.duration;
   const float ratio = tone.freq_end > 0.0F ? tone.freq_end / tone.freq : 1.0F;
   const bool steady = ratio == 1.0F && tone.vibrato_hz <= 0.0F;
@@ -284,14 +288,14 @@ class Room {
       const float y = c.buffer[c.pos];
       c.state = y * 0.7F + c.state * 0.3F;  // damping: highs die sooner
       c.buffer[c.pos] = in + c.state * feedback_;
-      c.pos = (c.pos + 1) % c.buffer.size();
+      if (++c.pos == c.buffer.size()) c.pos = 0;
       out += y;
     }
     out *= 1.0F / static_cast<float>(combs_.size());
     for (Line& a : allpasses_) {
       const float y = a.buffer[a.pos];
       a.buffer[a.pos] = out + y * 0.5F;
-      a.pos = (a.pos + 1) % a.buffer.size();
+      if (++a.pos == a.buffer.size()) a.pos = 0;
       out = y - out * 0.5F;
     }
     return out;
@@ -312,7 +316,10 @@ void ApplyRoom(std::vector<float>& samples, int spread, float wet, float room, b
   Room r(spread, room);
   const std::vector<float> dry = samples;
   if (wrap) {
-    for (float v : dry) r.Step(v);  // first lap only fills the room
+    // Run the loop's last seconds through the room first, so the start of the loop hears
+    // the tail of its end; the room forgets anything older.
+    const std::size_t preroll = std::min<std::size_t>(dry.size(), 3 * kSampleRate);
+    for (std::size_t i = dry.size() - preroll; i < dry.size(); ++i) r.Step(dry[i]);
   }
   for (std::size_t i = 0; i < dry.size(); ++i) samples[i] = dry[i] + wet * r.Step(dry[i]);
 }
