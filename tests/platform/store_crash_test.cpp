@@ -95,12 +95,16 @@ TEST(DesktopStoresCrash, KilledWriterLeavesWholeValuesAndFiles) {
       RunWriter(dir.path(), pipeFds[1]);
     }
     ::close(pipeFds[1]);
+    // Every other round, wait for the writer's first finished round, so that kills land in
+    // the middle of its work even on a slow, loaded machine; the others may land at start-up.
+    int first = 0;
+    if (round % 2 == 1 && ::read(pipeFds[0], &first, sizeof first) != static_cast<ssize_t>(sizeof first)) first = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped by itself, status " << status;
-    const int ack = DrainAcks(pipeFds[0]);
+    const int ack = std::max(first, DrainAcks(pipeFds[0]));
     ::close(pipeFds[0]);
     if (ack > 0) lastAck = ack;
     // The writer went on from the stored counter, so it reached at most one past the
