@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/instances.h"
 #include "data/table_pack.h"
 #include "data/text_resources.h"
 #include "data/utility.h"
@@ -244,5 +245,8 @@ const GlobalConstData& GameData::GlobalConsts() const {
   if (globalConstDataList.empty()) throw std::logic_error("GameData has no global constants (Init not run or failed)");
   return *globalConstDataList.front();
 }
+
+// Each new engine host starts from a fresh instance.
+const engine::InstanceReset kGameDataReset([] { GameData::ResetInstance(); });
 
 }  // namespace jollop::data

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "engine/instances.h"
 #include "data/game_data.h"
 #include "platform/platform.h"
 
@@ -113,5 +114,8 @@ ClaimTimerObject* ClaimTimerHelper::GetClaimTimer(std::string_view timerName) {
   auto it = timers.find(timerName);
   return it == timers.end() ? nullptr : it->second.get();
 }
+
+// Each new engine host starts from a fresh instance.
+const engine::InstanceReset kClaimTimerHelperReset([] { ClaimTimerHelper::ResetInstance(); });
 
 }  // namespace jollop::server

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/instances.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/web.h"
@@ -163,5 +164,8 @@ int TimeManager::SystemTimeStamp() {
   if (now - whole >= milliseconds(500)) ++seconds;
   return static_cast<int>(seconds);
 }
+
+// Each new engine host starts from a fresh instance.
+const engine::InstanceReset kTimeManagerReset([] { TimeManager::ResetInstance(); });
 
 }  // namespace jollop::server
