@@ -29,14 +29,13 @@ bool IsMove(const GameModel& m, int idx) {
 
 int RandomBot::ChooseMove(const GameModel& m) {
   const int cells = m.CellCount();
+  candidates_.reserve(static_cast<std::size_t>(cells));
   // Most boards have many moves: a few random probes find one without a scan.
   for (int tries = 0; tries < 16; ++tries) {
     const int idx = random_.Range(0, cells);
-    if (IsMove(m, idx)) {
-      // Probing favours no cell over another: each probe is uniform over all cells and a
-      // hit is taken as it comes, so every move cell is equally likely.
-      return idx;
-    }
+    // Each probe is uniform over all cells and the first hit is taken, so every cell that
+    // makes a move is equally likely.
+    if (IsMove(m, idx)) return idx;
   }
   candidates_.clear();
   for (int i = 0; i < cells; ++i)
@@ -104,6 +103,7 @@ int GreedyBot::ChooseMove(const GameModel& m) {
   const int cells = m.CellCount();
   const int w = m.Width();
   seen_.Reset(cells);
+  stack_.reserve(static_cast<std::size_t>(cells));
   int best = -1;
   double bestValue = -1;
   int ties = 0;

@@ -39,18 +39,22 @@ void BoardDriver::Start() {
 }
 
 void BoardDriver::Push(double delay, EventKind kind, TimedStep step, std::uint32_t popupSerial) {
-  queue_.push_back(Event{now_ + delay, seq_++, kind, step, popupSerial});
-  std::push_heap(queue_.begin(), queue_.end(), [](const Event& a, const Event& b) { return Later(a, b); });
+  // The queue is kept sorted latest first, so the next event is at the back. Few events are
+  // pending at once and most new ones are the latest, so the insertion point is found near
+  // the front after a short scan from the back.
+  const Event e{now_ + delay, seq_++, kind, step, popupSerial};
+  auto it = queue_.end();
+  while (it != queue_.begin() && Later(e, *(it - 1))) --it;
+  queue_.insert(it, e);
 }
 
 void BoardDriver::After(double seconds, TimedStep step) { Push(seconds, EventKind::FlowStep, step); }
 
 void BoardDriver::Advance(double seconds) {
   const double end = now_ + seconds;
-  const auto later = [](const Event& a, const Event& b) { return Later(a, b); };
   while (true) {
     double next = end;
-    if (!queue_.empty() && queue_.front().time < next) next = queue_.front().time;
+    if (!queue_.empty() && queue_.back().time < next) next = queue_.back().time;
     // Split the interval where the idle hint falls due, so it fires on time.
     const bool hintRuns = flow_.InputAccepted() && !model_.boosterMode;
     if (hintRuns) {
@@ -63,8 +67,7 @@ void BoardDriver::Advance(double seconds) {
       flow_.Update(static_cast<float>(dt));
     }
     bool ran = false;
-    while (!queue_.empty() && queue_.front().time <= now_ + kEpsilon) {
-      std::pop_heap(queue_.begin(), queue_.end(), later);
+    while (!queue_.empty() && queue_.back().time <= now_ + kEpsilon) {
       const Event e = queue_.back();
       queue_.pop_back();
       RunEvent(e);
@@ -117,53 +120,8 @@ void BoardDriver::ClosePopup() {
   popupSerials_.pop_back();
 }
 
-// --- Presenter forwarding ---------------------------------------------------------------
+// --- Popups ---------------------------------------------------------------
 
-void BoardDriver::PlaySound(std::string_view name) {
-  if (inner_) inner_->PlaySound(name);
-}
-void BoardDriver::ShowScoreText(std::string_view text, Vec2 pos) {
-  if (inner_) inner_->ShowScoreText(text, pos);
-}
-void BoardDriver::SetCameraHalfHeight(float h) {
-  if (inner_) inner_->SetCameraHalfHeight(h);
-}
-void BoardDriver::SetLimitTitle(std::string_view t) {
-  if (inner_) inner_->SetLimitTitle(t);
-}
-void BoardDriver::SetLimitText(std::string_view t) {
-  if (inner_) inner_->SetLimitText(t);
-}
-void BoardDriver::SetScoreText(std::string_view t) {
-  if (inner_) inner_->SetScoreText(t);
-}
-void BoardDriver::FillScoreBar(int a, int b, int c) {
-  if (inner_) inner_->FillScoreBar(a, b, c);
-}
-void BoardDriver::UpdateScoreBar(int s) {
-  if (inner_) inner_->UpdateScoreBar(s);
-}
-void BoardDriver::SetGoals(const std::vector<std::shared_ptr<const Goal>>& g) {
-  if (inner_) inner_->SetGoals(g);
-}
-void BoardDriver::UpdateGoals(const GameState& s) {
-  if (inner_) inner_->UpdateGoals(s);
-}
-void BoardDriver::SetPassLevelButtonActive(bool a) {
-  if (inner_) inner_->SetPassLevelButtonActive(a);
-}
-void BoardDriver::SetBoosterButton(BoosterType t, bool v, int a) {
-  if (inner_) inner_->SetBoosterButton(t, v, a);
-}
-void BoardDriver::UpdateBoosterButtonAmount(BoosterType t, int a) {
-  if (inner_) inner_->UpdateBoosterButtonAmount(t, a);
-}
-void BoardDriver::FadeInBoosterOverlay() {
-  if (inner_) inner_->FadeInBoosterOverlay();
-}
-void BoardDriver::FadeOutBoosterOverlay() {
-  if (inner_) inner_->FadeOutBoosterOverlay();
-}
 bool BoardDriver::IsPopupOpen() { return !popups_.empty(); }
 
 void BoardDriver::OpenLevelGoalsPopup(std::string_view path,

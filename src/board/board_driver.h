@@ -16,6 +16,8 @@
 namespace jollop::board {
 
 class BoardDriver final : public StepScheduler, private BoardPresenter {
+  // The flow sends its popup operations here and every other presentation operation
+  // straight to the optional presenter.
  public:
   static constexpr double kGoalsPopupTime = 2.4;
   static constexpr double kBoosterAwardPopupTime = 1.5;
@@ -64,22 +66,7 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   void OpenNamed(std::string_view path);
   void CloseNamed(std::uint32_t serial);
 
-  // BoardPresenter: popups are tracked here, everything is forwarded.
-  void PlaySound(std::string_view name) override;
-  void ShowScoreText(std::string_view text, Vec2 pos) override;
-  void SetCameraHalfHeight(float h) override;
-  void SetLimitTitle(std::string_view t) override;
-  void SetLimitText(std::string_view t) override;
-  void SetScoreText(std::string_view t) override;
-  void FillScoreBar(int a, int b, int c) override;
-  void UpdateScoreBar(int s) override;
-  void SetGoals(const std::vector<std::shared_ptr<const Goal>>& g) override;
-  void UpdateGoals(const GameState& s) override;
-  void SetPassLevelButtonActive(bool a) override;
-  void SetBoosterButton(BoosterType t, bool v, int a) override;
-  void UpdateBoosterButtonAmount(BoosterType t, int a) override;
-  void FadeInBoosterOverlay() override;
-  void FadeOutBoosterOverlay() override;
+  // BoardPresenter: the popup operations, tracked here and forwarded.
   bool IsPopupOpen() override;
   void OpenLevelGoalsPopup(std::string_view path,
                            const std::vector<std::shared_ptr<const Goal>>& goals) override;
@@ -102,7 +89,7 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
 
   double now_ = 0;
   std::uint64_t seq_ = 0;
-  std::vector<Event> queue_;  // a min-heap on (time, seq)
+  std::vector<Event> queue_;  // sorted by (time, seq), latest first
   std::vector<std::string> popups_;
   std::vector<std::uint32_t> popupSerials_;
   std::uint32_t nextPopupSerial_ = 1;

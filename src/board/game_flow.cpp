@@ -54,17 +54,17 @@ std::string_view StepKindName(StepKind kind) {
 }
 
 GameFlow::GameFlow(GameModel& model, GamePools& pools, Random& random, StepScheduler& scheduler,
-                   BoardEnvironment& environment, BoardPresenter* presenter,
-                   BoardPresenter* piecePresenter)
+                   BoardEnvironment& environment, BoardPresenter* popups, BoardPresenter* view)
     : model_(model),
       pools_(pools),
       random_(random),
       scheduler_(scheduler),
       environment_(environment),
-      presenter_(presenter),
-      tiles_(model, pools, random, piecePresenter),
+      presenter_(popups),
+      view_(view),
+      tiles_(model, pools, random, view),
       levelLogic_(model),
-      cameraLogic_(model, presenter) {}
+      cameraLogic_(model, view) {}
 
 void GameFlow::Schedule(double seconds, StepKind kind, std::uint32_t serial) {
   scheduler_.After(seconds, TimedStep{kind, attempt_, serial});
@@ -93,10 +93,10 @@ void GameFlow::ResetLevelData() {
   pendingGravity_ = 0;
 
   levelLogic_.ResetState();
-  if (presenter_ != nullptr) {
-    presenter_->SetLimitText("");
-    presenter_->SetScoreText("0");
-    presenter_->FillScoreBar(m.level.score1, m.level.score2, m.level.score3);
+  if (view_ != nullptr) {
+    view_->SetLimitText("");
+    view_->SetScoreText("0");
+    view_->FillScoreBar(m.level.score1, m.level.score2, m.level.score3);
   }
   const int cells = m.CellCount();
   blocksToDestroy_.Reset(cells);
@@ -107,22 +107,22 @@ void GameFlow::ResetLevelData() {
 }
 
 void GameFlow::SetPurchasableBoostersData() {
-  if (presenter_ == nullptr) return;
+  if (view_ == nullptr) return;
   for (int b = 0; b < kNumBoosterTypes; ++b) {
     const auto type = static_cast<BoosterType>(b);
     const bool offered = model_.level.availableBoosters[type];
     const int amount =
         offered ? platform::Prefs().GetInt("num_boosters_" + std::to_string(b), 0) : 0;
-    presenter_->SetBoosterButton(type, offered, amount);
+    view_->SetBoosterButton(type, offered, amount);
   }
 }
 
 // --- Start, limit, countdown, penalty ---------------------------------------------------
 
 void GameFlow::RefreshLimitText() {
-  if (presenter_ == nullptr) return;
+  if (view_ == nullptr) return;
   char buffer[16];
-  presenter_->SetLimitText(model_.level.limitType == LimitType::Moves
+  view_->SetLimitText(model_.level.limitType == LimitType::Moves
                                ? IntText(buffer, model_.currentLimit)
                                : TimeText(buffer, std::max(0, model_.currentLimit)));
 }
@@ -131,12 +131,12 @@ void GameFlow::StartGame() {
   GameModel& m = model_;
   m.currentLimit = m.level.limit;
   RefreshLimitText();
-  if (presenter_ != nullptr)
-    presenter_->SetLimitTitle(m.level.limitType == LimitType::Moves ? "Moves" : "Time");
+  if (view_ != nullptr)
+    view_->SetLimitTitle(m.level.limitType == LimitType::Moves ? "Moves" : "Time");
   if (m.level.limitType == LimitType::Time) StartCountdown();
-  if (presenter_ != nullptr) {
-    presenter_->SetGoals(m.level.goals);
-    presenter_->SetPassLevelButtonActive(environment_.LoseLevelCount() >= 3);
+  if (view_ != nullptr) {
+    view_->SetGoals(m.level.goals);
+    view_->SetPassLevelButtonActive(environment_.LoseLevelCount() >= 3);
   }
   m.gameStarted = true;
 }
@@ -209,7 +209,7 @@ void GameFlow::Update(float dt) {
   }
 }
 
-void GameFlow::Press(TileEntity* hit) {
+void GameFlow::Press(TileEntity* hit, int cellHint) {
   GameModel& m = model_;
   if (!InputAccepted()) return;
   if (m.boosterMode) {
@@ -218,16 +218,16 @@ void GameFlow::Press(TileEntity* hit) {
   }
   m.suggestedMatch = false;
   m.accTime = 0;
-  if (tiles_.presenter() != nullptr)
+  if (view_ != nullptr)
     for (TileEntity* p : m.suggestedMatchBlocks)
-      if (p->active) tiles_.presenter()->TriggerAnimation(*p, "Reset");
+      if (p->active) view_->TriggerAnimation(*p, "Reset");
   if (hit == nullptr || !hit->active || !hit->acceptsTaps) return;
-  const int idx = m.IndexOf(hit);
+  const int idx = cellHint >= 0 && m.tileEntities[cellHint] == hit ? cellHint : m.IndexOf(hit);
   if (idx < 0 || m.blockers[idx] != nullptr) return;
   if (hit->IsBooster())
-    DestroyBooster(hit);
+    DestroyBoosterAt(idx);
   else
-    DestroyBlock(hit);
+    DestroyBlockAt(idx);
 }
 
 void GameFlow::PlaceArmedBooster(TileEntity* hit) {
@@ -244,11 +244,11 @@ void GameFlow::PlaceArmedBooster(TileEntity* hit) {
       auto& prefs = platform::Prefs();
       const int amount = prefs.GetInt(key, 0) - 1;
       prefs.SetInt(key, amount);
-      if (presenter_ != nullptr) presenter_->UpdateBoosterButtonAmount(m.currentBoosterButton, amount);
+      if (view_ != nullptr) view_->UpdateBoosterButtonAmount(m.currentBoosterButton, amount);
     }
   }
   m.boosterMode = false;
-  if (presenter_ != nullptr) presenter_->FadeOutBoosterOverlay();
+  if (view_ != nullptr) view_->FadeOutBoosterOverlay();
 }
 
 void GameFlow::OnBoosterButtonPressed(BoosterType type) {
@@ -265,29 +265,33 @@ void GameFlow::OnBoosterButtonPressed(BoosterType type) {
 void GameFlow::EnableBoosterMode(BoosterType type) {
   model_.boosterMode = true;
   model_.currentBoosterButton = type;
-  if (presenter_ != nullptr) presenter_->FadeInBoosterOverlay();
+  if (view_ != nullptr) view_->FadeInBoosterOverlay();
 }
 
 // --- Taps -------------------------------------------------------------------------------
 
 void GameFlow::DestroyBlock(TileEntity* piece) {
+  const int idx = model_.IndexOf(piece);
+  if (idx >= 0) DestroyBlockAt(idx);
+}
+
+void GameFlow::DestroyBlockAt(int idx) {
   GameModel& m = model_;
-  const int idx = m.IndexOf(piece);
-  if (idx < 0) return;
+  TileEntity* piece = m.tileEntities[idx];
   CellList& group = tiles_.GroupScratch();
   group.Reset(m.CellCount());
   tiles_.GetMatches(idx, group);
   if (group.empty()) {
-    if (tiles_.presenter() != nullptr) tiles_.presenter()->TriggerAnimation(*piece, "NoMatches");
-    if (presenter_ != nullptr) presenter_->PlaySound("CubePressError");
+    if (view_ != nullptr) view_->TriggerAnimation(*piece, "NoMatches");
+    if (view_ != nullptr) view_->PlaySound("CubePressError");
     ApplyPenalty();
     return;
   }
   const Vec2 pos = m.tilePositions[idx];
   const int score = tiles_.DestroyGroup(group);
-  if (presenter_ != nullptr) {
+  if (view_ != nullptr) {
     char buffer[16];
-    presenter_->ShowScoreText(IntText(buffer, score, true), pos);
+    view_->ShowScoreText(IntText(buffer, score, true), pos);
   }
   UpdateScore(score);
   tiles_.CreateBooster(group.size(), idx);
@@ -296,9 +300,12 @@ void GameFlow::DestroyBlock(TileEntity* piece) {
 }
 
 void GameFlow::DestroyBooster(TileEntity* piece) {
+  const int idx = model_.IndexOf(piece);
+  if (idx >= 0) DestroyBoosterAt(idx);
+}
+
+void GameFlow::DestroyBoosterAt(int idx) {
   GameModel& m = model_;
-  const int idx = m.IndexOf(piece);
-  if (idx < 0) return;
   const Vec2 pos = m.tilePositions[idx];
   const int cells = m.CellCount();
   blocksToDestroy_.Reset(cells);
@@ -306,9 +313,9 @@ void GameFlow::DestroyBooster(TileEntity* piece) {
   tiles_.DestroyBoosterRecursive(idx, blocksToDestroy_, usedBoosters_,
                                  !m.currentlyAwardingBoosters);
   const int score = tiles_.DestroyBoosterTargets(blocksToDestroy_);
-  if (presenter_ != nullptr) {
+  if (view_ != nullptr) {
     char buffer[16];
-    presenter_->ShowScoreText(IntText(buffer, score, true), pos);
+    view_->ShowScoreText(IntText(buffer, score, true), pos);
   }
   UpdateScore(score);
   PerformMove(true);
@@ -318,10 +325,10 @@ void GameFlow::DestroyBooster(TileEntity* piece) {
 void GameFlow::UpdateScore(int score) {
   GameModel& m = model_;
   m.gameState.score += score;
-  if (presenter_ != nullptr) {
+  if (view_ != nullptr) {
     char buffer[16];
-    presenter_->SetScoreText(IntText(buffer, m.gameState.score));
-    presenter_->UpdateScoreBar(m.gameState.score);
+    view_->SetScoreText(IntText(buffer, m.gameState.score));
+    view_->UpdateScoreBar(m.gameState.score);
   }
 }
 
@@ -335,7 +342,7 @@ void GameFlow::PerformMove(bool updateLimits) {
       RefreshLimitText();
     }
   }
-  if (presenter_ != nullptr) presenter_->UpdateGoals(m.gameState);
+  if (view_ != nullptr) view_->UpdateGoals(m.gameState);
 }
 
 void GameFlow::StartGravitySequence() {
@@ -461,7 +468,7 @@ void GameFlow::BonusPlace() {
       m.tileEntities[idx] = nullptr;
     }
     tiles_.CreateBooster(m.level.awardedBoosterType, idx);
-    if (presenter_ != nullptr) presenter_->PlaySound("BoosterAward");
+    if (view_ != nullptr) view_->PlaySound("BoosterAward");
   }
   --m.currentLimit;
   RefreshLimitText();
@@ -470,9 +477,9 @@ void GameFlow::BonusPlace() {
 
 void GameFlow::BonusFire() {
   GameModel& m = model_;
-  for (TileEntity* e : m.tileEntities) {
-    if (IsBoosterBlock(e)) {
-      DestroyBooster(e);
+  for (int i = 0; i < m.CellCount(); ++i) {
+    if (IsBoosterBlock(m.tileEntities[i])) {
+      DestroyBoosterAt(i);
       Schedule(FlowTimings::kBonusFireStep, StepKind::BonusFire);
       return;
     }

@@ -63,11 +63,11 @@ struct FlowTimings {
 
 class GameFlow {
  public:
-  // `presenter` receives HUD, popup and flow sounds; `piecePresenter` receives the piece
-  // operations (both are the same object in a scene; either may be null).
+  // `popups` opens popups and tells whether one is open; `view` receives every other
+  // presentation operation (pieces, effects, sounds, HUD, camera). A scene passes itself
+  // for both; either may be null (no popups ever open / nothing is shown).
   GameFlow(GameModel& model, GamePools& pools, Random& random, StepScheduler& scheduler,
-           BoardEnvironment& environment, BoardPresenter* presenter,
-           BoardPresenter* piecePresenter);
+           BoardEnvironment& environment, BoardPresenter* popups, BoardPresenter* view);
 
   // --- Scene start ---
   // Takes the level and configuration (already loaded) and builds the board.
@@ -90,10 +90,11 @@ class GameFlow {
   bool InputAccepted();
   // Runs the idle-hint timer.
   void Update(float dt);
-  // A press of the primary pointer that hit `hit` (null: nothing hit).
-  void Press(TileEntity* hit);
+  // A press of the primary pointer that hit `hit` (null: nothing hit). `cellHint`, when
+  // given, is the cell the caller found the piece in (saves the search).
+  void Press(TileEntity* hit, int cellHint = -1);
   // A press on the piece in cell idx.
-  void PressCell(int idx) { Press(model_.tileEntities[idx]); }
+  void PressCell(int idx) { Press(model_.tileEntities[idx], idx); }
 
   // --- Booster bar ---
   void OnBoosterButtonPressed(BoosterType type);
@@ -102,6 +103,8 @@ class GameFlow {
   // --- Rules (also called by the steps) ---
   void DestroyBlock(TileEntity* piece);
   void DestroyBooster(TileEntity* piece);
+  void DestroyBlockAt(int idx);
+  void DestroyBoosterAt(int idx);
   void UpdateScore(int score);
   void PerformMove(bool updateLimits);
   void ApplyPenalty();
@@ -144,7 +147,8 @@ class GameFlow {
   Random& random_;
   StepScheduler& scheduler_;
   BoardEnvironment& environment_;
-  BoardPresenter* presenter_;
+  BoardPresenter* presenter_;  // popups
+  BoardPresenter* view_;       // everything else
   TileLogic tiles_;
   LevelLogic levelLogic_;
   CameraLogic cameraLogic_;

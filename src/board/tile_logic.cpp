@@ -1,5 +1,7 @@
 #include "board/tile_logic.h"
 
+#include <cstdint>
+
 namespace jollop::board {
 
 namespace {
@@ -42,6 +44,9 @@ float TileLogic::CreateTiles() {
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
+  obstacles_ = 0;
+  collectables_ = 0;
+  MarkAllColumnsDirty();
   m.tileEntities.clear();
   m.blockers.clear();
   m.tilePositions.clear();
@@ -61,7 +66,11 @@ float TileLogic::CreateTiles() {
           presenter_->PlacePiece(*piece, pos);
           presenter_->SetDrawOrder(*piece, h - y);
         }
-        if (piece->kind() == PieceKind::Collectable) ++m.generatedCollectables;
+        if (piece->kind() == PieceKind::Collectable) {
+          ++m.generatedCollectables;
+          ++collectables_;
+        }
+        if (piece->kind() == PieceKind::Ball || piece->kind() == PieceKind::Stone) ++obstacles_;
       }
       m.tileEntities.push_back(piece);
       raw.push_back(pos);
@@ -75,6 +84,11 @@ float TileLogic::CreateTiles() {
     if (m.tileEntities[i] != nullptr && presenter_ != nullptr)
       presenter_->PlacePiece(*m.tileEntities[i], pos);
     m.tilePositions.push_back(pos);
+  }
+  fixed_.assign(static_cast<std::size_t>(cells), kMovable);
+  for (int i = 0; i < cells; ++i) {
+    if (IsEmptyBlock(m.tileEntities[i])) fixed_[i] = kHole;
+    if (IsStoneBlock(m.tileEntities[i])) fixed_[i] = kStone;
   }
   m.blockers.assign(static_cast<std::size_t>(cells), nullptr);
   for (int i = 0; i < cells; ++i) {
@@ -141,6 +155,7 @@ int TileLogic::DestroyIce(int idx) {
 }
 
 int TileLogic::DestroyConnectedStones(int idx) {
+  if (obstacles_ == 0) return 0;  // no ball or stone left on the board
   const GameModel& m = model_;
   const int w = m.Width();
   const int x = idx % w;
@@ -164,6 +179,10 @@ int TileLogic::DestroyTileEntity(int idx, bool playSound) {
   if (piece == nullptr) return 0;
   const PieceKind kind = piece->kind();
   if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
+  if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
+  if (kind == PieceKind::Collectable) --collectables_;
+  fixed_[idx] = kMovable;
+  MarkCellEmptied(idx);
   const int result = scoreOf_[static_cast<int>(kind)];
   if (presenter_ != nullptr) {
     if (const auto fx = GamePools::GetParticles(*piece))
@@ -196,6 +215,7 @@ int TileLogic::DestroyGroup(const CellList& group) {
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
   GameModel& m = model_;
   m.tileEntities[idx] = piece;
+  fixed_[idx] = kMovable;
   if (presenter_ != nullptr) {
     presenter_->PlacePiece(*piece, m.tilePositions[idx]);
     presenter_->SetDrawOrder(*piece, m.Height() - idx / m.Width());
@@ -269,61 +289,67 @@ void TileLogic::ApplyGravity() {
   const int h = m.Height();
   auto& cells = m.tileEntities;
   const float fall = m.blockFallSpeed;
-
-  // Fall phase. Scanning a column from the bottom, each piece goes to the lowest empty cell
-  // below it that no stone separates from it. The empty cells seen so far in the current
-  // stretch between stones are kept lowest first: a piece moves into the first of them and
-  // its own cell joins the end, so each column is settled in one pass.
+  const float stepY = m.blockHeight + m.verticalSpacing;
   int* empties = fallScratch_.data();
+  const std::uint8_t* fixedCells = fixed_.data();
+
+  // A column's fall and refill touch only that column, and refills draw their random
+  // numbers column by column from the left, so settling each column in turn (fall, then
+  // refill) gives the same board as a fall pass over all columns followed by a refill pass.
+  // Columns without an empty cell are skipped.
+  // Only columns where a cell was emptied since the last pass can change.
+  const std::uint64_t dirty = dirtyColumns_;
+  const bool all = dirtyAll_ || w > 64;
+  dirtyColumns_ = 0;
+  dirtyAll_ = false;
   for (int x = 0; x < w; ++x) {
+    if (!all && (dirty >> x & 1u) == 0) continue;
+
+    // Fall. Scanning from the bottom, each piece goes to the lowest empty cell below it that
+    // no stone separates from it. The empty cells seen so far in the current stretch
+    // between stones are kept lowest first: a piece moves into the first of them and its
+    // own cell joins the end, so the column settles in one pass.
     int head = 0;
     int tail = 0;
     for (int y = h - 1; y >= 0; --y) {
       const int idx = x + y * w;
+      const std::uint8_t fixed = fixedCells[idx];
+      if (fixed == kStone) {
+        head = tail = 0;
+        continue;
+      }
       TileEntity* piece = cells[idx];
       if (piece == nullptr) {
         empties[tail++] = y;
         continue;
       }
-      const PieceKind kind = piece->kind();
-      if (kind == PieceKind::Stone) {
-        head = tail = 0;
-        continue;
-      }
-      if (kind == PieceKind::Empty || head == tail) continue;
+      if (fixed == kHole || head == tail) continue;
       const int target = x + empties[head++] * w;
       cells[target] = piece;
       cells[idx] = nullptr;
       empties[tail++] = y;
       if (presenter_ != nullptr) presenter_->MovePiece(*piece, m.tilePositions[target], fall);
     }
-  }
 
-  const float stepY = m.blockHeight + m.verticalSpacing;
-  for (int x = 0; x < w; ++x) {
-    int n = 0;
-    for (int y = 0; y < h; ++y) {
-      const TileEntity* e = cells[x + y * w];
-      if (e == nullptr)
-        ++n;
-      else if (e->kind() == PieceKind::Stone)
-        break;
-    }
+    // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
+    // the top stretch (above the first stone), lowest first. They are filled from the top
+    // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
+    const int n = tail - head;
     if (n == 0) continue;
     const Vec2 top = m.tilePositions[x];
-    for (int y = 0; y < h; ++y) {
-      TileEntity*& cell = cells[x + y * w];
-      if (cell != nullptr && cell->kind() == PieceKind::Stone) break;
-      if (cell == nullptr) {
-        TileEntity* piece = CreateNewBlock();
-        cell = piece;
-        if (presenter_ != nullptr) {
-          presenter_->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(n)});
-          presenter_->MovePiece(*piece, m.tilePositions[x + y * w], fall);
-        }
-        --n;
+    for (int k = tail - 1, above = n; k >= head; --k, --above) {
+      const int idx = x + empties[k] * w;
+      TileEntity* piece = CreateNewBlock();
+      cells[idx] = piece;
+      if (presenter_ != nullptr) {
+        presenter_->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+        presenter_->MovePiece(*piece, m.tilePositions[idx], fall);
       }
-      if (presenter_ != nullptr) presenter_->SetDrawOrder(*cell, h - y);
+    }
+    if (presenter_ != nullptr) {
+      // Draw order for every piece of the refilled stretch, top to bottom.
+      for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
+        presenter_->SetDrawOrder(*cells[x + y * w], h - y);
     }
   }
 }
@@ -335,6 +361,7 @@ TileEntity* TileLogic::CreateNewBlock() {
   if (m.generatedCollectables < m.neededCollectables && r < m.level.collectableChance) {
     piece = pools_.Get(PieceKind::Collectable);
     ++m.generatedCollectables;
+    ++collectables_;
   } else {
     const auto& colors = m.level.availableColors;
     const int c = random_.Range(0, static_cast<int>(colors.size()));
@@ -345,6 +372,7 @@ TileEntity* TileLogic::CreateNewBlock() {
 }
 
 int TileLogic::CheckForCollectables() {
+  if (collectables_ <= 0) return 0;  // none on the board
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
@@ -356,6 +384,7 @@ int TileLogic::CheckForCollectables() {
       if (e->kind() == PieceKind::Collectable) {
         const int idx = x + y * w;
         m.tileEntities[idx] = nullptr;
+        MarkCellEmptied(idx);
         ++m.gameState.collectedBlocks[static_cast<int>(BlockType::Collectable)];
         if (presenter_ != nullptr) {
           presenter_->ShowScoreText("+100", m.tilePositions[idx]);
@@ -364,6 +393,7 @@ int TileLogic::CheckForCollectables() {
         }
         e->Explode();
         pools_.Return(e);
+        --collectables_;
         ++collected;
       }
       break;

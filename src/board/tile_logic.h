@@ -3,6 +3,7 @@
 // pieces, booster patterns and chains, gravity and refill, collectables, hints and
 // regeneration. Cells are passed as indices (x + y * width).
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "board/board_presenter.h"
@@ -46,8 +47,16 @@ class TileLogic {
   // Destroys the cells of a booster resolution (ice first, then the piece; no "CubePress").
   int DestroyBoosterTargets(const CellList& blocksToDestroy);
 
-  // One settling pass: fall phase, then refill phase.
+  // One settling pass: fall phase, then refill phase. Only columns in which a cell was
+  // emptied through this class since the last pass are settled; code that empties cells of
+  // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
   void ApplyGravity();
+  void MarkCellEmptied(int idx) {
+    const int x = idx % model_.Width();
+    if (x < 64) dirtyColumns_ |= std::uint64_t{1} << x;
+    else dirtyAll_ = true;
+  }
+  void MarkAllColumnsDirty() { dirtyAll_ = true; }
   TileEntity* CreateNewBlock();
   // Collects every collectable that rests at the bottom of its column; returns how many.
   int CheckForCollectables();
@@ -82,6 +91,14 @@ class TileLogic {
   std::vector<CellList> resolveScratch_;
   std::size_t depth_ = 0;
   std::vector<int> fallScratch_;
+  int obstacles_ = 0;     // balls and stones on the board (never fewer than there are)
+  int collectables_ = 0;  // collectables on the board (never fewer than there are)
+  // Holes and stones never move, so gravity reads them from here instead of from the
+  // pieces: a hole stays for the whole attempt, a stone until it is destroyed.
+  static constexpr std::uint8_t kMovable = 0, kHole = 1, kStone = 2;
+  std::vector<std::uint8_t> fixed_;
+  std::uint64_t dirtyColumns_ = 0;
+  bool dirtyAll_ = true;
 };
 
 }  // namespace jollop::board

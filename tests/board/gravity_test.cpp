@@ -24,6 +24,7 @@ RowsT Settle(RowsT board, Level* prepared = nullptr) {
         s.flow().tiles().pools().Return(s.model().tileEntities[i]);
         s.model().tileEntities[i] = nullptr;
       }
+  s.flow().tiles().MarkAllColumnsDirty();
   s.flow().tiles().ApplyGravity();
   return Rows(s.model());
 }
