@@ -34,6 +34,33 @@ void StartSceneManager::OnUpdate() {
   if (progress_) progress_->text = ProgressText(pending_->progress());
 }
 
+void BuildStartScene(engine::Scene& scene, const std::string& nextScene) {
+  engine::Node& view = scene.CreateRoot("startview");
+  view.AddComponent<engine::CanvasScaler>();
+  view.AddComponent<engine::Canvas>();
+  engine::Node& bg = engine::CreateUINode(view, "Background");
+  bg.StretchToParent();
+  auto& bgImage = bg.AddComponent<engine::Image>();
+  bgImage.sprite = "UI/Background";
+  bgImage.raycastTarget = false;
+  engine::Node& title = engine::CreateUINode(view, "Title", {900, 220});
+  title.rect().anchoredPosition = {0, 350};
+  auto& titleText = title.AddComponent<engine::Text>();
+  titleText.text = "Jollop";
+  titleText.fontSize = 160;
+  engine::Node& loading = engine::CreateUINode(view, "loading", {600, 400});
+  loading.rect().anchoredPosition = {0, -350};
+  engine::Node& spinner = engine::CreateUINode(loading, "load", {140, 140});
+  spinner.rect().anchoredPosition = {0, 60};
+  spinner.AddComponent<engine::Image>().sprite = "UI/Icon_Settings";
+  engine::Node& progress = engine::CreateUINode(loading, "progress", {400, 90});
+  progress.rect().anchoredPosition = {0, -80};
+  auto& progressText = progress.AddComponent<engine::Text>();
+  progressText.text = "Loading...";
+  progressText.fontSize = 56;
+  scene.CreateRoot("StartSceneManager").AddComponent<StartSceneManager>().nextScene = nextScene;
+}
+
 void StartFramework::OnStart() {
   host().DontDestroyOnLoad(node());
   if (playButton) playButton->SetActive(false);

@@ -34,6 +34,11 @@ class StartSceneManager : public engine::Component {
   std::shared_ptr<engine::AsyncOperation> pending_;
 };
 
+// The first scene's layout: a canvas with the background, the title and the loading view
+// ("startview/loading/load" spinner, "startview/loading/progress" text), and the controller
+// that leads on to `nextScene`.
+void BuildStartScene(engine::Scene& scene, const std::string& nextScene);
+
 // An optional start panel: its play button and button group show once start-up is done.
 class StartFramework : public engine::Component {
  public:
