@@ -108,6 +108,13 @@ DrawList Host::BuildDrawList() const {
   DrawList list;
   list.screenWidth = screenWidth_;
   list.screenHeight = screenHeight_;
+  // Canvases with a negative sorting order are backgrounds: drawn before the world.
+  const auto canvases = events_->CanvasesBackToFront();
+  for (Canvas* canvas : canvases) {
+    if (canvas->sortingOrder >= 0) continue;
+    canvas->Fit(screenWidth_, screenHeight_);
+    CollectUI(canvas->node(), list.items);
+  }
   if (mainCamera) {
     list.clearColor = mainCamera->backgroundColor;
     std::vector<WorldItem> world;
@@ -120,7 +127,8 @@ DrawList Host::BuildDrawList() const {
     });
     for (auto& w : world) list.items.push_back(std::move(w.item));
   }
-  for (Canvas* canvas : events_->CanvasesBackToFront()) {
+  for (Canvas* canvas : canvases) {
+    if (canvas->sortingOrder < 0) continue;
     canvas->Fit(screenWidth_, screenHeight_);
     CollectUI(canvas->node(), list.items);
   }

@@ -47,6 +47,7 @@ class CanvasScaler : public CloneableComponent<CanvasScaler> {
 
 class Canvas : public CloneableComponent<Canvas> {
  public:
+  // Higher orders draw on top; a negative order draws behind the world's sprites.
   int sortingOrder = 0;
   float scaleFactor() const { return scale_; }
   // Lays the canvas over a screen of the given size.

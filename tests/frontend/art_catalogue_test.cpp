@@ -136,5 +136,51 @@ TEST(ArtCatalogue, CoverageDoesNotDependOnResolution) {
   }
 }
 
+double MeanDifference(const Image& a, const Image& b) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);
+  return sum / static_cast<double>(a.pixels.size());
+}
+
+// States and variants the game switches between must be told apart at a glance.
+TEST(ArtCatalogue, StatesAndVariantsLookDifferent) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"UI/Button_Green", "UI/Button_Green_Pressed"}, {"UI/Button_Red", "UI/Button_Red_Pressed"},
+      {"UI/Button_Green", "UI/Button_Blue"},          {"UI/StarFilled", "UI/StarEmpty"},
+      {"UI/LevelCurrent", "UI/LevelPlayed"},          {"UI/LevelPlayed", "UI/LevelLocked"},
+      {"Game/CellLight", "Game/CellDark"},            {"Game/HorizontalBomb", "Game/VerticalBomb"},
+      {"UI/Tick", "UI/Cross"},                        {"Goal/Block1", "Goal/Block2"}};
+  for (const auto& [a, b] : pairs) {
+    const Image ia = *Draw(a, 64);
+    const Image ib = *Draw(b, 64);
+    ASSERT_EQ(ia.pixels.size(), ib.pixels.size()) << a << " / " << b;
+    EXPECT_GT(MeanDifference(ia, ib), 4.0) << a << " / " << b;
+  }
+}
+
+// A stretchable image keeps its borders unchanged when drawn wider, so a renderer can
+// nine-slice it: the left and right border columns match those of the natural width.
+TEST(ArtCatalogue, StretchableImagesKeepTheirBorders) {
+  constexpr int kHeight = 60;
+  for (const ImageInfo& info : Catalogue()) {
+    if (info.slice <= 0.0F) continue;
+    SCOPED_TRACE(info.name);
+    const int natural_w = static_cast<int>(std::lround(kHeight * info.aspect));
+    const Image natural = *Draw(info.name, kHeight);
+    const Image wide = *Draw(info.name, natural_w * 2, kHeight);
+    const int border = static_cast<int>(info.slice * kHeight);
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < border; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          worst = std::max(worst, std::abs(natural.At(x, y)[c] - wide.At(x, y)[c]));
+          worst = std::max(worst, std::abs(natural.At(natural_w - 1 - x, y)[c] - wide.At(wide.width - 1 - x, y)[c]));
+        }
+      }
+    }
+    EXPECT_LE(worst, 12);
+  }
+}
+
 }  // namespace
 }  // namespace jollop::frontend::art

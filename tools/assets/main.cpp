@@ -133,6 +133,7 @@ art::Image BoardPreview() {
   const char* layout[kRows] = {"1234561", "2s3b4c5", "34H5612", "4.61V23", "5612D45", "61o2C56", "1234i61", "2345612"};
   const int x0 = (kW - kCols * kCellPx) / 2;
   const int y0 = 230;
+  put("Game/BoardBack", x0 - 27, y0 - 30, kCols * kCellPx + 54, kRows * kCellPx + 60);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       const char k = layout[r][c];

@@ -40,27 +40,41 @@ void Canvas::Fill(const Shape& shape, const Paint& paint, float softness, float 
   const int y0 = std::max(0, static_cast<int>(std::floor(to_px(b.y0, view.offset.y))));
   const int x1 = std::min(width_, static_cast<int>(std::ceil(to_px(std::min(b.x1, 1e5F), view.offset.x))) + 1);
   const int y1 = std::min(height_, static_cast<int>(std::ceil(to_px(std::min(b.y1, 1e5F), view.offset.y))) + 1);
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const Vec2 p = {((static_cast<float>(x) + 0.5F) / static_cast<float>(height_) - view.offset.x) / view.scale,
-                      ((static_cast<float>(y) + 0.5F) / static_cast<float>(height_) - view.offset.y) / view.scale};
-      const float d = shape(p);
-      float cover;
-      if (softness > pixel) {
-        cover = 1.0F - SmoothStep(-ramp * 0.5F, ramp * 0.5F, d);
-      } else {
-        cover = Clamp01(0.5F - d / pixel);
+  const float to_unit = 1.0F / (static_cast<float>(height_) * view.scale);
+  const Vec2 origin = view.offset / view.scale;
+  const auto local = [&](float px, float py) { return Vec2{px * to_unit - origin.x, py * to_unit - origin.y}; };
+  // Work in tiles: one distance at a tile's centre tells whether the shape can reach any of
+  // its pixels. Distances from the shape operations never overstate the true distance by
+  // much (the hills' vertical distance least of all), and the margin covers that.
+  constexpr int kTile = 8;
+  const float tile_reach = 1.5F * (static_cast<float>(kTile) * 0.7072F * pixel) + ramp;
+  for (int ty = y0; ty < y1; ty += kTile) {
+    for (int tx = x0; tx < x1; tx += kTile) {
+      const int ex = std::min(tx + kTile, x1);
+      const int ey = std::min(ty + kTile, y1);
+      if (shape(local(static_cast<float>(tx + ex) * 0.5F, static_cast<float>(ty + ey) * 0.5F)) > tile_reach) continue;
+      for (int y = ty; y < ey; ++y) {
+        for (int x = tx; x < ex; ++x) {
+          const Vec2 p = local(static_cast<float>(x) + 0.5F, static_cast<float>(y) + 0.5F);
+          const float d = shape(p);
+          float cover;
+          if (softness > pixel) {
+            cover = 1.0F - SmoothStep(-ramp * 0.5F, ramp * 0.5F, d);
+          } else {
+            cover = Clamp01(0.5F - d / pixel);
+          }
+          if (cover <= 0.0F) continue;
+          const Color c = paint(p, d);
+          const float a = Clamp01(c.a * cover * opacity);
+          if (a <= 0.0F) continue;
+          float* o = &px_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+          const float keep = 1.0F - a;
+          o[0] = Clamp01(c.r) * a + o[0] * keep;
+          o[1] = Clamp01(c.g) * a + o[1] * keep;
+          o[2] = Clamp01(c.b) * a + o[2] * keep;
+          o[3] = a + o[3] * keep;
+        }
       }
-      if (cover <= 0.0F) continue;
-      const Color c = paint(p, d);
-      const float a = Clamp01(c.a * cover * opacity);
-      if (a <= 0.0F) continue;
-      float* o = &px_[(static_cast<std::size_t>(y) * width_ + x) * 4];
-      const float keep = 1.0F - a;
-      o[0] = Clamp01(c.r) * a + o[0] * keep;
-      o[1] = Clamp01(c.g) * a + o[1] * keep;
-      o[2] = Clamp01(c.b) * a + o[2] * keep;
-      o[3] = a + o[3] * keep;
     }
   }
 }

@@ -35,8 +35,9 @@ std::vector<Entry> BuildEntries() {
   square("Game/Empty", DrawEmpty);
   square("Game/CellLight", [](Canvas& c) { DrawCell(c, false); });
   square("Game/CellDark", [](Canvas& c) { DrawCell(c, true); });
+  e.push_back({{"Game/BoardBack", 1.0F, 0.2F}, false, DrawBoardBack});
 
-  // Goal icons: the piece on a round badge (ice over a cell so the translucent cover reads).
+  // Goal icons: the piece on a round badge (a solid ice cube stands for the ice cover).
   auto goal = [&](const std::string& kind, Drawer piece) {
     square("Goal/" + kind, [piece = std::move(piece)](Canvas& c) {
       DrawGoalBadge(c);
@@ -53,8 +54,7 @@ std::vector<Entry> BuildEntries() {
   goal("Collectable", DrawCollectable);
   goal("Ice", [](Canvas& c) {
     c.PushView({0.08F, 0.08F}, 0.84F);
-    DrawCell(c, false);
-    DrawIce(c);
+    DrawIceCube(c);
     c.PopView();
   });
 
@@ -86,6 +86,14 @@ std::vector<Entry> BuildEntries() {
   square("UI/LevelCurrent", [](Canvas& c) { DrawLevelButton(c, LevelState::Current); });
   square("UI/LevelPlayed", [](Canvas& c) { DrawLevelButton(c, LevelState::Played); });
   square("UI/LevelLocked", [](Canvas& c) { DrawLevelButton(c, LevelState::Locked); });
+  square("UI/Icon_Settings", [](Canvas& c) { DrawGlyph(c, Glyph::Settings); });
+  square("UI/Icon_Sound", [](Canvas& c) { DrawGlyph(c, Glyph::Sound); });
+  square("UI/Icon_Music", [](Canvas& c) { DrawGlyph(c, Glyph::Music); });
+  square("UI/Icon_Play", [](Canvas& c) { DrawGlyph(c, Glyph::Play); });
+  square("UI/Icon_Back", [](Canvas& c) { DrawGlyph(c, Glyph::Back); });
+  square("UI/Icon_Pause", [](Canvas& c) { DrawGlyph(c, Glyph::Pause); });
+  square("UI/Dollar", DrawDollar);
+  square("UI/Wheel", DrawWheel);
   area("UI/BarBack", 4.0F, 0.5F, DrawBarBack);
   area("UI/BarFill", 4.0F, 0.5F, DrawBarFill);
 

@@ -10,6 +10,7 @@
 //   "Game/Ice"                      translucent cover drawn over a cell's piece
 //   "Game/Empty"                    a hole in the board
 //   "Game/CellLight", "Game/CellDark"  the two alternating cell backgrounds
+//   "Game/BoardBack"                the tray behind the cells (square, nine-slice)
 // Goal icons (square, a piece on a round badge):
 //   "Goal/Block1" .. "Goal/Block6", "Goal/Ball", "Goal/Stone", "Goal/Collectable", "Goal/Ice"
 // Interface:
@@ -23,6 +24,9 @@
 //   "UI/StarFilled", "UI/StarEmpty", "UI/Coin", "UI/Heart"
 //   "UI/Tick", "UI/Cross", "UI/Plus", "UI/Close", "UI/Lock"
 //   "UI/LevelCurrent", "UI/LevelPlayed", "UI/LevelLocked"   level-map buttons
+//   "UI/Icon_Settings", "UI/Icon_Sound", "UI/Icon_Music", "UI/Icon_Play", "UI/Icon_Back",
+//   "UI/Icon_Pause"                 white glyphs to print on buttons and badges
+//   "UI/Dollar", "UI/Wheel"         cash reward bill and the lucky wheel
 //   "UI/BarBack", "UI/BarFill"      score bar track and fill (aspect 4, nine-slice)
 // Particles (square, white or near-white so they can be tinted):
 //   "Particle/Spark", "Particle/Circle", "Particle/Shard", "Particle/Star"

@@ -87,7 +87,7 @@ void DrawStone(Canvas& canvas) {
   }
   const Shape rock = Offset(Polygon(pts), 0.05F);
   GlossStyle style;
-  style.gloss = 0.45F;
+  style.gloss = 0.3F;
   style.bevel = 0.09F;
   style.top_light = 0.3F;
   style.bottom_dark = 0.25F;
@@ -99,12 +99,20 @@ void DrawStone(Canvas& canvas) {
               Hex(0xC4C2D0, 0.55F), canvas.Pixel() * 3.0F);
   canvas.Fill(Intersect(Polygon({{0.58F, 0.52F}, {0.82F, 0.5F}, {0.74F, 0.78F}, {0.5F, 0.8F}}), Offset(rock, -0.06F)),
               Hex(0x6E6C80, 0.45F), canvas.Pixel() * 3.0F);
-  const Color crack = Hex(0x4A4858);
-  canvas.Fill(Union({Capsule({0.47F, 0.48F}, {0.58F, 0.52F}, 0.011F), Capsule({0.58F, 0.52F}, {0.63F, 0.66F}, 0.01F),
-                     Capsule({0.58F, 0.52F}, {0.7F, 0.45F}, 0.008F)}),
-              crack);
-  canvas.Fill(Union(Capsule({0.47F, 0.5F}, {0.58F, 0.54F}, 0.007F), Capsule({0.585F, 0.54F}, {0.635F, 0.68F}, 0.006F)),
-              Hex(0xD6D4E0, 0.6F));
+  // Jagged cracks running in from the rim, each with a lit lip below it.
+  auto crack = [&](std::vector<Vec2> pts, float width) {
+    std::vector<Shape> dark;
+    std::vector<Shape> lip;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const float w = width * (1.0F - 0.5F * static_cast<float>(i) / static_cast<float>(pts.size()));
+      dark.push_back(Capsule(pts[i - 1], pts[i], w));
+      lip.push_back(Capsule(pts[i - 1] + Vec2{0.006F, 0.01F}, pts[i] + Vec2{0.006F, 0.01F}, w * 0.6F));
+    }
+    canvas.Fill(Intersect(Union(std::move(lip)), Offset(rock, -0.03F)), Hex(0xD6D4E0, 0.55F));
+    canvas.Fill(Intersect(Union(std::move(dark)), Offset(rock, -0.03F)), Hex(0x4A4858));
+  };
+  crack({{0.8F, 0.3F}, {0.7F, 0.37F}, {0.73F, 0.44F}, {0.63F, 0.5F}, {0.65F, 0.56F}}, 0.012F);
+  crack({{0.22F, 0.7F}, {0.3F, 0.66F}, {0.29F, 0.6F}, {0.36F, 0.57F}}, 0.01F);
   for (Vec2 s : {Vec2{0.33F, 0.66F}, Vec2{0.72F, 0.34F}, Vec2{0.42F, 0.74F}, Vec2{0.66F, 0.27F}}) {
     canvas.Fill(Circle(s, 0.016F), Hex(0x6E6C80, 0.7F));
   }
@@ -267,7 +275,7 @@ void DrawIce(Canvas& canvas) {
     const float depth = -d;
     if (depth < 0.08F) {
       const float edge = 1.0F - SmoothStep(0.0F, 0.08F, depth);
-      const float lit = Dot(Normal(slab, p, eps), kLight);
+      const float lit = Dot(Normal(slab, p, d, eps), kLight);
       c = lit > 0.0F ? Mix(c, WithAlpha(kWhite, 0.95F), edge * lit)
                      : Mix(c, Hex(0x7CC8EE, 0.85F), edge * -lit * 0.8F);
     }
@@ -282,6 +290,15 @@ void DrawIce(Canvas& canvas) {
                               Capsule({0.62F, 0.62F}, {0.55F, 0.76F}, 0.006F), Capsule({0.8F, 0.7F}, {0.86F, 0.66F}, 0.005F)});
   canvas.Fill(cracks, WithAlpha(kWhite, 0.85F));
   DrawTwinkle(canvas, {0.24F, 0.24F}, 0.07F, WithAlpha(kWhite, 0.95F));
+}
+
+void DrawIceCube(Canvas& canvas) {
+  const Shape cube = RoundedBox(kCentre, {0.47F, 0.47F}, 0.1F);
+  GlossStyle style;
+  style.outline = 0.0F;
+  DrawShadow(canvas, cube, style);
+  canvas.Fill(cube, LinearGradient({0.0F, 0.05F}, {0.0F, 0.95F}, {{0.0F, Hex(0x8FD8FA)}, {1.0F, Hex(0x3FA6E6)}}));
+  DrawIce(canvas);
 }
 
 void DrawEmpty(Canvas& canvas) {
@@ -300,6 +317,16 @@ void DrawCell(Canvas& canvas, bool dark) {
                                    {{0.0F, WithAlpha(Lighten(base, 0.06F), 0.97F)}, {1.0F, WithAlpha(base, 0.97F)}}));
   canvas.Fill(Subtract(tile, Translate(tile, {0.0F, 0.025F})), Hex(0xFFFFFF, 0.10F), canvas.Pixel() * 2.0F);
   canvas.Fill(Subtract(tile, Translate(tile, {0.0F, -0.025F})), Hex(0x20184A, 0.16F), canvas.Pixel() * 2.0F);
+}
+
+void DrawBoardBack(Canvas& canvas) {
+  const float w = canvas.UnitWidth();
+  const Shape tray = RoundedBox({w * 0.5F, 0.5F}, {w * 0.5F - 0.04F, 0.46F}, 0.1F);
+  canvas.Fill(Translate(Offset(tray, 0.01F), {0.0F, 0.02F}), Hex(0x140C34, 0.35F), 0.04F);
+  canvas.Fill(Offset(tray, 0.018F), Hex(0xFFFFFF, 0.55F));
+  canvas.Fill(Offset(tray, 0.006F), Hex(0x2A1F66, 0.9F));
+  canvas.Fill(tray, LinearGradient({0.0F, 0.04F}, {0.0F, 0.96F}, {{0.0F, Hex(0x3A2D85, 0.82F)}, {1.0F, Hex(0x2C2170, 0.82F)}}));
+  canvas.Fill(Subtract(tray, Translate(tray, {0.0F, 0.03F})), Hex(0x0C0826, 0.35F), canvas.Pixel() * 3.0F);
 }
 
 }  // namespace jollop::frontend::art

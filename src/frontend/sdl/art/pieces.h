@@ -24,7 +24,11 @@ void DrawLineBomb(Canvas& canvas, bool vertical);
 void DrawDynamite(Canvas& canvas);
 void DrawColorBomb(Canvas& canvas);
 void DrawIce(Canvas& canvas);
+// A solid ice cube for icons, where the translucent cover would have nothing beneath it.
+void DrawIceCube(Canvas& canvas);
 void DrawEmpty(Canvas& canvas);
 void DrawCell(Canvas& canvas, bool dark);
+// The tray the cells sit on (stretchable; fills the current view).
+void DrawBoardBack(Canvas& canvas);
 
 }  // namespace jollop::frontend::art

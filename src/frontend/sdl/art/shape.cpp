@@ -213,10 +213,8 @@ Shape Blend(Shape a, Shape b, float k) {
           r};
 }
 
-Vec2 Normal(const Shape& s, Vec2 p, float eps) {
-  const float dx = s(p + Vec2{eps, 0.0F}) - s(p - Vec2{eps, 0.0F});
-  const float dy = s(p + Vec2{0.0F, eps}) - s(p - Vec2{0.0F, eps});
-  return Normalize({dx, dy});
+Vec2 Normal(const Shape& s, Vec2 p, float d, float eps) {
+  return Normalize({s(p + Vec2{eps, 0.0F}) - d, s(p + Vec2{0.0F, eps}) - d});
 }
 
 }  // namespace jollop::frontend::art

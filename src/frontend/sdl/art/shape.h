@@ -49,7 +49,7 @@ Shape Transpose(Shape a, Vec2 centre);
 // Smooth union with blend radius k.
 Shape Blend(Shape a, Shape b, float k);
 
-// Outward unit normal by central differences.
-Vec2 Normal(const Shape& s, Vec2 p, float eps);
+// Outward unit normal at p, where the distance is already known to be d (forward differences).
+Vec2 Normal(const Shape& s, Vec2 p, float d, float eps);
 
 }  // namespace jollop::frontend::art

@@ -29,7 +29,7 @@ void DrawBody(Canvas& canvas, const Shape& shape, Color base, const GlossStyle& 
     const float depth = -d;
     if (bevel > 0.0F && depth < bevel) {
       const float edge = 1.0F - SmoothStep(0.0F, bevel, depth);
-      const float lit = Dot(Normal(shape, p, eps), kLight);
+      const float lit = Dot(Normal(shape, p, d, eps), kLight);
       if (lit > 0.0F) {
         c = Mix(c, rim_light, edge * lit * 0.75F);
       } else {

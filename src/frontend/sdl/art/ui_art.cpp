@@ -210,6 +210,17 @@ void DrawBackground(Canvas& canvas) {
     canvas.Fill(rim, WithAlpha(Lighten(top, 0.45F), 0.8F), canvas.Pixel());
   };
   hill(0.8F, 0.035F, 5.0F, 0.4F, Hex(0x8E79D9), Hex(0x6C58BE));
+  // Round bushes along the back hill's crest.
+  for (const auto& b : std::array<std::array<float, 2>, 4>{{{0.12F, 0.022F}, {0.3F, 0.018F}, {0.7F, 0.024F}, {0.88F, 0.02F}}}) {
+    const float x = b[0] * w;
+    const float crest = 0.8F - 0.035F * std::sin(b[0] * 5.0F + 0.4F);
+    const float r = b[1];
+    const Shape bush = Union({Circle({x - r * 0.9F, crest - r * 0.5F}, r * 0.8F), Circle({x, crest - r * 0.9F}, r),
+                              Circle({x + r * 0.9F, crest - r * 0.45F}, r * 0.75F)});
+    canvas.Fill(Offset(bush, canvas.Pixel() * 1.5F), Hex(0x4A5A9A));
+    canvas.Fill(bush, LinearGradient({0.0F, crest - r * 2.0F}, {0.0F, crest}, {{0.0F, Hex(0x9BD6CF)}, {1.0F, Hex(0x6A8FC0)}}));
+    canvas.Fill(Circle({x - r * 0.25F, crest - r * 1.35F}, r * 0.25F), Hex(0xFFFFFF, 0.45F), r * 0.15F);
+  }
   hill(0.86F, 0.03F, 4.0F, 2.2F, Hex(0x58C49B), Hex(0x2F9277));
   hill(0.93F, 0.025F, 6.0F, 1.0F, Hex(0x44B07F), Hex(0x237260));
 }
@@ -319,6 +330,104 @@ void DrawLevelButton(Canvas& canvas, LevelState state) {
       canvas.PopView();
       break;
   }
+}
+
+void DrawGlyph(Canvas& canvas, Glyph glyph) {
+  const Color shade = Hex(0x2A1A66);
+  Shape mark;
+  switch (glyph) {
+    case Glyph::Settings: {
+      std::vector<Shape> teeth;
+      for (int i = 0; i < 8; ++i) {
+        const float a = 2.0F * kPi * static_cast<float>(i) / 8.0F;
+        teeth.push_back(RotateAbout(RoundedBox({0.5F, 0.2F}, {0.06F, 0.08F}, 0.02F), kCentre, a));
+      }
+      mark = Subtract(Union(Circle(kCentre, 0.24F), Union(std::move(teeth))), Circle(kCentre, 0.1F));
+      break;
+    }
+    case Glyph::Sound: {
+      const Shape speaker = Offset(Polygon({{0.16F, 0.41F}, {0.27F, 0.41F}, {0.42F, 0.27F}, {0.42F, 0.73F}, {0.27F, 0.59F},
+                                            {0.16F, 0.59F}}), 0.02F);
+      const Vec2 mouth = {0.42F, 0.5F};
+      const Shape waves = Intersect(Union(Ring(mouth, 0.15F, 0.035F), Ring(mouth, 0.29F, 0.035F)),
+                                    Polygon({mouth, {0.95F, -0.03F}, {0.95F, 1.03F}}));
+      mark = Union(speaker, waves);
+      break;
+    }
+    case Glyph::Music: {
+      mark = Union({Ellipse({0.33F, 0.7F}, {0.1F, 0.08F}), Ellipse({0.65F, 0.63F}, {0.1F, 0.08F}),
+                    Capsule({0.42F, 0.7F}, {0.42F, 0.25F}, 0.03F), Capsule({0.74F, 0.63F}, {0.74F, 0.2F}, 0.03F),
+                    Offset(Polygon({{0.42F, 0.25F}, {0.74F, 0.18F}, {0.74F, 0.28F}, {0.42F, 0.35F}}), 0.02F)});
+      break;
+    }
+    case Glyph::Play: mark = Offset(Polygon({{0.35F, 0.24F}, {0.76F, 0.5F}, {0.35F, 0.76F}}), 0.05F); break;
+    case Glyph::Back:
+      mark = Union(Offset(Polygon({{0.22F, 0.5F}, {0.48F, 0.26F}, {0.48F, 0.74F}}), 0.04F),
+                   Capsule({0.45F, 0.5F}, {0.76F, 0.5F}, 0.075F));
+      break;
+    case Glyph::Pause:
+      mark = Union(RoundedBox({0.38F, 0.5F}, {0.07F, 0.22F}, 0.04F), RoundedBox({0.62F, 0.5F}, {0.07F, 0.22F}, 0.04F));
+      break;
+  }
+  DrawMark(canvas, mark, shade);
+}
+
+void DrawDollar(Canvas& canvas) {
+  GlossStyle style;
+  style.bevel = 0.05F;
+  const Color green = Hex(0x3DBE5A);
+  const Shape back = RotateAbout(RoundedBox({0.52F, 0.5F}, {0.38F, 0.22F}, 0.05F), kCentre, -0.18F);
+  const Shape bill = RotateAbout(RoundedBox({0.48F, 0.52F}, {0.38F, 0.22F}, 0.05F), kCentre, 0.08F);
+  DrawGlossy(canvas, back, Darken(green, 0.12F), style);
+  DrawShadow(canvas, bill, style);
+  canvas.Fill(Offset(bill, style.outline), OutlineColor(green));
+  DrawBody(canvas, bill, green, style);
+  canvas.Fill(RotateAbout(Outline(RoundedBox({0.48F, 0.52F}, {0.32F, 0.16F}, 0.03F), 0.01F), kCentre, 0.08F),
+              Lighten(green, 0.45F));
+  const Vec2 c = {0.48F, 0.52F};
+  canvas.Fill(Circle(c, 0.12F), Darken(green, 0.2F));
+  canvas.Fill(Circle(c, 0.1F), Lighten(green, 0.3F));
+  // A simple "$": an S of two arcs and a bar.
+  const Shape s = Union({Intersect(Ring(c + Vec2{0.0F, -0.03F}, 0.035F, 0.012F), HalfPlane(c + Vec2{0.005F, 0.0F}, {1.0F, 0.3F})),
+                         Intersect(Ring(c + Vec2{0.0F, 0.03F}, 0.035F, 0.012F), HalfPlane(c - Vec2{0.005F, 0.0F}, {-1.0F, -0.3F})),
+                         Capsule(c + Vec2{0.0F, -0.085F}, c + Vec2{0.0F, 0.085F}, 0.008F)});
+  canvas.Fill(s, Darken(green, 0.45F));
+  DrawGloss(canvas, bill, style);
+}
+
+void DrawWheel(Canvas& canvas) {
+  const float r = 0.42F;
+  const Shape rim = Circle(kCentre, r);
+  GlossStyle style;
+  DrawShadow(canvas, rim, style);
+  canvas.Fill(Offset(rim, style.outline), Hex(0x5A2A08));
+  DrawBody(canvas, rim, Hex(0xFFBE1A), style);
+  const std::array<Color, 8> wedges = {Hex(0xF23B4C), Hex(0xFFF3DC), Hex(0x2E8EF2), Hex(0xFFF3DC),
+                                       Hex(0x46C23A), Hex(0xFFF3DC), Hex(0xA650E8), Hex(0xFFF3DC)};
+  const Shape face = Circle(kCentre, r - 0.055F);
+  canvas.Fill(face, [=](Vec2 p, float d) {
+    const Vec2 q = p - kCentre;
+    float a = std::atan2(q.y, q.x) / (2.0F * kPi) + 0.5F + 1.0F / 16.0F;
+    a -= std::floor(a);
+    const Color c = wedges[static_cast<std::size_t>(a * 8.0F) % 8];
+    return Mix(c, Darken(c, 0.35F), 1.0F - SmoothStep(0.0F, 0.06F, -d));
+  });
+  for (int i = 0; i < 8; ++i) {
+    const float a = 2.0F * kPi * (static_cast<float>(i) + 0.5F) / 8.0F;
+    canvas.Fill(Circle(kCentre + Vec2{std::cos(a), std::sin(a)} * (r - 0.027F), 0.018F), Hex(0xFFF8D8));
+  }
+  canvas.Fill(Circle(kCentre, 0.085F), Hex(0x5A2A08));
+  GlossStyle hub;
+  hub.bevel = 0.03F;
+  DrawBody(canvas, Circle(kCentre, 0.07F), Hex(0xFFBE1A), hub);
+  // Pointer at the top.
+  const Shape pointer = Offset(Polygon({{0.44F, 0.02F}, {0.56F, 0.02F}, {0.5F, 0.16F}}), 0.02F);
+  canvas.Fill(Offset(pointer, style.outline), Hex(0x4A1830));
+  DrawBody(canvas, pointer, Hex(0xF2414E), hub);
+  GlossStyle gloss;
+  gloss.bevel = 0.06F;
+  gloss.gloss = 0.6F;
+  DrawGloss(canvas, rim, gloss);
 }
 
 void DrawGoalBadge(Canvas& canvas) {

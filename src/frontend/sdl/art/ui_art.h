@@ -24,6 +24,12 @@ void DrawBadge(Canvas& canvas, Badge badge);
 void DrawLock(Canvas& canvas);
 enum class LevelState { Current, Played, Locked };
 void DrawLevelButton(Canvas& canvas, LevelState state);
+// White glyphs (with a soft dark edge) to print on buttons and badges.
+enum class Glyph { Settings, Sound, Music, Play, Back, Pause };
+void DrawGlyph(Canvas& canvas, Glyph glyph);
+// A green dollar bill (cash rewards) and the lucky wheel.
+void DrawDollar(Canvas& canvas);
+void DrawWheel(Canvas& canvas);
 // The round badge behind a goal icon; the piece is drawn over it by the caller.
 void DrawGoalBadge(Canvas& canvas);
 

@@ -111,6 +111,7 @@ Sound ColorBomb() {
   Boom(t, 0.22, 90.0F, 40.0F, 0.75F, 0.55F, 21);
   Noise sparkle = Burst(FilterMode::High, 6000.0F, 0.0F, 0.7F, 0.2F, 0.12F, 22);
   t.AddNoise(0.22, sparkle);
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 
@@ -140,6 +141,7 @@ Sound Collectable() {
   t.AddBell(0.08, NoteHz(86), 0.5F, 0.5F);    // D6
   Tone glow = Blip(Wave::Triangle, NoteHz(91), 0.0F, 0.45F, 0.15F, 0.12F);
   t.AddTone(0.08, glow);
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 
@@ -152,6 +154,7 @@ Sound ReachedGoal() {
     t.AddPluck(at, NoteHz(notes[i] - 12), 0.3F, 0.25F);
   }
   t.AddNoise(0.21, Burst(FilterMode::High, 8000.0F, 0.0F, 0.5F, 0.15F, 0.06F, 41));
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 
@@ -170,6 +173,7 @@ Sound BoosterAward() {
     t.AddTone(0.26, pad);
   }
   t.AddNoise(0.0, Burst(FilterMode::High, 7000.0F, 0.0F, 0.8F, 0.3F, 0.07F, 51));
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 
@@ -218,6 +222,7 @@ Sound CoinsPopButton() {
   t.AddBell(0.07, NoteHz(100), 0.45F, 0.5F);  // E7
   t.AddBell(0.14, NoteHz(95), 0.35F, 0.25F);
   t.AddNoise(0.0, Burst(FilterMode::High, 5000.0F, 0.0F, 0.015F, 0.004F, 0.3F, 81));
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 
@@ -231,6 +236,7 @@ Sound BuyPopButton() {
   t.AddBell(0.16, NoteHz(100), 0.55F, 0.4F);
   t.AddBell(0.22, NoteHz(103), 0.55F, 0.35F);
   for (int n : {72, 76, 79}) t.AddPluck(0.1, NoteHz(n), 0.45F, 0.22F);
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 
@@ -259,6 +265,7 @@ Sound WheelDing() {
   Track t(0.36, false);
   t.AddBell(0.0, NoteHz(91), 0.34F, 0.6F);  // G6
   t.AddNoise(0.0, Burst(FilterMode::High, 6000.0F, 0.0F, 0.006F, 0.002F, 0.2F, 121));
+  t.Reverb(0.25F, 0.72F);
   return t.ToSound(kPeak);
 }
 

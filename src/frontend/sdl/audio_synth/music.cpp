@@ -137,6 +137,7 @@ Sound MusicLoop() {
     // A sparkle at the top of every fourth bar.
     if (bar % 4 == 3) t.AddBell(at + kBeat * 3.5, NoteHz(chord[0] + 36), 0.8F, 0.035F, 0.7F);
   }
+  t.Reverb(0.35F, 0.8F);
   return t.ToSound(0.8F);
 }
 

@@ -120,7 +120,11 @@ void Track::Add(std::size_t frame, float value, Pan gains) {
 
 void Track::AddTone(double start, const Tone& tone) {
   const auto first = static_cast<std::size_t>(std::max(0.0, start * kSampleRate));
-  const auto count = static_cast<std::size_t>(tone.duration * kRate);
+  auto count = static_cast<std::size_t>(tone.duration * kRate);
+  if (tone.decay > 0.0F && tone.sustain <= 0.0F) {
+    // Stop once the decay is below -80 dB; nothing audible is left after that.
+    count = std::min(count, static_cast<std::size_t>((tone.attack + tone.decay * 9.3F) * kRate));
+  }
   const float glide = tone.glide > 0.0F ? tone.glide : tone.duration;
   const float ratio = tone.freq_end > 0.0F ? tone.freq_end / tone.freq : 1.0F;
   const bool steady = ratio == 1.0F && tone.vibrato_hz <= 0.0F;
@@ -267,6 +271,64 @@ void Track::AddClap(double start, float gain, std::uint32_t seed) {
   n.pan = -0.15F;
   n.seed = seed;
   AddNoise(start, n);
+}
+
+namespace {
+
+// One channel of the room: parallel damped combs into series all-passes.
+class Room {
+ public:
+  Room(int spread, float feedback) : feedback_(feedback) {
+    for (int d : {1116, 1188, 1277, 1356, 1422, 1491}) combs_.push_back({std::vector<float>(static_cast<std::size_t>(d + spread)), 0, 0.0F});
+    for (int d : {556, 441, 341}) allpasses_.push_back({std::vector<float>(static_cast<std::size_t>(d + spread)), 0, 0.0F});
+  }
+  float Step(float in) {
+    float out = 0.0F;
+    for (Line& c : combs_) {
+      const float y = c.buffer[c.pos];
+      c.state = y * 0.7F + c.state * 0.3F;  // damping: highs die sooner
+      c.buffer[c.pos] = in + c.state * feedback_;
+      if (++c.pos == c.buffer.size()) c.pos = 0;
+      out += y;
+    }
+    out *= 1.0F / static_cast<float>(combs_.size());
+    for (Line& a : allpasses_) {
+      const float y = a.buffer[a.pos];
+      a.buffer[a.pos] = out + y * 0.5F;
+      if (++a.pos == a.buffer.size()) a.pos = 0;
+      out = y - out * 0.5F;
+    }
+    return out;
+  }
+
+ private:
+  struct Line {
+    std::vector<float> buffer;
+    std::size_t pos;
+    float state;
+  };
+  float feedback_;
+  std::vector<Line> combs_;
+  std::vector<Line> allpasses_;
+};
+
+void ApplyRoom(std::vector<float>& samples, int spread, float wet, float room, bool wrap) {
+  Room r(spread, room);
+  const std::vector<float> dry = samples;
+  if (wrap) {
+    // Run the loop's last seconds through the room first, so the start of the loop hears
+    // the tail of its end; the room forgets anything older.
+    const std::size_t preroll = std::min<std::size_t>(dry.size(), 3 * kSampleRate);
+    for (std::size_t i = dry.size() - preroll; i < dry.size(); ++i) r.Step(dry[i]);
+  }
+  for (std::size_t i = 0; i < dry.size(); ++i) samples[i] = dry[i] + wet * r.Step(dry[i]);
+}
+
+}  // namespace
+
+void Track::Reverb(float wet, float room) {
+  ApplyRoom(left_, 0, wet, room, wrap_);
+  if (stereo_) ApplyRoom(right_, 23, wet, room, wrap_);
 }
 
 Sound Track::ToSound(float peak) const {

@@ -73,6 +73,11 @@ class Track {
   void AddHat(double start, float gain, std::uint32_t seed);
   void AddClap(double start, float gain, std::uint32_t seed);
 
+  // Mixes in a small room (a few damped comb filters and all-passes). `wet` is the level
+  // of the reverberated signal, `room` its feedback (0.7 small .. 0.85 large). On a
+  // circular track the reverb runs round the loop twice so its tail wraps seamlessly.
+  void Reverb(float wet, float room);
+
   // Scales so the loudest sample is `peak` (full scale 1.0), fades the very end (not for
   // circular tracks) and converts to 16-bit PCM.
   Sound ToSound(float peak) const;

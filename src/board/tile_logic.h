@@ -1,0 +1,104 @@
+#pragma once
+// The board rules that act on cells: building the board, matching, destroying and scoring
+// pieces, booster patterns and chains, gravity and refill, collectables, hints and
+// regeneration. Cells are passed as indices (x + y * width).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "board/board_presenter.h"
+#include "board/game_model.h"
+#include "board/game_pools.h"
+#include "board/random.h"
+#include "board/tile_entity.h"
+
+namespace jollop::board {
+
+class TileLogic {
+ public:
+  // `presenter` may be null: the rules then run without any presentation.
+  TileLogic(GameModel& model, GamePools& pools, Random& random, BoardPresenter* presenter);
+
+  // Builds pieces and the ice layer from the level (board build steps 4 to 7); returns the
+  // board's total width W. Every pooled piece is returned first.
+  float CreateTiles();
+  // One background cell for every cell that is not a hole.
+  void CreateBgTiles();
+
+  // Flood fill from the block in `idx`: its 4-connected group of same-kind blocks in
+  // depth-first order, or nothing when it has no same-kind neighbour.
+  void GetMatches(int idx, CellList& list);
+  int DestroyIce(int idx);
+  int DestroyConnectedStones(int idx);
+  int DestroyTileEntity(int idx, bool playSound);
+  // Destroys a matched group with the ice over it and the balls and stones next to it.
+  int DestroyGroup(const CellList& group);
+
+  // The booster a group of `numMatchedBlocks` leaves in `blockIdx`, if any.
+  void CreateBooster(int numMatchedBlocks, int blockIdx);
+  // A booster of the given kind in `blockIdx` (fires its spawn hook).
+  TileEntity* CreateBooster(BoosterType type, int blockIdx);
+
+  // Chain resolution of the booster in `idx`: appends every piece to destroy. `chain` false
+  // (the end-of-level bonus) stops boosters in the pattern from being set off; `withFx`
+  // false computes the pattern without effects (for bots).
+  void DestroyBoosterRecursive(int idx, CellList& blocksToDestroy, CellList& usedBoosters,
+                               bool chain, bool withFx = true);
+  // Destroys the cells of a booster resolution (ice first, then the piece; no "CubePress").
+  int DestroyBoosterTargets(const CellList& blocksToDestroy);
+
+  // One settling pass: fall phase, then refill phase. Only columns in which a cell was
+  // emptied through this class since the last pass are settled; code that empties cells of
+  // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
+  void ApplyGravity();
+  void MarkCellEmptied(int idx) {
+    const int x = idx % model_.Width();
+    if (x < 64) dirtyColumns_ |= std::uint64_t{1} << x;
+    else dirtyAll_ = true;
+  }
+  void MarkAllColumnsDirty() { dirtyAll_ = true; }
+  TileEntity* CreateNewBlock();
+  // Collects every collectable that rests at the bottom of its column; returns how many.
+  int CheckForCollectables();
+  // The idle hint: true when a group was found and highlighted (or one is already shown),
+  // false when the board is stuck.
+  bool HighlightRandomMatch();
+  // Replaces every colour block with a new piece, in place.
+  void RegenerateLevel();
+
+  // Scratch lists for callers that resolve taps (not used across calls).
+  CellList& GroupScratch() { return group_; }
+
+  int CountOf(PieceKind kind) const;
+  Random& random() { return random_; }
+  BoardPresenter* presenter() const { return presenter_; }
+  GameModel& model() { return model_; }
+  GamePools& pools() { return pools_; }
+
+ private:
+  void PlacePiece(TileEntity* piece, int idx);
+  void MatchFrom(int idx, PieceKind kind, CellList& list);
+  void RecomputeScores();
+  CellList& ScratchAt(std::size_t depth);
+
+  GameModel& model_;
+  GamePools& pools_;
+  Random& random_;
+  BoardPresenter* presenter_;
+  std::array<int, kNumPieceKinds> scoreOf_{};
+  int iceScore_ = 0;
+  CellList group_;
+  std::vector<CellList> resolveScratch_;
+  std::size_t depth_ = 0;
+  std::vector<int> fallScratch_;
+  int obstacles_ = 0;     // balls and stones on the board (never fewer than there are)
+  int collectables_ = 0;  // collectables on the board (never fewer than there are)
+  // Holes and stones never move, so gravity reads them from here instead of from the
+  // pieces: a hole stays for the whole attempt, a stone until it is destroyed.
+  static constexpr std::uint8_t kMovable = 0, kHole = 1, kStone = 2;
+  std::vector<std::uint8_t> fixed_;
+  std::uint64_t dirtyColumns_ = 0;
+  bool dirtyAll_ = true;
+};
+
+}  // namespace jollop::board

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "board/board_fixture.h"
+
+namespace jollop::board::test {
+namespace {
+
+using RowsT = std::vector<std::string>;
+
+// Runs one settling pass on a board drawn with ' ' for empty cells.
+RowsT Settle(RowsT board, Level* prepared = nullptr) {
+  RowsT filled = board;
+  for (auto& row : filled)
+    for (char& c : row)
+      if (c == ' ') c = '6';
+  Level level = prepared != nullptr ? *prepared : MakeLevel(filled);
+  level.tiles = MakeLevel(filled).tiles;
+  level.availableColors = {ColorBlockType::ColorBlock5};
+  Session s(level, PlainConfig());
+  for (int y = 0; y < s.model().Height(); ++y)
+    for (int x = 0; x < s.model().Width(); ++x)
+      if (board[y][x] == ' ') {
+        const int i = s.model().Index(x, y);
+        s.flow().tiles().pools().Return(s.model().tileEntities[i]);
+        s.model().tileEntities[i] = nullptr;
+      }
+  s.flow().tiles().MarkAllColumnsDirty();
+  s.flow().tiles().ApplyGravity();
+  return Rows(s.model());
+}
+
+TEST(Gravity, FallAndRefill) {
+  struct Case {
+    const char* name;
+    RowsT before, after;  // refills are colour 5
+  };
+  const Case cases[] = {
+      {"piece passes a hole to the bottom, two refills above", {"1", " ", ".", " "}, {"5", "5", ".", "1"}},
+      {"stone holds the piece above, nothing under it refills", {"1", "S", " "}, {"1", "S", " "}},
+      {"three empty cells at the top", {" ", " ", " ", "2"}, {"5", "5", "5", "2"}},
+      {"columns are independent", {"1 ", " 2", "3 "}, {"55", "15", "32"}},
+      {"refill stops at the first stone", {" ", "S", "2"}, {"5", "S", "2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Settle(c.before), c.after) << c.name;
+}
+
+TEST(Gravity, RefillPiecesStartAboveTheColumnAndLand) {
+  Level level = MakeLevel({"1", "1", "1", "2"});
+  level.availableColors = {ColorBlockType::ColorBlock5};
+  Session s(level, PlainConfig());
+  s.recorder.placed.clear();
+  s.recorder.moved.clear();
+  s.Tap(0, 0);
+  s.Advance(0.1);
+  const float step = 0.6f;
+  const Vec2 top = s.model().tilePositions[0];
+  ASSERT_EQ(s.recorder.placed.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(s.recorder.placed[k].second.y, top.y + step * static_cast<float>(3 - k), 1e-5);
+    EXPECT_NEAR(s.recorder.moved[k].second.y, s.model().tilePositions[k].y, 1e-5);
+  }
+}
+
+TEST(Gravity, RefillMakesCollectablesWhileGoalsNeedThem) {
+  Level level = MakeLevel({"1111", "2345"});
+  level.collectableChance = 100;
+  auto goal = std::make_shared<CollectBlockGoal>();
+  goal->blockType = BlockType::Collectable;
+  goal->amount = 2;
+  level.goals = {goal};
+  Session s(level, PlainConfig());
+  s.Tap(0, 0);
+  s.Advance(0.1);
+  EXPECT_EQ(Rows(s.model())[0], "CC11");
+  EXPECT_EQ(s.model().generatedCollectables, 2);
+}
+
+TEST(Gravity, CollectablesAtTheBottomAreCollected) {
+  // Column 0: collectable above a hole at the bottom (collected); column 1: collectable on a
+  // booster (stays); column 2: collectable on the bottom row (collected).
+  Level level = MakeLevel({"CCC", ".H1", "1S2"});
+  level.tiles = MakeLevel({"CC1", ".H1", ".HC"}).tiles;
+  Session s(level, PlainConfig());
+  EXPECT_EQ(s.flow().tiles().CheckForCollectables(), 2);
+  EXPECT_EQ(s.model().gameState.Blocks(BlockType::Collectable), 2);
+  EXPECT_EQ(s.recorder.Count(s.recorder.floatTexts, "+100"), 2);
+  EXPECT_EQ(s.recorder.Count(s.recorder.sounds, "Collectable"), 2);
+  EXPECT_EQ(s.model().gameState.score, 0);
+  EXPECT_EQ(s.At(0, 0), ' ');
+  EXPECT_EQ(s.At(1, 0), 'C');
+  EXPECT_EQ(s.At(2, 2), ' ');
+}
+
+TEST(Gravity, CollectedPiecesStartANewSequence) {
+  Level level = MakeLevel({"C2", "11", "11"});
+  auto goal = std::make_shared<CollectBlockGoal>();
+  goal->blockType = BlockType::Collectable;
+  goal->amount = 5;
+  level.goals = {goal};
+  Session s(level, PlainConfig());
+  s.Tap(0, 1);
+  s.Advance(0.6);  // collectable falls to the bottom at 0.1 and is picked up at 0.6
+  EXPECT_EQ(s.model().gameState.Blocks(BlockType::Collectable), 1);
+  EXPECT_EQ(s.flow().MovesCounted(), 1);
+  EXPECT_EQ(s.flow().PendingGravitySequences(), 1);
+  s.Advance(0.1);
+  EXPECT_NE(s.At(0, 2), ' ');  // the new sequence refilled the column
+}
+
+TEST(Hint, SuggestsAnUncoveredGroupAfterFiveIdleSeconds) {
+  Session s(MakeLevel({"1123", "4563"}, {"**  "}), PlainConfig());
+  s.Advance(4.9);
+  EXPECT_FALSE(s.model().suggestedMatch);
+  s.Advance(0.2);
+  ASSERT_TRUE(s.model().suggestedMatch);
+  // The covered pair is never proposed; the 3s are.
+  ASSERT_EQ(s.model().suggestedMatchBlocks.size(), 2u);
+  EXPECT_EQ(s.model().suggestedMatchBlocks[0]->kind(), PieceKind::Block3);
+  EXPECT_EQ(s.recorder.Count(s.recorder.triggers, "SuggestedMatch@" +
+                                                      std::to_string(s.model().suggestedMatchBlocks[0]->id)), 1);
+  // A press clears the hint and resets the pieces.
+  s.Tap(0, 1);
+  EXPECT_FALSE(s.model().suggestedMatch);
+  EXPECT_EQ(s.recorder.Count(s.recorder.triggers,
+                             "Reset@" + std::to_string(s.model().suggestedMatchBlocks[0]->id)), 1);
+}
+
+TEST(Hint, StuckBoardIsRegeneratedTwoSecondsLater) {
+  Level level = MakeLevel({"1212", "2H21", "11S2"}, {"**  "});
+  level.tiles = MakeLevel({"1212", "2H21", "1.S2"}, {"**  "}).tiles;
+  level.availableColors = {ColorBlockType::ColorBlock6};
+  Session s(level, PlainConfig());
+  s.Advance(5.01);
+  EXPECT_EQ(s.recorder.popups.back(), "Popups/RegenLevelPopup");
+  s.Advance(1.9);
+  EXPECT_EQ(s.At(0, 0), '1');
+  s.Advance(0.2);
+  // Colour blocks replaced in place; booster, hole, stone and ice stay.
+  EXPECT_EQ(Rows(s.model()), (RowsT{"6666", "6H66", "6.S6"}));
+  EXPECT_NE(s.model().blockers[0], nullptr);
+}
+
+}  // namespace
+}  // namespace jollop::board::test
