@@ -193,6 +193,18 @@ TEST_F(RendererTest, EveryEffectIsVisibleWhileRunningAndGoneAfter) {
   }
 }
 
+TEST_F(RendererTest, ToastsShowOneAtATimeThenGo) {
+  renderer_->ShowToast("Saved");
+  renderer_->ShowToast("Again");
+  const DrawList l = List();
+  renderer_->Render(l);
+  renderer_->Render(l);
+  EXPECT_GT(LitPixels(0, 0, kW, kH), 20) << "the toast's text shows";
+  for (int frame = 0; frame < 2 * 120; ++frame) renderer_->Render(l);
+  EXPECT_EQ(renderer_->pendingToasts(), 0u);
+  EXPECT_EQ(LitPixels(0, 0, kW, kH), 0);
+}
+
 TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
   const engine::Vec2 size{100, 100};
   // Shake: off centre at once, still after its length.

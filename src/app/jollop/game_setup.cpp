@@ -13,6 +13,7 @@
 #include "engine/node.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
+#include "platform/platform.h"
 
 namespace jollop::app {
 namespace {
@@ -331,6 +332,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   auto& click = button.AddComponent<engine::Button>();
   click.onClick.AddListener([&host] {
     if (host.audio) host.audio->PlayEffect("Button", 1.0f);
+    if (platform::HostActivity* activity = platform::Current().host) activity->ShowToast("Button pressed");
   });
   engine::Text& label = AddText(button, "Label", "Sound", {0.5f, 0.5f}, {0, 6}, {400, 150}, 58, 4);
   label.raycastTarget = false;

@@ -46,7 +46,16 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int RunScreenshot(GameOptions& options) {
+// The host activity's toasts go on screen; its quit ends the loop.
+jollop::frontend::FrameHook Bridge(jollop::app::DesktopServices& services, jollop::engine::Host& host,
+                                   jollop::frontend::SdlRenderer& renderer) {
+  return [&services, &host, &renderer] {
+    for (std::string& toast : services.activity().DrainToasts()) renderer.ShowToast(std::move(toast));
+    if (services.activity().QuitRequested()) host.quitRequested = true;
+  };
+}
+
+int RunScreenshot(GameOptions& options, jollop::app::DesktopServices& services) {
   std::string error;
   auto target = jollop::frontend::OffscreenTarget::Create(options.width, options.height, &error);
   if (!target) return Fail(error);
@@ -58,14 +67,14 @@ int RunScreenshot(GameOptions& options) {
   plan.path = options.screenshotPath;
   plan.seconds = options.screenshotAfter;
   for (const auto& t : options.taps) plan.taps.push_back({t.x, t.y});
-  const bool ok = jollop::frontend::RunScreenshot(host, *target, plan, &error);
+  const bool ok = jollop::frontend::RunScreenshot(host, *target, plan, &error, Bridge(services, host, renderer));
   host.renderer = nullptr;
   if (!ok) return Fail(error);
   jollop::platform::LogInfo("Screenshot written to " + options.screenshotPath);
   return 0;
 }
 
-int RunWindowed(GameOptions& options) {
+int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
     return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
   int code = 0;
@@ -90,7 +99,7 @@ int RunWindowed(GameOptions& options) {
       host.renderer = &renderer;
       host.audio = &audio;
       jollop::app::SetUpGame(host, options);
-      jollop::frontend::RunWindow(host, *window);
+      jollop::frontend::RunWindow(host, *window, Bridge(services, host, renderer));
       host.audio = nullptr;
       host.renderer = nullptr;
     }
@@ -115,6 +124,6 @@ int main(int argc, char** argv) {
   options.resourceDir = FindResourceDir();
   if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
   if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
-  jollop::app::DesktopServices services(options.dataDir);
-  return options.screenshot() ? RunScreenshot(options) : RunWindowed(options);
+  jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION);
+  return options.screenshot() ? RunScreenshot(options, services) : RunWindowed(options, services);
 }

@@ -21,7 +21,7 @@ double Now() {
 
 }  // namespace
 
-long RunWindow(engine::Host& host, DesktopWindow& window) {
+long RunWindow(engine::Host& host, DesktopWindow& window, const FrameHook& beforeFrame) {
   EventPump pump(window.window(), window.renderer());
   int w = 0, h = 0;
   window.DrawableSize(w, h);
@@ -39,6 +39,7 @@ long RunWindow(engine::Host& host, DesktopWindow& window) {
   while (true) {
     const double frameStart = Now();
     if (!pump.Pump(host)) break;
+    if (beforeFrame) beforeFrame();
     if (host.screenNeverSleep) SDL_DisableScreenSaver();
     const double dt = frames == 0 ? kFixedStep : std::clamp(frameStart - last, 0.0, kLongestStep);
     last = frameStart;
@@ -89,7 +90,8 @@ int ScreenshotFrames(double seconds, int taps) {
   return std::max(asked, 2 * taps + 1);
 }
 
-bool RunScreenshot(engine::Host& host, OffscreenTarget& target, const ScreenshotPlan& plan, std::string* error) {
+bool RunScreenshot(engine::Host& host, OffscreenTarget& target, const ScreenshotPlan& plan, std::string* error,
+                   const FrameHook& beforeFrame) {
   if (host.screenWidth() != target.width() || host.screenHeight() != target.height())
     host.SetScreenSize(target.width(), target.height());
   const int n = static_cast<int>(plan.taps.size());
@@ -111,6 +113,7 @@ bool RunScreenshot(engine::Host& host, OffscreenTarget& target, const Screenshot
       releaseAt = f + 1;
       ++next;
     }
+    if (beforeFrame) beforeFrame();
     host.Frame(kFixedStep);
     SDL_RenderPresent(target.renderer());
   }

@@ -5,6 +5,7 @@
 //   else by waiting);
 // - offscreen for a screenshot, on a fixed 1/60 s clock for a given time, with scripted taps,
 //   writing the last frame as a PNG.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ namespace jollop::frontend {
 class DesktopWindow;
 class OffscreenTarget;
 
+// Called before every frame, after the input events (platform bridges: toasts, quit flag).
+using FrameHook = std::function<void()>;
+
 // Runs until the window is closed or host.quitRequested; returns the number of frames run.
-long RunWindow(engine::Host& host, DesktopWindow& window);
+long RunWindow(engine::Host& host, DesktopWindow& window, const FrameHook& beforeFrame = {});
 
 struct TapPoint {
   int x = 0, y = 0;  // window pixels from the upper-left corner
@@ -36,8 +40,10 @@ std::vector<int> TapFrames(int frames, int taps);
 // long enough for every tap to be released before the last frame.
 int ScreenshotFrames(double seconds, int taps);
 
-// Runs the host offscreen on `target` (whose size is the host's screen) and writes the
-// picture; false with a message when it cannot be written.
-bool RunScreenshot(engine::Host& host, OffscreenTarget& target, const ScreenshotPlan& plan, std::string* error);
+// Runs the host offscreen on `target` (whose size is the host's screen; the host's renderer
+// must draw into target.renderer()) and writes the picture; false with a message when it
+// cannot be written.
+bool RunScreenshot(engine::Host& host, OffscreenTarget& target, const ScreenshotPlan& plan, std::string* error,
+                   const FrameHook& beforeFrame = {});
 
 }  // namespace jollop::frontend

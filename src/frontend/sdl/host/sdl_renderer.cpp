@@ -95,7 +95,30 @@ void SdlRenderer::Render(const engine::DrawList& list) {
       }
     }
   }
+  DrawToast(outW, outH);
   text_.EndFrame();
+}
+
+void SdlRenderer::ShowToast(std::string message) {
+  if (!message.empty()) toasts_.push_back(std::move(message));
+}
+
+void SdlRenderer::DrawToast(int outW, int outH) {
+  constexpr int kFrames = 120, kFade = 10;
+  if (toasts_.empty()) return;
+  const float fade = static_cast<float>(std::min({toastFrame_ + 1, kFrames - toastFrame_, kFade})) / kFade;
+  const float fontPx = std::max(14.0f, static_cast<float>(outH) * 0.026f);
+  const float w = static_cast<float>(outW) * 0.8f, h = fontPx * 2.6f;
+  const SDL_FRect box{(static_cast<float>(outW) - w) / 2, static_cast<float>(outH) * 0.82f - h / 2, w, h};
+  SDL_Texture* white = textures_.White();
+  SDL_SetTextureColorMod(white, 30, 30, 36);
+  textures_.SetAlpha(white, Byte(0.8f * fade));
+  SDL_RenderCopyF(renderer_, white, nullptr, &box);
+  text_.Draw(toasts_.front(), fontPx, 4, box, 0, {1, 1, 1, fade});
+  if (++toastFrame_ >= kFrames) {
+    toasts_.pop_front();
+    toastFrame_ = 0;
+  }
 }
 
 }  // namespace jollop::frontend

@@ -4,7 +4,9 @@
 // the same renderer serves the window and the offscreen screenshot path.
 #include <SDL.h>
 
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "engine/renderer.h"
 #include "frontend/sdl/host/particle_painter.h"
@@ -25,18 +27,25 @@ class SdlRenderer final : public engine::Renderer {
     int sprites = 0, images = 0, texts = 0, particles = 0;
   };
   const Stats& lastFrame() const { return stats_; }
+  // Queues a system toast: a dark box with the message near the bottom of the screen, shown
+  // over everything for about two seconds (counted in rendered frames), one at a time.
+  void ShowToast(std::string message);
+  std::size_t pendingToasts() const { return toasts_.size(); }
   SDL_Renderer* sdl() const { return renderer_; }
   TextureCache& textures() { return textures_; }
   TextPainter& text() { return text_; }
 
  private:
   void DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size);
+  void DrawToast(int outW, int outH);
 
   SDL_Renderer* renderer_;
   TextureCache textures_;
   TextPainter text_;
   ParticlePainter particles_;
   Stats stats_;
+  std::deque<std::string> toasts_;
+  int toastFrame_ = 0;
 };
 
 }  // namespace jollop::frontend
