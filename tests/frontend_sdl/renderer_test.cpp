@@ -2,6 +2,7 @@
 // fill, text alignment, particles per effect, animator motion and the texture cache.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(RendererTest, ItemsLandWithYUpTintAndFill) {
   EXPECT_EQ(renderer_->lastFrame().images, 3);
 }
 
-TEST_F(RendererTest, CataloguePicturesAreMadeOncePerNameAndSize) {
+TEST_F(RendererTest, PicturesAreDrawnOnceAndOnlySteadySizesGetTheirOwn) {
   DrawList l = List();
   DrawItem block;
   block.kind = DrawItem::Kind::Sprite;
@@ -87,34 +88,44 @@ TEST_F(RendererTest, CataloguePicturesAreMadeOncePerNameAndSize) {
   block.center = {100, 150};
   block.size = {60, 60};
   l.items.push_back(block);
-  block.size = {58, 58};
-  l.items.push_back(block);
-  for (int frame = 0; frame < 3; ++frame) renderer_->Render(l);
-  EXPECT_EQ(renderer_->textures().drawCount(), 2u);
+  renderer_->Render(l);
+  EXPECT_EQ(renderer_->textures().drawCount(), 1u);
   EXPECT_FALSE(renderer_->textures().IsPlaceholder("Game/Block1"));
   const testing::Rgb red = MeanAround(target_->surface(), 100, 150, 3);
   EXPECT_GT(red.r, red.b + 60);
 
-  // A size that changes every frame (a pulse) reuses a handful of size buckets instead of
-  // drawing the picture again each frame.
-  std::size_t afterFirstPass = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int px = 60; px < 100; ++px) {
-      l.items.assign(1, block);
-      l.items[0].size = {static_cast<float>(px) + 0.3f, static_cast<float>(px) + 0.3f};
-      renderer_->Render(l);
-    }
-    if (pass == 0) afterFirstPass = renderer_->textures().drawCount();
+  // A pulse around the steady size reuses its texture: nothing new is drawn.
+  for (int frame = 0; frame < 60; ++frame) {
+    const float s = 60 + 6 * std::sin(static_cast<float>(frame) * 0.3f);
+    l.items[0].size = {s, s};
+    renderer_->Render(l);
   }
-  EXPECT_LE(afterFirstPass, 14u);
-  EXPECT_EQ(renderer_->textures().drawCount(), afterFirstPass) << "the second pulse draws nothing new";
+  EXPECT_EQ(renderer_->textures().drawCount(), 1u);
+
+  // A second, steady size of the same picture gets its own texture after a few frames.
+  l.items[0].size = {60, 60};
+  block.size = {45, 45};
+  l.items.push_back(block);
+  for (int frame = 0; frame < TextureCache::kSteadyFrames + 2; ++frame) renderer_->Render(l);
+  EXPECT_EQ(renderer_->textures().drawCount(), 2u);
+
+  // A pop-in from tiny to large draws a short chain of sizes, not one per frame.
+  l.items.assign(1, block);
+  l.items[0].texture = "UI/Panel";
+  for (int frame = 0; frame <= 30; ++frame) {
+    const float s = 8 + 272 * static_cast<float>(frame) / 30;
+    l.items[0].size = {s, s};
+    renderer_->Render(l);
+  }
+  EXPECT_LE(renderer_->textures().drawCount(), 2u + 7u);
+  EXPECT_LE(renderer_->textures().size(), 2u + TextureCache::kPerName);
 
   // A name without a picture shows a visible stand-in rather than nothing.
   l.items.assign(1, block);
   l.items[0].texture = "No/SuchPicture";
   renderer_->Render(l);
   EXPECT_TRUE(renderer_->textures().IsPlaceholder("No/SuchPicture"));
-  EXPECT_GT(LitPixels(70, 120, 130, 180), 2000);
+  EXPECT_GT(LitPixels(80, 130, 120, 170), 1000);
 }
 
 TEST(SizeBucket, CoversTheSizeWithinAnEighth) {

@@ -22,7 +22,9 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   const SpriteMotion m = MotionFor(item.state, item.stateTime, {size.x, size.y});
   const float w = size.x * m.scale.x, h = size.y * m.scale.y;
   if (w < 0.5f || h < 0.5f || item.color.a <= 0) return;
-  SDL_Texture* tex = item.texture.empty() ? textures_.White() : textures_.Get(item.texture, w, h);
+  // The picture is made at the item's own size; the motion only scales how it is drawn, so a
+  // squash or pulse reuses the steady texture.
+  SDL_Texture* tex = item.texture.empty() ? textures_.White() : textures_.Get(item.texture, size.x, size.y);
   if (!tex) return;
   SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
                          Byte(item.color.b * m.brightness));
@@ -53,6 +55,7 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
 
 void SdlRenderer::Render(const engine::DrawList& list) {
   stats_ = {};
+  textures_.BeginFrame();
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   // Items are in the host's screen pixels; the output may differ for a frame while a window

@@ -55,13 +55,26 @@ TextureCache::TextureCache(SDL_Renderer* renderer, ImageSource source)
 TextureCache::~TextureCache() { Clear(); }
 
 void TextureCache::Clear() {
-  for (auto& [key, tex] : textures_)
-    if (tex) SDL_DestroyTexture(tex);
-  textures_.clear();
-  exactSizes_.clear();
+  for (auto& [name, list] : byName_)
+    for (Entry& e : list)
+      if (e.texture) SDL_DestroyTexture(e.texture);
+  byName_.clear();
+  streaks_.clear();
   opaque_.clear();
   if (white_) SDL_DestroyTexture(white_);
   white_ = nullptr;
+}
+
+std::size_t TextureCache::size() const {
+  std::size_t n = 0;
+  for (const auto& [name, list] : byName_) n += list.size();
+  return n;
+}
+
+void TextureCache::BeginFrame() {
+  ++frame_;
+  // Sizes not asked for since the last frame have broken their streak.
+  if (frame_ % 30 == 0) std::erase_if(streaks_, [this](const auto& kv) { return kv.second.lastFrame + 1 < frame_; });
 }
 
 SDL_Texture* TextureCache::Upload(const art::Image& image) {
@@ -81,38 +94,69 @@ SDL_Texture* TextureCache::Upload(const art::Image& image) {
   return tex;
 }
 
-SDL_Texture* TextureCache::Get(std::string_view name, float width, float height) {
-  // The first few sizes a name is shown at get a texture of exactly that size: a board's
-  // pieces keep one size, and an unscaled copy is both sharper and much faster on the
-  // software renderer. Sizes that keep changing (a pop or pulse) share size buckets.
-  const int exactW = std::max(1, static_cast<int>(std::lround(width)));
-  const int exactH = std::max(1, static_cast<int>(std::lround(height)));
-  std::string key(name);
-  key += '#';
-  const std::size_t stem = key.size();
-  key += std::to_string(exactW) + 'x' + std::to_string(exactH);
-  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
-  int w = exactW, h = exactH;
-  int& exactCount = exactSizes_[std::string(name)];
-  if (exactCount >= kExactSizesPerName) {
-    w = SizeBucket(width);
-    h = SizeBucket(height);
-    key.resize(stem);
-    key += 'b' + std::to_string(w) + 'x' + std::to_string(h);
-    if (auto it = textures_.find(key); it != textures_.end()) return it->second;
-  } else {
-    ++exactCount;
-  }
-  std::optional<art::Image> image = source_ ? source_(name, w, h) : std::nullopt;
+SDL_Texture* TextureCache::Make(const std::string& name, std::vector<Entry>& list, int width, int height) {
+  std::optional<art::Image> image = source_ ? source_(name, width, height) : std::nullopt;
   ++draws_;
   if (!image || image->Empty()) {
-    if (missing_.insert(std::string(name)).second)
-      platform::LogWarning("No picture named \"" + std::string(name) + "\"; drawing a placeholder");
-    image = PlaceholderImage(w, h);
+    if (missing_.insert(name).second) platform::LogWarning("No picture named \"" + name + "\"; drawing a placeholder");
+    image = PlaceholderImage(width, height);
   }
   SDL_Texture* tex = Upload(*image);
-  textures_.emplace(std::move(key), tex);
+  if (!tex) return nullptr;
+  if (list.size() >= kPerName) {
+    // Evict the least recently used texture not needed in this frame.
+    auto victim = list.end();
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->lastUsed < frame_ && (victim == list.end() || it->lastUsed < victim->lastUsed)) victim = it;
+    if (victim != list.end()) {
+      opaque_.erase(victim->texture);
+      SDL_DestroyTexture(victim->texture);
+      list.erase(victim);
+    }
+  }
+  list.push_back({tex, width, height, frame_});
   return tex;
+}
+
+SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float height) {
+  const int w = std::max(1, static_cast<int>(std::lround(width)));
+  const int h = std::max(1, static_cast<int>(std::lround(height)));
+  const std::string name(nameView);
+  std::vector<Entry>& list = byName_[name];
+  for (Entry& e : list) {
+    if (e.width == w && e.height == h) {
+      e.lastUsed = frame_;
+      return e.texture;
+    }
+  }
+  if (list.empty()) return Make(name, list, w, h);
+
+  Streak& streak = streaks_[name + '#' + std::to_string(w) + 'x' + std::to_string(h)];
+  if (streak.lastFrame != frame_) {
+    streak.frames = streak.lastFrame + 1 == frame_ ? streak.frames + 1 : 1;
+    streak.lastFrame = frame_;
+  }
+  if (streak.frames >= kSteadyFrames) return Make(name, list, w, h);
+
+  // The nearest texture within a factor of two on both axes.
+  Entry* best = nullptr;
+  float bestScore = 0;
+  for (Entry& e : list) {
+    const float rx = static_cast<float>(e.width) / static_cast<float>(w);
+    const float ry = static_cast<float>(e.height) / static_cast<float>(h);
+    if (rx < 0.5f || rx > 2.0f || ry < 0.5f || ry > 2.0f) continue;
+    // Prefer shrinking a larger picture over blowing up a smaller one.
+    const float score = std::abs(std::log(rx)) * (rx < 1 ? 2.0f : 1.0f) + std::abs(std::log(ry)) * (ry < 1 ? 2.0f : 1.0f);
+    if (!best || score < bestScore) {
+      best = &e;
+      bestScore = score;
+    }
+  }
+  if (best) {
+    best->lastUsed = frame_;
+    return best->texture;
+  }
+  return Make(name, list, SizeBucket(width), SizeBucket(height));
 }
 
 void TextureCache::SetAlpha(SDL_Texture* texture, Uint8 alpha) const {
