@@ -57,7 +57,28 @@ void CollectWorld(const Node& n, const Camera& cam, std::vector<WorldItem>& out)
   for (std::size_t i = 0; i < n.childCount(); ++i) CollectWorld(*n.child(i), cam, out);
 }
 
-void CollectUI(const Node& n, std::vector<DrawItem>& out) {
+// The screen-space bounds of a node's rect.
+Rect ScreenBounds(const Node& n) {
+  Vec3 corners[4];
+  n.WorldCorners(corners);
+  float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+  for (const Vec3& c : corners) {
+    x0 = std::min(x0, c.x);
+    y0 = std::min(y0, c.y);
+    x1 = std::max(x1, c.x);
+    y1 = std::max(y1, c.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// `clip` is the mask area inherited from the ancestors (null: none).
+void CollectUI(const Node& n, std::vector<DrawItem>& out, const Rect* clip = nullptr) {
   if (!n.activeInHierarchy() || n.destroyRequested()) return;
   for (std::size_t i = 0; i < n.componentCount(); ++i) {
     const Component& c = n.component(i);
@@ -97,9 +118,20 @@ void CollectUI(const Node& n, std::vector<DrawItem>& out) {
       d.state = a->currentState();
       d.stateTime = a->stateTime();
     }
+    if (clip) {
+      d.clipped = true;
+      d.clipRect = *clip;
+    }
     out.push_back(std::move(d));
   }
-  for (std::size_t i = 0; i < n.childCount(); ++i) CollectUI(*n.child(i), out);
+  // A mask clips everything below it, within any mask further up.
+  Rect inner;
+  const RectMask* mask = n.GetComponent<RectMask>();
+  if (mask && mask->enabled() && n.hasRect()) {
+    inner = clip ? Intersect(*clip, ScreenBounds(n)) : ScreenBounds(n);
+    clip = &inner;
+  }
+  for (std::size_t i = 0; i < n.childCount(); ++i) CollectUI(*n.child(i), out, clip);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ struct DrawItem {
   float stateTime = 0;
   bool fill = false;     // image filled to `fillAmount` horizontally
   float fillAmount = 1;
+  // UI under a RectMask: drawn only inside `clipRect` (screen pixels, lower-left origin).
+  bool clipped = false;
+  Rect clipRect;
 };
 
 struct DrawList {

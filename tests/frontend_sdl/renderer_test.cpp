@@ -78,6 +78,15 @@ TEST_F(RendererTest, ItemsLandWithYUpTintAndFill) {
   EXPECT_GT(target_->Pixel(70, 150).g, 200) << "left half of the filled image is drawn";
   EXPECT_LT(target_->Pixel(130, 150).g, 50) << "right half of the filled image is empty";
   EXPECT_EQ(renderer_->lastFrame().images, 3);
+
+  // Turned by 45 degrees, a square becomes a diamond: its tips reach past the square's
+  // sides and its old corners are empty.
+  l.items.assign(1, Rect({100, 150}, {40, 40}, {1, 1, 1, 1}));
+  l.items[0].rotation = 45;
+  renderer_->Render(l);
+  EXPECT_GT(target_->Pixel(100, 150 - 26).r, 200);
+  EXPECT_GT(target_->Pixel(100 + 26, 150).r, 200);
+  EXPECT_LT(target_->Pixel(100 - 18, 150 - 18).r, 50);
 }
 
 TEST_F(RendererTest, PicturesAreDrawnOnceAndOnlySteadySizesGetTheirOwn) {

@@ -18,13 +18,44 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles f
 
 SdlRenderer::~SdlRenderer() = default;
 
+void SdlRenderer::DrawPlainRect(SDL_FRect dst, double angle, engine::Color color) {
+  SDL_SetRenderDrawBlendMode(renderer_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (std::abs(angle) < 0.01) {
+    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+    SDL_RenderFillRectF(renderer_, &dst);
+    return;
+  }
+  // Turned about the rectangle's centre (SDL's angle is clockwise on screen).
+  const float rad = static_cast<float>(angle) * 3.14159265f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  const float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+  const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+  SDL_Vertex v[4];
+  const float corners[4][2] = {{-dst.w / 2, -dst.h / 2}, {dst.w / 2, -dst.h / 2}, {dst.w / 2, dst.h / 2}, {-dst.w / 2, dst.h / 2}};
+  for (int i = 0; i < 4; ++i)
+    v[i] = {{cx + corners[i][0] * cs - corners[i][1] * sn, cy + corners[i][0] * sn + corners[i][1] * cs}, c, {0, 0}};
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
+}
+
 void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size) {
   const SpriteMotion m = MotionFor(item.state, item.stateTime, {size.x, size.y});
   const float w = size.x * m.scale.x, h = size.y * m.scale.y;
   if (w < 0.5f || h < 0.5f || item.color.a <= 0) return;
+  if (item.texture.empty()) {
+    // A plain coloured rectangle: filled directly, which also clips exactly.
+    const float amount = item.fill ? std::clamp(item.fillAmount, 0.0f, 1.0f) : 1.0f;
+    const float cx = center.x + m.offset.x, cy = center.y - m.offset.y;
+    engine::Color c = item.color;
+    c.r *= m.brightness;
+    c.g *= m.brightness;
+    c.b *= m.brightness;
+    if (amount > 0) DrawPlainRect({cx - w / 2, cy - h / 2, w * amount, h}, -(item.rotation + m.rotation), c);
+    return;
+  }
   // The picture is made at the item's own size; the motion only scales how it is drawn, so a
   // squash or pulse reuses the steady texture.
-  SDL_Texture* tex = item.texture.empty() ? textures_.White() : textures_.Get(item.texture, size.x, size.y);
+  SDL_Texture* tex = textures_.Get(item.texture, size.x, size.y);
   if (!tex) return;
   SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
                          Byte(item.color.b * m.brightness));
@@ -65,7 +96,26 @@ void SdlRenderer::Render(const engine::DrawList& list) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
   SDL_RenderClear(renderer_);
+  bool clipping = false;
+  SDL_Rect clip{};
   for (const engine::DrawItem& item : list.items) {
+    if (item.clipped) {
+      // Whole pixels covering the mask's area, flipped to SDL's rows.
+      const int x0 = static_cast<int>(std::floor(item.clipRect.x * sx));
+      const int x1 = static_cast<int>(std::ceil((item.clipRect.x + item.clipRect.width) * sx));
+      const int y0 = outH - static_cast<int>(std::ceil((item.clipRect.y + item.clipRect.height) * sy));
+      const int y1 = outH - static_cast<int>(std::floor(item.clipRect.y * sy));
+      const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+      if (r.w == 0 || r.h == 0) continue;  // masked away entirely
+      if (!clipping || r.x != clip.x || r.y != clip.y || r.w != clip.w || r.h != clip.h) {
+        SDL_RenderSetClipRect(renderer_, &r);
+        clip = r;
+        clipping = true;
+      }
+    } else if (clipping) {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      clipping = false;
+    }
     const SDL_FPoint center{item.center.x * sx, static_cast<float>(outH) - item.center.y * sy};
     const SDL_FPoint size{std::abs(item.size.x * sx), std::abs(item.size.y * sy)};
     switch (item.kind) {
@@ -98,6 +148,7 @@ void SdlRenderer::Render(const engine::DrawList& list) {
       }
     }
   }
+  if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
   DrawToast(outW, outH);
   text_.EndFrame();
 }
@@ -113,10 +164,7 @@ void SdlRenderer::DrawToast(int outW, int outH) {
   const float fontPx = std::max(14.0f, static_cast<float>(outH) * 0.026f);
   const float w = static_cast<float>(outW) * 0.8f, h = fontPx * 2.6f;
   const SDL_FRect box{(static_cast<float>(outW) - w) / 2, static_cast<float>(outH) * 0.82f - h / 2, w, h};
-  SDL_Texture* white = textures_.White();
-  SDL_SetTextureColorMod(white, 30, 30, 36);
-  textures_.SetAlpha(white, Byte(0.8f * fade));
-  SDL_RenderCopyF(renderer_, white, nullptr, &box);
+  DrawPlainRect(box, 0, {30 / 255.0f, 30 / 255.0f, 36 / 255.0f, 0.8f * fade});
   text_.Draw(toasts_.front(), fontPx, 4, box, 0, {1, 1, 1, fade});
   if (++toastFrame_ >= kFrames) {
     toasts_.pop_front();

@@ -37,6 +37,7 @@ class SdlRenderer final : public engine::Renderer {
 
  private:
   void DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size);
+  void DrawPlainRect(SDL_FRect dst, double angle, engine::Color color);
   void DrawToast(int outW, int outH);
 
   SDL_Renderer* renderer_;

@@ -61,8 +61,6 @@ void TextureCache::Clear() {
   byName_.clear();
   streaks_.clear();
   opaque_.clear();
-  if (white_) SDL_DestroyTexture(white_);
-  white_ = nullptr;
 }
 
 std::size_t TextureCache::size() const {
@@ -163,15 +161,6 @@ void TextureCache::SetAlpha(SDL_Texture* texture, Uint8 alpha) const {
   SDL_SetTextureAlphaMod(texture, alpha);
   if (opaque_.count(texture))
     SDL_SetTextureBlendMode(texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-}
-
-SDL_Texture* TextureCache::White() {
-  if (!white_) {
-    art::Image one(1, 1);
-    std::fill(one.pixels.begin(), one.pixels.end(), std::uint8_t{255});
-    white_ = Upload(one);
-  }
-  return white_;
 }
 
 }  // namespace jollop::frontend

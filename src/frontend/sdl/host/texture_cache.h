@@ -53,8 +53,6 @@ class TextureCache {
   // Sets the alpha a texture is drawn with (and its blending: opaque pictures drawn fully
   // opaque are copied without it).
   void SetAlpha(SDL_Texture* texture, Uint8 alpha) const;
-  // A 1x1 white texture for plain tinted rectangles.
-  SDL_Texture* White();
   // Whether the catalogue had no picture for the name (the placeholder is drawn).
   bool IsPlaceholder(std::string_view name) const { return missing_.count(std::string(name)) != 0; }
 
@@ -81,7 +79,6 @@ class TextureCache {
   std::unordered_map<std::string, Streak> streaks_;  // "name#WxH" -> consecutive frames asked
   std::unordered_set<std::string> missing_;
   std::unordered_set<SDL_Texture*> opaque_;
-  SDL_Texture* white_ = nullptr;
   std::uint64_t frame_ = 1;
   std::size_t draws_ = 0;
 };
