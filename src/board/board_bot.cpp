@@ -17,14 +17,13 @@ bool IsMove(const GameModel& m, int idx) {
   const int w = m.Width();
   const int x = idx % w;
   const int y = idx / w;
-  for (int n = 0; n < 4; ++n) {
-    const int nx = x + kDx[n];
-    const int ny = y + kDy[n];
-    if (!m.IsValidTileEntity(nx, ny)) continue;
-    const TileEntity* o = m.tileEntities[nx + ny * w];
-    if (o != nullptr && o->IsBlock() && o->kind() == e->kind()) return true;
-  }
-  return false;
+  TileEntity* const* cells = m.tileEntities.data();
+  const auto same = [&](int ni) {
+    const TileEntity* o = cells[ni];
+    return o != nullptr && o->kind() == e->kind() && o->IsBlock();
+  };
+  return (y > 0 && same(idx - w)) || (y + 1 < m.Height() && same(idx + w)) ||
+         (x > 0 && same(idx - 1)) || (x + 1 < w && same(idx + 1));
 }
 
 int RandomBot::ChooseMove(const GameModel& m) {
