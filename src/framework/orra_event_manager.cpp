@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "engine/component.h"
+#include "engine/instances.h"
+#include "engine/routine.h"
 #include "platform/log.h"
 
 namespace jollop::framework {
 namespace {
 std::unique_ptr<OrraEventManager> g_instance;
+engine::InstanceReset g_reset([] { g_instance.reset(); });
 }
 
 const char* OrraEventTypeName(OrraEventType type) {
@@ -59,6 +63,21 @@ void OrraEventManager::Notify(OrraEventType type, const std::any& payload) {
   // notify on. An exception from a callback ends the dispatch and reaches the sender.
   const std::vector<OrraEventHandler> snapshot = it->second;
   for (const auto& handler : snapshot) handler(payload);
+}
+
+namespace {
+engine::Routine DelayedNotify(OrraEventType type, std::any payload, float delay) {
+  co_await engine::Wait(delay);
+  OrraEventManager::Instance().Notify(type, payload);
+}
+}  // namespace
+
+void OrraEventManager::NotifyDelay(OrraEventType type, std::any payload, engine::Component& owner, float delay) {
+  if (delay <= 0) {
+    Notify(type, payload);
+    return;
+  }
+  owner.StartRoutine(DelayedNotify(type, std::move(payload), delay));
 }
 
 }  // namespace jollop::framework

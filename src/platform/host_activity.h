@@ -14,7 +14,15 @@ class HostActivity {
   virtual void OpenUrl(std::string_view url) = 0;
   virtual void Quit() = 0;
   virtual std::string DeviceUniqueId() = 0;
-  // The system language as an English name ("English", "ChineseSimplified", ...).
+  // The system language as an English name in PascalCase, one of: "Afrikaans", "Arabic",
+  // "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "ChineseSimplified",
+  // "ChineseTraditional", "Czech", "Danish", "Dutch", "English", "Estonian", "Faroese",
+  // "Finnish", "French", "German", "Greek", "Hebrew", "Hungarian", "Icelandic", "Indonesian",
+  // "Italian", "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian", "Polish",
+  // "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak", "Slovenian", "Spanish",
+  // "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese", or "Unknown". The localisation
+  // (data::LTLocalization) gives its own table to Chinese (all three forms), French, German,
+  // Italian, Russian, Spanish, Portuguese, Thai and Turkish, and English to everything else.
   virtual std::string SystemLanguage() = 0;
   virtual std::string PackageId() = 0;
   virtual std::string AppVersion() = 0;

@@ -16,6 +16,7 @@
 
 #include "board/board_driver.h"
 #include "board/board_json.h"
+#include "board/scene_replay.h"
 #include "board/board_simulation.h"
 #include "board/level_format.h"
 #include "board/memory_preferences.h"
@@ -151,14 +152,15 @@ int Replay(const Args& a) {
     if (x < 0 || x >= level.width || y < 0 || y >= level.height)
       throw UsageError{fmt::format("tap {},{} is outside the {}x{} board", x, y, level.width,
                                    level.height)};
-  BoardDriver driver(level, config, *a.seed);
-  driver.Start();
-  driver.Advance(BoardDriver::kGoalsPopupTime);
-  for (const auto& [x, y] : a.taps) {
-    driver.Tap(x, y);
-    driver.Advance(1.5);
-  }
-  std::cout << BoardStateJson(driver.flow()) << "\n";
+  (void)config;
+  // The real board scene, frame by frame on the headless host.
+  SceneReplay replay;
+  replay.levelFile = a.files[0];
+  replay.configFile = ConfigPath(a);
+  replay.resourceDir = JOLLOP_RESOURCE_DIR;
+  replay.seed = *a.seed;
+  replay.taps = a.taps;
+  std::cout << ReplayOnScene(replay) << "\n";
   return 0;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// The options of the `jollop` executable, read from its command line.
+#include <string>
+#include <vector>
+
+namespace jollop::app {
+
+struct GameOptions {
+  int level = 1;                 // --level N: the level to open (1..200)
+  int width = 540;               // --width W, --height H: window size (window units)
+  int height = 960;
+  bool mute = false;             // --mute: no sound at all
+  std::string dataDir;           // --data-dir DIR: the player's save data (preferences, profile)
+  std::string resourceDir;       // the shipped data folder in use (found at start, not a flag)
+  // --screenshot FILE --after SECONDS [--tap X,Y ...]: render offscreen and write a PNG.
+  std::string screenshotPath;
+  double screenshotAfter = 1.0;
+  struct Tap {
+    int x = 0, y = 0;            // window pixels from the upper-left corner
+  };
+  std::vector<Tap> taps;
+
+  bool screenshot() const { return !screenshotPath.empty(); }
+};
+
+struct ParsedOptions {
+  enum class Status { Run, Help, Error };
+  Status status = Status::Run;
+  GameOptions options;
+  std::string message;  // the error, for Status::Error
+};
+
+// Reads the command line (argv[0] is the program). The data directory is left empty when
+// not given; DefaultDataDir() is the usual choice then.
+ParsedOptions ParseGameOptions(int argc, const char* const* argv);
+// The --help text.
+std::string GameUsage();
+// $XDG_DATA_HOME/jollop, else $HOME/.local/share/jollop, else ./jollop-data.
+std::string DefaultDataDir();
+
+}  // namespace jollop::app

@@ -1,0 +1,120 @@
+// The desktop game: a portrait window (or an offscreen screenshot run) around the engine.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/jollop/desktop_services.h"
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
+#include "engine/host.h"
+#include "frontend/sdl/host/desktop_window.h"
+#include "frontend/sdl/host/frame_loop.h"
+#include "frontend/sdl/host/sdl_audio.h"
+#include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jollop::app::GameOptions;
+
+// The shipped data: next to the executable, then the installed copy, then the source tree
+// the executable was built from.
+std::string FindResourceDir() {
+  std::error_code ec;
+  std::string base;
+  if (char* p = SDL_GetBasePath()) {
+    base = p;
+    SDL_free(p);
+  }
+  if (!base.empty()) {
+    for (const fs::path& candidate : {fs::path(base) / "resources", fs::path(base) / ".." / "share" / "jollop" / "resources"})
+      if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+  }
+#ifdef JOLLOP_RESOURCE_DIR
+  if (fs::is_directory(JOLLOP_RESOURCE_DIR, ec)) return JOLLOP_RESOURCE_DIR;
+#endif
+  return {};
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "jollop: %s\n", message.c_str());
+  return 1;
+}
+
+int RunScreenshot(GameOptions& options) {
+  std::string error;
+  auto target = jollop::frontend::OffscreenTarget::Create(options.width, options.height, &error);
+  if (!target) return Fail(error);
+  jollop::frontend::SdlRenderer renderer(target->renderer());
+  jollop::engine::Host host({options.width, options.height, options.resourceDir});
+  host.renderer = &renderer;
+  jollop::app::SetUpGame(host, options);
+  jollop::frontend::ScreenshotPlan plan;
+  plan.path = options.screenshotPath;
+  plan.seconds = options.screenshotAfter;
+  for (const auto& t : options.taps) plan.taps.push_back({t.x, t.y});
+  const bool ok = jollop::frontend::RunScreenshot(host, *target, plan, &error);
+  host.renderer = nullptr;
+  if (!ok) return Fail(error);
+  jollop::platform::LogInfo("Screenshot written to " + options.screenshotPath);
+  return 0;
+}
+
+int RunWindowed(GameOptions& options) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+    return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
+  int code = 0;
+  {
+    std::string error;
+    jollop::frontend::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    auto window = jollop::frontend::DesktopWindow::Open(wo, &error);
+    if (!window) {
+      code = Fail(error);
+    } else {
+      int w = 0, h = 0;
+      window->DrawableSize(w, h);
+      jollop::frontend::SdlRenderer renderer(window->renderer());
+      jollop::frontend::SdlAudio::Options audioOptions;
+      audioOptions.mute = options.mute;
+      jollop::frontend::SdlAudio audio(audioOptions);
+      // The host's screen is the drawable, so the canvas scaler fits the reference layout
+      // to the pixels really shown.
+      jollop::engine::Host host({w, h, options.resourceDir});
+      host.renderer = &renderer;
+      host.audio = &audio;
+      jollop::app::SetUpGame(host, options);
+      jollop::frontend::RunWindow(host, *window);
+      host.audio = nullptr;
+      host.renderer = nullptr;
+    }
+  }
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(argc, argv);
+  if (parsed.status == jollop::app::ParsedOptions::Status::Help) {
+    std::fputs(jollop::app::GameUsage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.status == jollop::app::ParsedOptions::Status::Error) {
+    std::fprintf(stderr, "jollop: %s\nRun 'jollop --help' to see the options.\n", parsed.message.c_str());
+    return 2;
+  }
+  GameOptions options = parsed.options;
+  options.resourceDir = FindResourceDir();
+  if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
+  if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
+  jollop::app::DesktopServices services(options.dataDir);
+  return options.screenshot() ? RunScreenshot(options) : RunWindowed(options);
+}

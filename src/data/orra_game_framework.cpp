@@ -1,0 +1,86 @@
+#include "data/orra_game_framework.h"
+
+#include <map>
+#include <memory>
+
+#include "data/game_data.h"
+#include "data/lt_localization.h"
+#include "data/orra_game_data.h"
+#include "data/table_row.h"
+#include "data/text_resources.h"
+#include "engine/host.h"
+#include "engine/instances.h"
+#include "engine/node.h"
+#include "platform/log.h"
+#include "server/claim_timer_helper.h"
+#include "server/time_manager.h"
+
+namespace jollop::data {
+namespace {
+OrraGameFramework* g_instance = nullptr;
+engine::InstanceReset g_reset([] { g_instance = nullptr; });
+
+std::multimap<int, OrraGameFramework::ServiceFactory>& Services() {
+  static std::multimap<int, OrraGameFramework::ServiceFactory> services;
+  return services;
+}
+}  // namespace
+
+OrraGameFramework& OrraGameFramework::Instance() {
+  if (!g_instance) {
+    engine::Host& host = engine::Host::Current();
+    engine::Node& root = host.CreateNode("OrraFramework");
+    root.SetParent(nullptr);
+    host.DontDestroyOnLoad(root);
+    host.time().set_targetFrameRate(60);
+    host.screenNeverSleep = true;
+    g_instance = &root.AddComponent<OrraGameFramework>();
+  }
+  return *g_instance;
+}
+
+bool OrraGameFramework::Exists() { return g_instance != nullptr; }
+
+void OrraGameFramework::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void OrraGameFramework::RegisterService(int order, ServiceFactory factory) {
+  Services().emplace(order, std::move(factory));
+}
+
+void OrraGameFramework::Init(std::function<void()> finishCallback) { StartRoutine(Do(std::move(finishCallback))); }
+
+engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback) {
+  // Step 1: tables and saves, the launch count, the settings asset, the server time.
+  try {
+    GameData::Instance().Init();
+  } catch (const std::exception&) {
+    co_return;  // GameData logged the one line that names the fault; start-up stops here
+  }
+  Profile& profile = GameData::Instance().MainProfile();
+  profile.SetBootTimes(profile.BootTimes() + 1);
+  OrraGameData* settings = OrraGameData::Instance();
+  if (!settings) {
+    platform::LogError(std::string("start-up stopped: the settings asset ") + OrraGameData::kResourcePath +
+                       " is missing");
+    co_return;
+  }
+  settings->Init();
+
+  server::TimeManager& time = server::TimeManager::Instance();
+  if (auto text = TextResources::Load("settings")) time.Configure(*text);
+  // The flag is shared: the request may answer after this routine has gone.
+  auto timeReady = std::make_shared<bool>(false);
+  time.Init([timeReady] { *timeReady = true; });
+  if (!*timeReady) co_await engine::WaitUntil([timeReady] { return *timeReady; });
+
+  // Step 2: claim timers, the services in their order, the texts, then the caller.
+  server::ClaimTimerHelper::Instance().Init();
+  for (auto& [order, factory] : Services()) factory(node());
+  LTLocalization::Init();
+  finished_ = true;
+  if (finishCallback) finishCallback();
+}
+
+}  // namespace jollop::data

@@ -1,0 +1,58 @@
+#include "data/table_row.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace jollop::data {
+namespace {
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string Quote(std::string_view cell) {
+  std::string q = "\"";
+  q.append(cell.substr(0, 40));
+  if (cell.size() > 40) q += "...";
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+TableRow::TableRow(std::string_view row, std::size_t minCells) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = row.find('\t', start);
+    cells_.emplace_back(row.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (cells_.size() < minCells)
+    throw RowError("has " + std::to_string(cells_.size()) + " cells, needs " + std::to_string(minCells));
+}
+
+int TableRow::Int(std::size_t index) const {
+  std::string_view cell = TrimWhiteSpace(Text(index));
+  if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
+  int value = 0;
+  auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+  if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size())
+    throw RowError("cell " + std::to_string(index) + " " + Quote(Text(index)) + " is not a 32-bit whole number");
+  return value;
+}
+
+float TableRow::Float(std::size_t index) const {
+  std::string_view cell = TrimWhiteSpace(Text(index));
+  if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
+  float value = 0;
+  auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::fixed);
+  if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value))
+    throw RowError("cell " + std::to_string(index) + " " + Quote(Text(index)) + " is not a number");
+  return value;
+}
+
+}  // namespace jollop::data

@@ -1,0 +1,48 @@
+#include "engine/component.h"
+
+#include <string>
+
+#include "engine/host.h"
+#include "engine/node.h"
+#include "platform/log.h"
+
+namespace jollop::engine {
+
+Host& Component::host() const { return node_->host(); }
+
+void Component::set_enabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (!node_ || !node_->activeInHierarchy() || destroyRequested_) return;
+  if (value && !enableDelivered_) {
+    if (!created_) { created_ = true; OnCreate(); }
+    enableDelivered_ = true;
+    OnEnable();
+  } else if (!value && enableDelivered_) {
+    enableDelivered_ = false;
+    OnDisable();
+  }
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && node_ && node_->activeInHierarchy() && !destroyRequested_;
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  if (!node_ || !node_->activeInHierarchy() || destroyRequested_) {
+    platform::LogWarning("routine not started: node \"" + (node_ ? node_->name() : std::string("?")) +
+                         "\" is inactive");
+    return {};
+  }
+  return host().routines().Start(this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) {
+  if (node_) host().routines().Stop(handle);
+}
+
+void Component::StopAllRoutines() {
+  if (node_) host().routines().StopAllOf(this);
+}
+
+}  // namespace jollop::engine

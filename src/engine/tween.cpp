@@ -1,0 +1,309 @@
+#include "engine/tween.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/host.h"
+#include "engine/node.h"
+
+namespace jollop::engine {
+namespace {
+constexpr float kPi = 3.14159265358979323846f;
+
+float OutBounce(float t) {
+  const float n1 = 7.5625f, d1 = 2.75f;
+  if (t < 1 / d1) return n1 * t * t;
+  if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
+  if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+  t -= 2.625f / d1;
+  return n1 * t * t + 0.984375f;
+}
+
+bool TargetGone(const Tween& t) {
+  const Node* target = t.target();
+  if (!target) return false;
+  return !Host::HasCurrent() || !Host::Current().IsAlive(target) || target->destroyRequested();
+}
+}  // namespace
+
+float Evaluate(Ease ease, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
+  switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic: return t * t * t;
+    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InExpo: return t == 0 ? 0 : std::pow(2.0f, 10 * t - 10);
+    case Ease::OutExpo: return t == 1 ? 1 : 1 - std::pow(2.0f, -10 * t);
+    case Ease::InOutExpo:
+      if (t == 0 || t == 1) return t;
+      return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
+    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::InOutBack:
+      return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
+                      : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
+    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine: return std::sin(t * kPi / 2);
+    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::SmoothStep: return t * t * (3 - 2 * t);
+    case Ease::OutBounce: return OutBounce(t);
+  }
+  return t;
+}
+
+// --- Tween ---
+
+void Tween::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (onComplete_) {
+    auto fn = onComplete_;  // the callback may kill or replace this tween
+    fn();
+  }
+}
+
+void Tween::JumpToEnd() {
+  if (!begun_) { begun_ = true; Begin(); }
+  const bool backwards = yoyo_ && loops_ > 0 && loops_ % 2 == 0;
+  Apply(Evaluate(ease_, backwards ? 0.0f : 1.0f));
+}
+
+void Tween::Kill(bool complete) {
+  if (!active()) return;
+  if (complete) {
+    JumpToEnd();
+    Finish();
+  }
+  killed_ = true;
+}
+
+bool Tween::Step(float dt) {
+  if (!active()) return true;
+  if (!begun_) {
+    waited_ += dt;
+    if (waited_ < delay_) return false;
+    dt = waited_ - delay_;
+    begun_ = true;
+    Begin();
+    if (killed_) return true;
+  }
+  elapsed_ += dt;
+  for (;;) {
+    const float loopTime = elapsed_ - static_cast<float>(loopsDone_) * duration_;
+    const float t = duration_ > 0 ? std::min(loopTime / duration_, 1.0f) : 1.0f;
+    const bool backwards = yoyo_ && (loopsDone_ % 2 == 1);
+    Apply(Evaluate(ease_, backwards ? 1 - t : t));
+    if (killed_) return true;
+    if (t < 1.0f) return false;
+    ++loopsDone_;
+    if (loops_ >= 0 && loopsDone_ >= loops_) break;
+    if (duration_ <= 0) break;  // an endless zero-length loop would never end
+  }
+  Finish();
+  return true;
+}
+
+// --- Sequence ---
+
+float Sequence::Length(const Tween& t) {
+  if (auto* s = dynamic_cast<const Sequence*>(&t)) return t.delay_ + s->sequenceTime_;
+  const int loops = t.loops_ < 0 ? 1 : std::max(t.loops_, 1);
+  return t.delay_ + t.duration_ * static_cast<float>(loops);
+}
+
+Sequence& Sequence::Insert(float at, TweenPtr tween) {
+  tween->inSequence_ = true;
+  sequenceTime_ = std::max(sequenceTime_, at + Length(*tween));
+  duration_ = sequenceTime_;
+  items_.push_back({at, std::move(tween), nullptr});
+  return *this;
+}
+
+Sequence& Sequence::Append(TweenPtr tween) {
+  lastStart_ = sequenceTime_;
+  return Insert(lastStart_, std::move(tween));
+}
+
+Sequence& Sequence::Join(TweenPtr tween) { return Insert(lastStart_, std::move(tween)); }
+
+Sequence& Sequence::AppendInterval(float seconds) {
+  sequenceTime_ += std::max(seconds, 0.0f);
+  duration_ = sequenceTime_;
+  return *this;
+}
+
+Sequence& Sequence::AppendCallback(std::function<void()> fn) { return InsertCallback(sequenceTime_, std::move(fn)); }
+
+Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
+  items_.push_back({at, nullptr, std::move(fn)});
+  sequenceTime_ = std::max(sequenceTime_, at);
+  duration_ = sequenceTime_;
+  return *this;
+}
+
+bool Sequence::Step(float dt) {
+  if (!active()) return true;
+  if (!begun_) {
+    waited_ += dt;
+    if (waited_ < delay_) return false;
+    dt = waited_ - delay_;
+    begun_ = true;
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+  }
+  elapsed_ += dt;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    Item& item = items_[i];
+    if (item.done || elapsed_ < item.start) continue;
+    if (item.callback) {
+      item.done = true;
+      auto fn = item.callback;
+      fn();
+    } else if (TargetGone(*item.tween)) {
+      item.done = true;
+    } else {
+      const float local = elapsed_ - item.start;
+      const float delta = local - item.given;
+      item.given = local;
+      if (item.tween->Step(delta)) item.done = true;
+    }
+    if (killed_) return true;
+  }
+  if (elapsed_ + 1e-6f < sequenceTime_) return false;
+  for (auto& item : items_)
+    if (!item.done) return false;
+  Finish();
+  return true;
+}
+
+void Sequence::JumpToEnd() {
+  begun_ = true;
+  for (auto& item : items_) {
+    if (item.done) continue;
+    item.done = true;
+    if (item.callback) item.callback();
+    else item.tween->Kill(true);
+  }
+}
+
+// --- factories ---
+
+namespace {
+Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+}
+
+TweenPtr TweenManager::Move(Node& node, Vec3 to, float duration) {
+  auto from = std::make_shared<Vec3>();
+  Node* n = &node;
+  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->position(); },
+                                        [n, from, to](float e) { n->set_position(LerpUnclamped(*from, to, e)); });
+  t->SetTarget(n);
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::MoveLocal(Node& node, Vec3 to, float duration) {
+  auto from = std::make_shared<Vec3>();
+  Node* n = &node;
+  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localPosition(); },
+                                        [n, from, to](float e) { n->set_localPosition(LerpUnclamped(*from, to, e)); });
+  t->SetTarget(n);
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::Scale(Node& node, Vec3 to, float duration) {
+  auto from = std::make_shared<Vec3>();
+  Node* n = &node;
+  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localScale(); },
+                                        [n, from, to](float e) { n->set_localScale(LerpUnclamped(*from, to, e)); });
+  t->SetTarget(n);
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::Rotate(Node& node, float toDegrees, float duration) {
+  auto from = std::make_shared<float>();
+  Node* n = &node;
+  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localRotation(); },
+                                        [n, from, toDegrees](float e) { n->set_localRotation(*from + (toDegrees - *from) * e); });
+  t->SetTarget(n);
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::PunchRotation(Node& node, float punchDegrees, float duration, int vibrato, float elasticity) {
+  auto from = std::make_shared<float>();
+  Node* n = &node;
+  const float swings = static_cast<float>(std::max(vibrato, 1));
+  const float elastic = std::clamp(elasticity, 0.0f, 1.0f);
+  auto t = std::make_shared<ValueTween>(
+      duration, [n, from] { *from = n->localRotation(); },
+      [n, from, punchDegrees, swings, elastic](float e) {
+        // A decaying sine: the first swing reaches the full punch; with elasticity 0 the
+        // swing never crosses back over the start.
+        const float decay = 1 - e;
+        float wave = std::sin(e * swings * kPi);
+        if (wave < 0) wave *= elastic;
+        n->set_localRotation(*from + punchDegrees * decay * wave);
+      });
+  t->SetEase(Ease::Linear).SetTarget(n);
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::Float(float from, float to, float duration, std::function<void(float)> setter) {
+  auto t = std::make_shared<ValueTween>(duration, nullptr,
+                                        [from, to, setter = std::move(setter)](float e) { setter(from + (to - from) * e); });
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration) {
+  auto from = std::make_shared<float>();
+  auto t = std::make_shared<ValueTween>(duration, [from, getter = std::move(getter)] { *from = getter(); },
+                                        [from, to, setter = std::move(setter)](float e) { setter(*from + (to - *from) * e); });
+  return Add<Tween>(t);
+}
+
+std::shared_ptr<Sequence> TweenManager::MakeSequence() { return Add(std::make_shared<Sequence>()); }
+
+int TweenManager::Kill(std::string_view id, bool complete) {
+  int n = 0;
+  for (auto& t : std::vector<TweenPtr>(tweens_))
+    if (t->active() && t->id() == id) { t->Kill(complete); ++n; }
+  return n;
+}
+
+int TweenManager::KillTarget(const Node* target, bool complete) {
+  int n = 0;
+  for (auto& t : std::vector<TweenPtr>(tweens_))
+    if (t->active() && t->target() == target) { t->Kill(complete); ++n; }
+  return n;
+}
+
+void TweenManager::KillAll() {
+  for (auto& t : tweens_) t->killed_ = true;
+  tweens_.clear();
+}
+
+std::size_t TweenManager::activeCount() const {
+  return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const TweenPtr& t) {
+    return t->active() && !t->inSequence_;
+  }));
+}
+
+void TweenManager::Update(float dt, float unscaledDt) {
+  // Tweens added to a sequence are run by the sequence, not here. Iterate over a snapshot:
+  // callbacks may start or kill tweens.
+  const std::vector<TweenPtr> snapshot = tweens_;
+  for (const auto& t : snapshot) {
+    if (t->inSequence_ || !t->active()) continue;
+    if (t->target() && (!host_.IsAlive(t->target()) || t->target()->destroyRequested())) {
+      t->killed_ = true;
+      continue;
+    }
+    t->Step(t->unscaled_ ? unscaledDt : dt);
+  }
+  std::erase_if(tweens_, [](const TweenPtr& t) { return !t->active() || t->inSequence_; });
+}
+
+}  // namespace jollop::engine

@@ -1,0 +1,163 @@
+#pragma once
+// Tweening: moves, scales, rotations, punches and value tweens with easing curves,
+// completion callbacks, sequences and cancellation by id or by target node.
+// A tween starts on the first update after it is made; its start values are read then
+// (after its delay). Tweens of a destroyed target end silently.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace jollop::engine {
+
+class Host;
+class Node;
+
+enum class Ease {
+  Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InExpo, OutExpo, InOutExpo,
+  InBack, OutBack, InOutBack, InSine, OutSine, InOutSine, SmoothStep, OutBounce,
+};
+
+// The eased value of t in [0, 1].
+float Evaluate(Ease ease, float t);
+
+class Tween : public std::enable_shared_from_this<Tween> {
+ public:
+  virtual ~Tween() = default;
+
+  Tween& SetEase(Ease e) { ease_ = e; return *this; }
+  Tween& SetDelay(float seconds) { delay_ = seconds; return *this; }
+  Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
+  Tween& SetId(std::string id) { id_ = std::move(id); return *this; }
+  Tween& SetTarget(Node* target) { target_ = target; return *this; }
+  // true: runs on unscaled (real) time.
+  Tween& SetUpdate(bool unscaled) { unscaled_ = unscaled; return *this; }
+  // loops < 0: forever. yoyo: every other loop runs backwards.
+  Tween& SetLoops(int loops, bool yoyo = false) { loops_ = loops; yoyo_ = yoyo; return *this; }
+
+  // Ends the tween; with complete = true it first jumps to its end and calls its callback.
+  void Kill(bool complete = false);
+  bool active() const { return !killed_ && !finished_; }
+  bool finished() const { return finished_; }
+  float duration() const { return duration_; }
+  float elapsed() const { return elapsed_; }
+  const std::string& id() const { return id_; }
+  Node* target() const { return target_; }
+
+  // Advances by dt seconds; true once the tween is over.
+  virtual bool Step(float dt);
+
+ protected:
+  explicit Tween(float duration) : duration_(duration < 0 ? 0 : duration) {}
+  virtual void Begin() {}
+  virtual void Apply(float eased) = 0;
+  virtual void JumpToEnd();
+  void Finish();
+
+ private:
+  friend class TweenManager;
+  friend class Sequence;
+  float duration_;
+  float delay_ = 0;
+  float elapsed_ = 0;
+  float waited_ = 0;
+  Ease ease_ = Ease::OutQuad;
+  std::function<void()> onComplete_;
+  std::string id_;
+  Node* target_ = nullptr;
+  bool unscaled_ = false;
+  int loops_ = 1;
+  int loopsDone_ = 0;
+  bool yoyo_ = false;
+  bool begun_ = false;
+  bool killed_ = false;
+  bool finished_ = false;
+  bool inSequence_ = false;
+};
+
+using TweenPtr = std::shared_ptr<Tween>;
+
+// A tween driven by a value function of the eased progress.
+class ValueTween final : public Tween {
+ public:
+  using BeginFn = std::function<void()>;
+  using ApplyFn = std::function<void(float eased)>;
+  ValueTween(float duration, BeginFn begin, ApplyFn apply)
+      : Tween(duration), begin_(std::move(begin)), apply_(std::move(apply)) {}
+
+ protected:
+  void Begin() override { if (begin_) begin_(); }
+  void Apply(float eased) override { apply_(eased); }
+
+ private:
+  BeginFn begin_;
+  ApplyFn apply_;
+};
+
+class Sequence final : public Tween {
+ public:
+  Sequence() : Tween(0) { SetEase(Ease::Linear); }
+  Sequence& Append(TweenPtr tween);
+  Sequence& Join(TweenPtr tween);  // starts with the previously appended tween
+  Sequence& Insert(float at, TweenPtr tween);
+  Sequence& AppendInterval(float seconds);
+  Sequence& AppendCallback(std::function<void()> fn);
+  Sequence& InsertCallback(float at, std::function<void()> fn);
+  bool Step(float dt) override;
+
+ protected:
+  void Apply(float) override {}
+  void JumpToEnd() override;
+
+ private:
+  struct Item {
+    float start = 0;
+    TweenPtr tween;
+    std::function<void()> callback;
+    float given = 0;
+    bool done = false;
+  };
+  static float Length(const Tween& t);
+  std::vector<Item> items_;
+  float lastStart_ = 0;
+  float sequenceTime_ = 0;
+};
+
+class TweenManager {
+ public:
+  explicit TweenManager(Host& host) : host_(host) {}
+
+  // Registers a tween to be run; returns it for chaining.
+  template <typename T>
+  std::shared_ptr<T> Add(std::shared_ptr<T> tween) {
+    tweens_.push_back(tween);
+    return tween;
+  }
+
+  TweenPtr Move(Node& node, Vec3 to, float duration);       // world position
+  TweenPtr MoveLocal(Node& node, Vec3 to, float duration);  // local position
+  TweenPtr Scale(Node& node, Vec3 to, float duration);      // local scale
+  TweenPtr Scale(Node& node, float to, float duration) { return Scale(node, Vec3{to, to, to}, duration); }
+  TweenPtr Rotate(Node& node, float toDegrees, float duration);  // local rotation about z
+  // Swings the rotation by `punchDegrees` back and forth `vibrato` times, fading out, and
+  // ends at the starting rotation.
+  TweenPtr PunchRotation(Node& node, float punchDegrees, float duration, int vibrato = 10, float elasticity = 1);
+  TweenPtr Float(float from, float to, float duration, std::function<void(float)> setter);
+  TweenPtr To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration);
+  std::shared_ptr<Sequence> MakeSequence();
+
+  int Kill(std::string_view id, bool complete = false);
+  int KillTarget(const Node* target, bool complete = false);
+  void KillAll();
+  std::size_t activeCount() const;
+  void Update(float dt, float unscaledDt);
+
+ private:
+  Host& host_;
+  std::vector<TweenPtr> tweens_;
+};
+
+}  // namespace jollop::engine

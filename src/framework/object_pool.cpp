@@ -1,0 +1,73 @@
+#include "framework/object_pool.h"
+
+#include "engine/host.h"
+
+namespace jollop::framework {
+
+void ObjectPool::OnStart() {
+  for (int i = 0; i < initialSize; ++i) {
+    engine::Node& obj = Create();
+    obj.SetActive(false);
+    instances_.push_back(&obj);
+  }
+}
+
+engine::Node& ObjectPool::Create() {
+  engine::Node* obj = nullptr;
+  if (prefab) {
+    engine::Node& holder = node().CreateChild("__pool_staging");
+    holder.SetActive(false);
+    obj = &holder.CreateChild(templateNode ? templateNode->name() : node().name());
+    prefab(*obj);
+    obj->SetParent(&node(), false);
+    host().Destroy(holder);
+  } else {
+    obj = &templateNode->Clone(&node());
+  }
+  if (!obj->GetComponent<PooledObject>()) {
+    // Add while inactive so its creation step sees the pool already set.
+    const bool active = obj->activeSelf();
+    obj->SetActive(false);
+    obj->AddComponent<PooledObject>().pool = this;
+    obj->SetActive(active);
+  } else {
+    obj->GetComponent<PooledObject>()->pool = this;
+  }
+  return *obj;
+}
+
+engine::Node& ObjectPool::GetObject() {
+  engine::Node* obj;
+  if (!instances_.empty()) {
+    obj = instances_.back();
+    instances_.pop_back();
+  } else {
+    obj = &Create();
+  }
+  obj->SetActive(true);
+  return *obj;
+}
+
+void ObjectPool::ReturnObject(engine::Node& obj) {
+  obj.SetActive(false);
+  instances_.push_back(&obj);
+}
+
+void ObjectPool::Reset() {
+  std::vector<PooledObject*> active;
+  for (std::size_t i = 0; i < node().childCount(); ++i) node().child(i)->GetComponentsInChildren<PooledObject>(active);
+  for (PooledObject* p : active)
+    if (p->pool == this) ReturnObject(p->node());
+}
+
+void AutoKillPooled::OnCreate() { pooledObject = node().GetComponent<PooledObject>(); }
+
+void AutoKillPooled::OnUpdate() {
+  accTime += host().time().deltaTime();
+  if (accTime >= time) {
+    if (!pooledObject) pooledObject = node().GetComponent<PooledObject>();
+    if (pooledObject && pooledObject->pool) pooledObject->pool->ReturnObject(node());
+  }
+}
+
+}  // namespace jollop::framework

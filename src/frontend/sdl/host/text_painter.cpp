@@ -1,0 +1,169 @@
+#include "frontend/sdl/host/text_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace jollop::frontend {
+namespace {
+
+constexpr std::uint64_t kKeepFrames = 180;  // about three seconds at 60 frames per second
+
+std::string FindFile(const std::vector<std::string>& dirs, const std::vector<std::string>& names) {
+  namespace fs = std::filesystem;
+  for (const auto& name : names) {
+    for (const auto& dir : dirs) {
+      std::error_code ec;
+      if (dir.empty() || !fs::is_directory(dir, ec)) continue;
+      const fs::path direct = fs::path(dir) / name;
+      if (fs::is_regular_file(direct, ec)) return direct.string();
+      for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+           !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() == name && it->is_regular_file(ec)) return it->path().string();
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+FontFiles FindFontFiles() {
+  std::vector<std::string> dirs;
+  if (const char* own = std::getenv("JOLLOP_FONT_DIR")) dirs.emplace_back(own);
+  dirs.insert(dirs.end(), {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/noto",
+                           "/usr/share/fonts", "/usr/local/share/fonts"});
+  FontFiles f;
+  f.latin = FindFile(dirs, {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"});
+  f.cjk = FindFile(dirs, {"NotoSansCJK-Bold.ttc", "NotoSansCJK-Regular.ttc", "NotoSansCJKsc-Regular.otf"});
+  // The collections hold JP, KR, SC, TC, HK in that order; the game's Chinese is simplified.
+  f.cjkIndex = f.cjk.ends_with(".ttc") ? 2 : 0;
+  return f;
+}
+
+bool NeedsCjkFont(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp = c;
+    int len = 1;
+    if (c >= 0xF0 && i + 3 < s.size()) {
+      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+      len = 4;
+    } else if (c >= 0xE0 && i + 2 < s.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      len = 3;
+    } else if (c >= 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      len = 2;
+    }
+    // CJK radicals, kana, ideographs, Hangul, full-width forms and the supplementary ideographs.
+    if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+        (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF))
+      return true;
+    i += static_cast<std::size_t>(len);
+  }
+  return false;
+}
+
+TextPainter::TextPainter(SDL_Renderer* renderer, FontFiles fonts) : renderer_(renderer), fonts_(std::move(fonts)) {
+  // TTF_Init counts its callers; the destructor's TTF_Quit balances this one.
+  ttfReady_ = TTF_Init() == 0;
+  if (!ttfReady_) {
+    platform::LogWarning(std::string("Text is off: ") + TTF_GetError());
+    fonts_ = {};
+  }
+  if (fonts_.latin.empty()) platform::LogWarning("No DejaVu Sans font found; Latin text is drawn with the CJK font or not at all");
+  if (fonts_.cjk.empty()) platform::LogWarning("No Noto Sans CJK font found; Chinese text is not drawn");
+}
+
+TextPainter::~TextPainter() {
+  for (auto& [key, e] : texts_) SDL_DestroyTexture(e.texture);
+  for (auto& [key, font] : fontCache_)
+    if (font) TTF_CloseFont(font);
+  if (ttfReady_) TTF_Quit();
+}
+
+TTF_Font* TextPainter::Font(bool cjk, int pixels) {
+  if (fonts_.latin.empty()) cjk = true;
+  if (fonts_.cjk.empty()) cjk = false;
+  const std::string& file = cjk ? fonts_.cjk : fonts_.latin;
+  if (file.empty()) return nullptr;
+  auto key = std::make_pair(cjk, pixels);
+  if (auto it = fontCache_.find(key); it != fontCache_.end()) return it->second;
+  // At 72 dots per inch a point is a pixel.
+  TTF_Font* font = TTF_OpenFontIndex(file.c_str(), pixels, cjk ? fonts_.cjkIndex : 0);
+  if (!font && !warned_) {
+    platform::LogWarning("Cannot open font " + file + ": " + TTF_GetError());
+    warned_ = true;
+  }
+  fontCache_[key] = font;
+  return font;
+}
+
+void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
+                       engine::Color color) {
+  if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return;
+  alignment = std::clamp(alignment, 0, 8);
+  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
+  const bool cjk = NeedsCjkFont(text);
+  const int column = alignment % 3, row = alignment / 3;
+  const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
+  std::string key = std::to_string(pixels) + '|' + std::to_string(wrap) + '|' + std::to_string(column) + '|';
+  key.append(text);
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    Entry e;
+    if (TTF_Font* font = Font(cjk, pixels)) {
+      TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                    : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                                  : TTF_WRAPPED_ALIGN_RIGHT);
+      const std::string s(text);
+      // Wrap only texts wider than their box; a zero wrap width breaks at newlines only.
+      int w = 0, h = 0;
+      TTF_SizeUTF8(font, s.c_str(), &w, &h);
+      const int wrapAt = (wrap > 0 && w > wrap) ? wrap : 0;
+      SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), SDL_Color{255, 255, 255, 255},
+                                                         static_cast<Uint32>(wrapAt));
+      if (surf) {
+        e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+        e.width = surf->w;
+        e.height = surf->h;
+        SDL_FreeSurface(surf);
+        if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+      }
+    }
+    it = texts_.emplace(std::move(key), e).first;
+  }
+  Entry& e = it->second;
+  e.lastUsed = frame_;
+  if (!e.texture) return;
+  const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
+  SDL_FRect dst{0, 0, w, h};
+  dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
+  dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
+  auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
+  SDL_SetTextureAlphaMod(e.texture, byte(color.a));
+  // Rotate about the centre of the box, not of the text.
+  const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
+  SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
+}
+
+void TextPainter::EndFrame() {
+  ++frame_;
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace jollop::frontend

@@ -1,0 +1,63 @@
+#pragma once
+// Text with SDL2_ttf. Latin and Cyrillic use DejaVu Sans; a text with any Chinese, Japanese
+// or Korean character uses Noto Sans CJK (its Latin glyphs match well enough). Each distinct
+// text, size and wrap width is rendered once to a texture and kept while it is drawn; a
+// texture unused for a few seconds of frames is released.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/math.h"
+
+namespace jollop::frontend {
+
+struct FontFiles {
+  std::string latin;  // DejaVu Sans Bold (or Book)
+  std::string cjk;    // Noto Sans CJK collection
+  int cjkIndex = 0;   // face of the collection to use (Simplified Chinese)
+};
+
+// Looks for the fonts under the usual Debian font folders (and $JOLLOP_FONT_DIR first).
+FontFiles FindFontFiles();
+// Whether the UTF-8 text holds a character of the CJK blocks.
+bool NeedsCjkFont(std::string_view utf8);
+
+class TextPainter {
+ public:
+  TextPainter(SDL_Renderer* renderer, FontFiles fonts = FindFontFiles());
+  ~TextPainter();
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
+
+  // Draws `text` inside the rectangle (SDL pixels, y down) with the given alignment 0..8
+  // (row-major from upper-left), wrapping at the rectangle's width, rotated about its centre.
+  void Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
+            engine::Color color);
+  // Call once per frame: releases texts not drawn for a while.
+  void EndFrame();
+  bool hasFonts() const { return !fonts_.latin.empty() || !fonts_.cjk.empty(); }
+  std::size_t cachedTexts() const { return texts_.size(); }
+
+ private:
+  struct Entry {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t lastUsed = 0;
+  };
+  TTF_Font* Font(bool cjk, int pixels);
+
+  SDL_Renderer* renderer_;
+  FontFiles fonts_;
+  std::map<std::pair<bool, int>, TTF_Font*> fontCache_;
+  std::unordered_map<std::string, Entry> texts_;
+  std::uint64_t frame_ = 0;
+  bool warned_ = false;
+  bool ttfReady_ = false;
+};
+
+}  // namespace jollop::frontend

@@ -1,0 +1,45 @@
+#pragma once
+// The desktop player-preferences store: one SQLite table of key and value, where a value
+// is an integer or a text. The database runs in WAL mode with full synchronisation and
+// every set is its own committed transaction, so a value survives a kill of the process
+// (or a power cut) at any moment after the set returned.
+#include <string>
+#include <string_view>
+
+#include "platform/preferences.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace jollop::platform::desktop {
+
+class SqlitePreferences final : public Preferences {
+ public:
+  // Opens (creating when needed) the database file at `path`. Throws std::runtime_error
+  // when the file cannot be opened or set up.
+  explicit SqlitePreferences(const std::string& path);
+  ~SqlitePreferences() override;
+  SqlitePreferences(const SqlitePreferences&) = delete;
+  SqlitePreferences& operator=(const SqlitePreferences&) = delete;
+
+  int GetInt(std::string_view key, int fallback = 0) override;
+  void SetInt(std::string_view key, int value) override;
+  std::string GetString(std::string_view key, std::string_view fallback = "") override;
+  void SetString(std::string_view key, std::string_view value) override;
+  bool HasKey(std::string_view key) override;
+  void DeleteKey(std::string_view key) override;
+  void DeleteAll() override;
+
+ private:
+  sqlite3_stmt* Prepare(const char* sql);
+  void Check(int rc, const char* what);
+  void Run(sqlite3_stmt* stmt, const char* what);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* deleteAll_ = nullptr;
+};
+
+}  // namespace jollop::platform::desktop

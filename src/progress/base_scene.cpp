@@ -1,0 +1,147 @@
+#include "progress/base_scene.h"
+
+#include <algorithm>
+
+#include "engine/host.h"
+#include "engine/resources.h"
+#include "platform/log.h"
+#include "progress/popup.h"
+
+namespace jollop::progress {
+
+bool BaseScene::Exists(const engine::Node* n) const {
+  return n && host().IsAlive(n) && !n->destroyRequested();
+}
+
+engine::Node* BaseScene::TopPopup() const {
+  if (currentPopups.empty() || !Exists(currentPopups.back())) return nullptr;
+  return currentPopups.back();
+}
+
+void BaseScene::OpenPopupByName(const std::string& popupName, std::function<void(engine::Node&)> onOpened) {
+  StartRoutine(OpenPopupAsync(popupName, std::move(onOpened)));
+}
+
+engine::Routine BaseScene::OpenPopupAsync(std::string popupName, std::function<void(engine::Node&)> onOpened) {
+  // Loading the template takes at least one frame, as a real asynchronous load does.
+  co_await engine::NextFrame();
+  if (!host().resources().HasPrefab(popupName)) {
+    platform::LogError("popup resource not found: " + popupName);
+    co_return;
+  }
+  engine::Node* surface = overlay ? overlay : &node();
+
+  engine::Node& panel = engine::CreateUINode(*surface, "Panel");
+  panel.StretchToParent();
+  panel.rect().pivot = {0.5f, 0.5f};
+  engine::Image& image = panel.AddComponent<engine::Image>();
+  image.color = {0, 0, 0, 0};
+  currentPanels.push_back(&panel);
+  StartRoutine(FadeIn(&image, kBackdropFade));
+
+  engine::Node* popup = host().resources().Instantiate(popupName, surface);
+  if (Popup* p = popup->GetComponent<Popup>()) p->parentScene = this;
+  if (onOpened) onOpened(*popup);
+  currentPopups.push_back(popup);
+}
+
+engine::Routine BaseScene::FadeIn(engine::Image* image, float time) {
+  engine::Node* panel = &image->node();
+  const float a = image->alpha();
+  float t = 0;
+  for (;;) {
+    if (!Exists(panel)) co_return;
+    image->set_alpha(a + (kBackdropAlpha - a) * t);
+    co_await engine::NextFrame();
+    t += host().time().deltaTime() / time;
+    if (t >= 1) co_return;
+  }
+}
+
+engine::Routine BaseScene::FadeOut(engine::Node* panel, float time) {
+  engine::Image* image = panel->GetComponent<engine::Image>();
+  const float a = image ? image->alpha() : 0;
+  float t = 0;
+  for (;;) {
+    if (!Exists(panel)) co_return;
+    if (image) image->set_alpha(a + (0 - a) * t);
+    co_await engine::NextFrame();
+    t += host().time().deltaTime() / time;
+    if (t >= 1) break;
+  }
+  if (Exists(panel)) host().Destroy(*panel);
+}
+
+void BaseScene::CloseCurrentPopup() {
+  engine::Node* top = TopPopup();
+  if (!top) return;
+  if (Popup* p = top->GetComponent<Popup>()) p->Close();
+  else ClosePopup();
+}
+
+void BaseScene::ClosePopup() {
+  if (currentPopups.empty()) return;
+  engine::Node* popup = currentPopups.back();
+  currentPopups.pop_back();
+  if (!Exists(popup)) return;  // its backdrop stays, as the stacks say
+  if (currentPanels.empty()) return;
+  engine::Node* panel = currentPanels.back();
+  currentPanels.pop_back();
+  if (Exists(panel)) StartRoutine(FadeOut(panel, kBackdropFade));
+}
+
+void BaseScene::OnUpdate() {
+  if (host().input().backPressed()) OnBackKey();
+}
+
+void BaseScene::OnBackKey() {
+  if (HasPopup()) CloseCurrentPopup();
+  else OpenPopup<Popup>("Popups/ExitPopup");
+}
+
+// --- Popup ---
+
+void Popup::OnCreate() { animator = node().GetComponent<engine::Animator>(); }
+
+void Popup::OnStart() { onOpen.Invoke(); }
+
+void Popup::Close() {
+  if (closing_) return;
+  closing_ = true;
+  onClose.Invoke();
+  if (parentScene) parentScene->ClosePopup();
+  if (animator) {
+    animator->Play("Close");
+    StartRoutine(DestroyLater());
+  } else {
+    DestroyPopup();
+  }
+}
+
+engine::Routine Popup::DestroyLater() {
+  co_await engine::Wait(0.5);
+  DestroyPopup();
+}
+
+void Popup::DestroyPopup() { host().Destroy(node()); }
+
+// --- AnimatedButton ---
+
+void AnimatedButton::OnCreate() { animator = node().GetComponent<engine::Animator>(); }
+
+void AnimatedButton::Press() {
+  if (!interactable || blockInput) return;
+  if (!isActiveAndEnabled()) return;
+  blockInput = true;
+  if (animator) animator->SetTrigger("Pressed");
+  StartRoutine(PressSequence());
+}
+
+engine::Routine AnimatedButton::PressSequence() {
+  co_await engine::Wait(0.1);
+  onClick.Invoke();
+  co_await engine::Wait(0.4);
+  blockInput = false;
+}
+
+}  // namespace jollop::progress

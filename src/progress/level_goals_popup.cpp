@@ -1,0 +1,54 @@
+#include "progress/level_goals_popup.h"
+
+#include "board/game_scene.h"
+#include "engine/host.h"
+#include "engine/ui.h"
+
+namespace jollop::progress {
+
+engine::Node& CreateGoalWidget(engine::Node& parent, const board::Goal& goal) {
+  engine::Node& w = engine::CreateUINode(parent, "Goal", {180, 200});
+  engine::Node& icon = engine::CreateUINode(w, "Icon", {130, 130});
+  icon.rect().anchoredPosition = {0, 30};
+  auto& img = icon.AddComponent<engine::Image>();
+  img.raycastTarget = false;
+  engine::Node& count = engine::CreateUINode(w, "Count", {180, 60});
+  count.rect().anchoredPosition = {0, -70};
+  auto& text = count.AddComponent<engine::Text>();
+  text.fontSize = 48;
+  if (auto* b = dynamic_cast<const board::CollectBlockGoal*>(&goal)) {
+    img.sprite = "Game/" + std::string(board::NameOf(b->blockType));
+    text.text = std::to_string(b->amount);
+  } else if (auto* c = dynamic_cast<const board::CollectBlockerGoal*>(&goal)) {
+    img.sprite = "Game/" + std::string(board::NameOf(c->blockerType));
+    text.text = std::to_string(c->amount);
+  }
+  return w;
+}
+
+void LevelGoalsPopup::SetGoals(const std::vector<std::shared_ptr<const board::Goal>>& goals) {
+  bool reachScore = false;
+  for (const auto& g : goals) {
+    if (dynamic_cast<const board::ReachScoreGoal*>(g.get())) {
+      reachScore = true;
+      continue;
+    }
+    if (goalGroup) CreateGoalWidget(*goalGroup, *g);
+    ++widgets_;
+  }
+  if (reachScore && headline) headline->SetActive(false);
+}
+
+void LevelGoalsPopup::OnStart() {
+  Popup::OnStart();
+  StartRoutine(CloseLater());
+}
+
+engine::Routine LevelGoalsPopup::CloseLater() {
+  co_await engine::Wait(kShowSeconds);
+  BaseScene* scene = parentScene;
+  Close();
+  if (auto* board = dynamic_cast<board::GameScene*>(scene); board && board->loaded()) board->flow().StartGame();
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,32 @@
+#pragma once
+// The popup shown when a level begins: the level's collect goals, then after 2.4 s it closes
+// itself and starts play on the board that opened it.
+#include <memory>
+#include <vector>
+
+#include "board/level.h"
+#include "progress/popup.h"
+
+namespace jollop::progress {
+
+class LevelGoalsPopup : public Popup {
+ public:
+  static constexpr float kShowSeconds = 2.4f;
+  engine::Node* goalGroup = nullptr;
+  engine::Node* headline = nullptr;
+
+  void SetGoals(const std::vector<std::shared_ptr<const board::Goal>>& goals);
+  int goalWidgetCount() const { return widgets_; }
+
+ protected:
+  void OnStart() override;
+
+ private:
+  engine::Routine CloseLater();
+  int widgets_ = 0;
+};
+
+// A goal widget: the goal's icon and amount (used by the goals and level start popups).
+engine::Node& CreateGoalWidget(engine::Node& parent, const board::Goal& goal);
+
+}  // namespace jollop::progress

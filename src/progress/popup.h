@@ -1,0 +1,54 @@
+#pragma once
+// The popup base and the button every popup uses.
+#include "engine/animation.h"
+#include "engine/component.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
+
+namespace jollop::progress {
+
+class BaseScene;
+
+class Popup : public engine::Component {
+ public:
+  BaseScene* parentScene = nullptr;
+  engine::UIEvent<> onOpen;
+  engine::UIEvent<> onClose;
+  engine::Animator* animator = nullptr;
+
+  // Fires onClose, tells the parent scene, then removes itself: with an animator it plays
+  // "Close" and goes 0.5 s later; without one it goes at once.
+  void Close();
+
+ protected:
+  void OnCreate() override;
+  void OnStart() override;
+  virtual void DestroyPopup();
+
+ private:
+  engine::Routine DestroyLater();
+  bool closing_ = false;
+};
+
+class AnimatedButton : public engine::CloneableComponent<AnimatedButton, engine::PointerHandler> {
+ public:
+  bool interactable = true;
+  engine::UIEvent<> onClick;
+  engine::Animator* animator = nullptr;
+  bool blockInput = false;
+
+  void OnPointerUp(engine::Vec2, bool stillOver) override {
+    if (stillOver) Press();
+  }
+  // A click: ignored while not interactable or within 0.5 s of the previous one; the
+  // listeners run 0.1 s after the "Pressed" animation starts.
+  void Press();
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  engine::Routine PressSequence();
+};
+
+}  // namespace jollop::progress

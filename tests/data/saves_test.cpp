@@ -1,0 +1,237 @@
+// The profile and stage save files, restore-or-create at start-up, the change events and
+// the storage snapshot, all on real files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "data/data_fixture.h"
+#include "data/json_util.h"
+
+namespace jollop::data {
+namespace {
+
+using framework::OrraEventHandler;
+using framework::OrraEventManager;
+using framework::OrraEventType;
+using framework::ValueChangedArgs;
+
+class Saves : public jollop::testing::DataWorld {};
+
+constexpr char kFirstProfile[] =
+    R"({"userId":"","facebookId":"fb-1","facebookName":"Anna","avatar":"","version":4,"coin":500,"dollar":12.5,)"
+    R"("adsCount":0,"bootTimes":4,"allowRate":1})";
+
+TEST_F(Saves, FirstStartCreatesTheSaveFilesFromTheTables) {
+  ASSERT_FALSE(files->DirectoryExists(files->DataPath() + "/json"));
+  GameData& data = Start();
+  EXPECT_TRUE(files->DirectoryExists(files->DataPath() + "/json"));
+  EXPECT_EQ(ReadSave("Profile_1"), kFirstProfile);  // version one above the table's 3
+  EXPECT_EQ(ReadSave("StageData_1"), R"({"dollarFinish":0})");
+  EXPECT_EQ(ReadSave("StageData_2"), R"({"dollarFinish":1})");
+  EXPECT_EQ(data.MainProfile().jsonFilePath, files->DataPath() + "/json/Profile_1");
+  EXPECT_EQ(data.profileDictionary.at(1).get(), &data.MainProfile());
+  EXPECT_EQ(data.GlobalConsts().cashOutCount, 100);
+  EXPECT_EQ(data.stageDataDictionary.at("2")->DollarFinish(), 1);
+  EXPECT_EQ(data.claimTimerDataList.at(0)->timerName, "daily_reward");
+  EXPECT_EQ(data.iapProductDictionary.at("coins")->priceTag, "$0.99");
+  EXPECT_EQ(data.signInDataList.size(), 2u);
+}
+
+TEST_F(Saves, SecondStartReadsTheSavesBackWithoutRewriting) {
+  {
+    GameData& data = Start();
+    data.MainProfile().SetCoin(777);
+    data.MainProfile().SetDollar(0.1f);
+    data.MainProfile().SetFacebookName("Ånna \"A\" 'B'");
+    data.stageDataList[0]->SetDollarFinish(1);
+  }
+  const std::string saved = ReadSave("Profile_1");
+  EXPECT_NE(saved.find(R"("dollar":0.1,)"), std::string::npos) << saved;
+  struct stat before {};
+  ASSERT_EQ(::stat(SaveFile("Profile_1").c_str(), &before), 0);
+
+  OpenStores();
+  GameData& data = Start();
+  Profile& p = data.MainProfile();
+  EXPECT_EQ(p.Coin(), 777);
+  EXPECT_EQ(p.Dollar(), 0.1f);
+  EXPECT_EQ(p.FacebookName(), "Ånna \"A\" 'B'");
+  EXPECT_EQ(p.Version(), 7);  // 4 at creation, then three saves
+  EXPECT_EQ(data.stageDataList[0]->DollarFinish(), 1);
+  EXPECT_EQ(ReadSave("Profile_1"), saved);
+  struct stat after {};
+  ASSERT_EQ(::stat(SaveFile("Profile_1").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // not replaced
+}
+
+TEST_F(Saves, UnreadableSaveFilesAreReplacedByTheTableValues) {
+  ASSERT_TRUE(files->CreateDirectory(files->DataPath() + "/json"));
+  const std::pair<const char*, const char*> badProfiles[] = {
+      {"invalid json", "{\"coin\":"},
+      {"not an object", "[1,2]"},
+      {"wrong type", R"({"coin":"many"})"},
+      {"out of range", R"({"coin":4294967296})"},
+      {"empty file", ""},
+  };
+  for (const auto& [name, content] : badProfiles) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), content));
+    Start();
+    EXPECT_EQ(ReadSave("Profile_1"), kFirstProfile);
+  }
+  for (const char* content : {"{\"dollarFinish\":", "[1]", "{\"dollarFinish\":\"1\"}", ""}) {
+    SCOPED_TRACE(content);
+    ASSERT_TRUE(files->WriteAllText(SaveFile("StageData_2"), content));
+    Start();
+    EXPECT_EQ(ReadSave("StageData_2"), R"({"dollarFinish":1})");
+  }
+  // Missing members read as empty or zero and the file is kept as it is.
+  ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), R"({"coin":9,"dollar":2})"));
+  Profile& p = Start().MainProfile();
+  EXPECT_EQ(p.Coin(), 9);
+  EXPECT_EQ(p.Dollar(), 2.0f);
+  EXPECT_EQ(p.FacebookName(), "");
+  EXPECT_EQ(p.Version(), 0);
+  EXPECT_EQ(ReadSave("Profile_1"), R"({"coin":9,"dollar":2})");
+}
+
+TEST_F(Saves, EveryPropertyWriteSavesOnceAndCountsTheVersion) {
+  Profile& p = Start().MainProfile();
+  ASSERT_EQ(p.Version(), 4);
+  p.SetAdsCount(2);
+  p.SetBootTimes(p.BootTimes() + 1);
+  EXPECT_EQ(p.Version(), 6);
+  p.SetVersion(20);  // the write saves, so it ends one higher
+  EXPECT_EQ(p.Version(), 21);
+  EXPECT_NE(ReadSave("Profile_1").find(R"("version":21,)"), std::string::npos);
+  EXPECT_NE(ReadSave("Profile_1").find(R"("adsCount":2,"bootTimes":5,)"), std::string::npos);
+}
+
+TEST_F(Saves, CoinAndDollarWritesAnnounceOldAndNewAfterSaving) {
+  Profile& p = Start().MainProfile();
+  std::vector<std::pair<int, int>> coins;
+  std::vector<std::pair<float, float>> dollars;
+  std::vector<std::string> savedAtEvent;
+  auto& bus = OrraEventManager::Instance();
+  int tag = 0;
+  bus.AddListener(OrraEventType::CoinChanged, OrraEventHandler::Make(&tag, nullptr, [&](const std::any& a) {
+    auto args = std::any_cast<ValueChangedArgs<int>>(a);
+    coins.emplace_back(args.startValue, args.endValue);
+    savedAtEvent.push_back(ReadSave("Profile_1"));
+  }));
+  bus.AddListener(OrraEventType::MoneyChanged, OrraEventHandler::Make(&tag, nullptr, [&](const std::any& a) {
+    auto args = std::any_cast<ValueChangedArgs<float>>(a);
+    dollars.emplace_back(args.startValue, args.endValue);
+  }));
+  p.SetCoin(600);
+  p.SetCoin(600);
+  p.SetDollar(20.25f);
+  EXPECT_EQ(coins, (std::vector<std::pair<int, int>>{{500, 600}, {600, 600}}));
+  EXPECT_EQ(dollars, (std::vector<std::pair<float, float>>{{12.5f, 20.25f}}));
+  EXPECT_NE(savedAtEvent[0].find(R"("coin":600,)"), std::string::npos);
+
+  // Without autoSave the event still comes but nothing is written.
+  Profile::autoSave = false;
+  const std::string before = ReadSave("Profile_1");
+  p.SetCoin(1);
+  Profile::autoSave = true;
+  EXPECT_EQ(coins.back(), std::make_pair(600, 1));
+  EXPECT_EQ(ReadSave("Profile_1"), before);
+  EXPECT_EQ(p.Version(), 7);
+}
+
+TEST_F(Saves, FailedWriteSurfacesToTheCaller) {
+  Profile& p = Start().MainProfile();
+  p.jsonFilePath = files->DataPath() + "/no/such/dir/Profile_1";
+  EXPECT_THROW(p.SetCoin(5), std::runtime_error);
+  EXPECT_EQ(p.Version(), 4);
+}
+
+TEST(ShortestDouble, FloatsReadBackUnchangedAndPrintShort) {
+  EXPECT_EQ(nlohmann::json(ShortestDouble(12.5f)).dump(), "12.5");
+  EXPECT_EQ(nlohmann::json(ShortestDouble(12.3f)).dump(), "12.3");
+  EXPECT_EQ(nlohmann::json(ShortestDouble(0.1f)).dump(), "0.1");
+  std::mt19937 rng(12345);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint32_t bits = rng();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isfinite(f)) continue;
+    const std::string text = nlohmann::json(ShortestDouble(f)).dump();
+    const float back = static_cast<float>(nlohmann::json::parse(text).get<double>());
+    ASSERT_EQ(back, f) << text;
+  }
+}
+
+TEST_F(Saves, SnapshotExportHasTheAgreedForm) {
+  GameData& data = Start();
+  EXPECT_EQ(data.ReadStorageJson(),
+            "['[{\"UserId\":\"\",\"FacebookId\":\"fb-1\",\"FacebookName\":\"Anna\",\"Avatar\":\"\",\"Version\":4,"
+            "\"Coin\":500,\"Dollar\":12.5,\"AdsCount\":0,\"BootTimes\":4,\"AllowRate\":1}]',"
+            "'[{\"DollarFinish\":0},{\"DollarFinish\":1}]']");
+}
+
+TEST_F(Saves, SnapshotImportWritesByPositionThroughTheSavingProperties) {
+  GameData& data = Start();
+  data.WriteStorageJson(
+      "['[{\"UserId\":\"u-9\",\"FacebookId\":\"fb\",\"FacebookName\":\"N\",\"Avatar\":\"a\",\"Version\":10,"
+      "\"Coin\":42,\"Dollar\":3.75,\"AdsCount\":2,\"BootTimes\":8,\"AllowRate\":0}]',"
+      "'[{\"DollarFinish\":1},{\"DollarFinish\":0},{\"DollarFinish\":1}]']");
+  Profile& p = data.MainProfile();
+  EXPECT_EQ(p.Version(), 16);
+  EXPECT_EQ(p.UserId(), "u-9");
+  EXPECT_EQ(p.Coin(), 42);
+  EXPECT_EQ(p.Dollar(), 3.75f);
+  EXPECT_EQ(ReadSave("Profile_1"),
+            R"({"userId":"u-9","facebookId":"fb","facebookName":"N","avatar":"a","version":16,"coin":42,)"
+            R"("dollar":3.75,"adsCount":2,"bootTimes":8,"allowRate":0})");
+  // Two local stages: the first two objects apply, the third is dropped quietly.
+  EXPECT_EQ(ReadSave("StageData_1"), R"({"dollarFinish":1})");
+  EXPECT_EQ(ReadSave("StageData_2"), R"({"dollarFinish":0})");
+}
+
+TEST_F(Saves, SnapshotImportStopsAtTheFirstFaultOfEachHalf) {
+  GameData& data = Start();
+  Profile& p = data.MainProfile();
+  // Two profiles for one local profile: the first applies, then it stops.
+  data.WriteStorageJson("['[{\"Coin\":7},{\"Coin\":8}]','[]']");
+  EXPECT_EQ(p.Coin(), 7);
+  EXPECT_EQ(p.FacebookName(), "");  // absent members import as empty or zero
+  // A bad profile half leaves the stage half to apply.
+  data.WriteStorageJson("['[{\"Coin\":\"x\"}]','[{\"DollarFinish\":1},{\"DollarFinish\":1}]']");
+  EXPECT_EQ(p.Coin(), 7);
+  EXPECT_EQ(data.stageDataList[0]->DollarFinish(), 1);
+  const int version = p.Version();
+  for (const char* bad : {"", "not json", "['[{]','[]']", "[1,2]", "['[]'", "{\"a\":1}"}) {
+    EXPECT_NO_THROW(data.WriteStorageJson(bad)) << bad;
+  }
+  EXPECT_EQ(p.Version(), version);
+}
+
+TEST_F(Saves, SnapshotRoundTripsTextsWithQuotesAndBackslashes) {
+  GameData& data = Start();
+  data.MainProfile().SetFacebookName("O'Brien \\ \"Bob\" 世界");
+  const std::string snapshot = data.ReadStorageJson();
+  data.MainProfile().SetFacebookName("changed");
+  data.WriteStorageJson(snapshot);
+  EXPECT_EQ(data.MainProfile().FacebookName(), "O'Brien \\ \"Bob\" 世界");
+  // Double-quoted outer strings are read as well.
+  data.WriteStorageJson(R"(["[{\"Coin\":3}]", "[]"])");
+  EXPECT_EQ(data.MainProfile().Coin(), 3);
+}
+
+TEST(QuotedStringArray, ParsesSingleAndDoubleQuotedStrings) {
+  auto items = ParseQuotedStringArray(R"( [ 'a\'b' , "c\"d", '\u00e9\ud83c\udf89\n' ] )");
+  ASSERT_TRUE(items.has_value());
+  EXPECT_EQ(*items, (std::vector<std::string>{"a'b", "c\"d", "é🎉\n"}));
+  for (const char* bad : {"['a',]", "['a'", "['a\\x']", "['\\udc00']", "['a'] x", "[1]"})
+    EXPECT_FALSE(ParseQuotedStringArray(bad).has_value()) << bad;
+  EXPECT_EQ(ParseQuotedStringArray("[]")->size(), 0u);
+}
+
+}  // namespace
+}  // namespace jollop::data

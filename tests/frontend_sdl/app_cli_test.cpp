@@ -1,0 +1,106 @@
+// The `jollop` command line: help, bad flags (exit code 2) and an offscreen screenshot run
+// with no display, plus the option parser's cases.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "app/jollop/game_options.h"
+#include "pixels.h"
+
+namespace jollop::app {
+namespace {
+
+struct GameRun {
+  int code = -1;
+  std::string output;  // stdout and stderr
+};
+
+GameRun RunGame(const std::string& args) {
+  // No display and a silent audio driver: the command line must not need either.
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" + std::string(JOLLOP_GAME_EXE) +
+                          "' " + args + " 2>&1";
+  GameRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(JollopCommandLine, HelpListsTheOptionsAndBadFlagsExitWithTwo) {
+  const GameRun help = RunGame("--help");
+  EXPECT_EQ(help.code, 0);
+  for (const char* flag : {"--level", "--width", "--height", "--mute", "--data-dir", "--screenshot", "--after", "--tap"})
+    EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
+
+  const GameRun bad = RunGame("--colour blue");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.output.find("unknown option '--colour'"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("--help"), std::string::npos);
+}
+
+TEST(JollopCommandLine, ScreenshotRunsWithoutADisplay) {
+  const std::string dir = frontend::testing::TempDir("cli");
+  const std::string png = dir + "/shot.png";
+  const GameRun r = RunGame("--width 270 --height 480 --data-dir '" + dir + "/data' --screenshot '" + png +
+                        "' --after 0.2 --tap 135,240");
+  ASSERT_EQ(r.code, 0) << r.output;
+  SDL_Surface* s = IMG_Load(png.c_str());
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  EXPECT_EQ(s->w, 270);
+  EXPECT_EQ(s->h, 480);
+  EXPECT_GT(frontend::testing::DistinctColours(s), 100);
+  SDL_FreeSurface(s);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
+  auto parse = [](std::vector<const char*> args) {
+    args.insert(args.begin(), "jollop");
+    return ParseGameOptions(static_cast<int>(args.size()), args.data());
+  };
+  const ParsedOptions ok = parse({"--level", "12", "--width", "600", "--height", "1000", "--mute", "--data-dir", "/tmp/j",
+                                  "--screenshot", "a.png", "--after", "2.5", "--tap", "10,20", "--tap", "30,40"});
+  ASSERT_EQ(ok.status, ParsedOptions::Status::Run) << ok.message;
+  EXPECT_EQ(ok.options.level, 12);
+  EXPECT_EQ(ok.options.width, 600);
+  EXPECT_EQ(ok.options.height, 1000);
+  EXPECT_TRUE(ok.options.mute);
+  EXPECT_EQ(ok.options.dataDir, "/tmp/j");
+  EXPECT_EQ(ok.options.screenshotPath, "a.png");
+  EXPECT_DOUBLE_EQ(ok.options.screenshotAfter, 2.5);
+  ASSERT_EQ(ok.options.taps.size(), 2u);
+  EXPECT_EQ(ok.options.taps[1].y, 40);
+
+  const ParsedOptions defaults = parse({});
+  EXPECT_EQ(defaults.status, ParsedOptions::Status::Run);
+  EXPECT_EQ(defaults.options.level, 1);
+  EXPECT_EQ(defaults.options.width, 540);
+  EXPECT_EQ(defaults.options.height, 960);
+  EXPECT_FALSE(defaults.options.screenshot());
+  EXPECT_EQ(parse({"--help"}).status, ParsedOptions::Status::Help);
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"--level"},           {"--level", "0"},          {"--level", "201"},      {"--level", "3x"},
+      {"--width", "-5"},     {"--height", "huge"},      {"--after", "1"},        {"--tap", "1,1"},
+      {"--screenshot", "a.png", "--tap", "1;1"},        {"--screenshot", "a.png", "--tap", "600,10"},
+      {"--screenshot", "a.png", "--after", "nan"},      {"--screenshot"},        {"-x"},
+  };
+  for (const auto& args : bad) {
+    const ParsedOptions r = parse(args);
+    EXPECT_EQ(r.status, ParsedOptions::Status::Error) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_FALSE(r.message.empty());
+  }
+}
+
+}  // namespace
+}  // namespace jollop::app

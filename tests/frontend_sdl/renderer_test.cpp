@@ -1,0 +1,203 @@
+// The renderer on an offscreen target: where items land (y up, lower-left origin), tint,
+// fill, text alignment, particles per effect, animator motion and the texture cache.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/renderer.h"
+#include "frontend/sdl/host/desktop_window.h"
+#include "frontend/sdl/host/particle_painter.h"
+#include "frontend/sdl/host/sdl_renderer.h"
+#include "frontend/sdl/host/sprite_motion.h"
+#include "frontend/sdl/host/texture_cache.h"
+#include "pixels.h"
+
+namespace jollop::frontend {
+namespace {
+
+using engine::DrawItem;
+using engine::DrawList;
+using testing::MeanAround;
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static constexpr int kW = 200, kH = 300;
+  void SetUp() override {
+    std::string error;
+    target_ = OffscreenTarget::Create(kW, kH, &error);
+    ASSERT_TRUE(target_) << error;
+    renderer_ = std::make_unique<SdlRenderer>(target_->renderer());
+  }
+  DrawList List() const {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0, 0, 0, 1};
+    return l;
+  }
+  static DrawItem Rect(engine::Vec2 center, engine::Vec2 size, engine::Color color) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.center = center;
+    d.size = size;
+    d.color = color;
+    return d;
+  }
+  // Pixels brighter than the black background.
+  int LitPixels(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const SDL_Color c = target_->Pixel(x, y);
+        if (c.r + c.g + c.b > 60) ++n;
+      }
+    return n;
+  }
+  std::unique_ptr<OffscreenTarget> target_;
+  std::unique_ptr<SdlRenderer> renderer_;
+};
+
+TEST_F(RendererTest, ItemsLandWithYUpTintAndFill) {
+  DrawList l = List();
+  l.items.push_back(Rect({20, 20}, {20, 20}, {1, 0, 0, 1}));     // lower-left corner, red
+  l.items.push_back(Rect({180, 280}, {20, 20}, {0, 0, 1, 1}));   // upper-right corner, blue
+  DrawItem half = Rect({100, 150}, {100, 20}, {0, 1, 0, 1});     // green, filled to half
+  half.fill = true;
+  half.fillAmount = 0.5f;
+  l.items.push_back(half);
+  renderer_->Render(l);
+
+  SDL_Color c = target_->Pixel(20, kH - 20);
+  EXPECT_GT(c.r, 200);
+  EXPECT_LT(c.b, 50);
+  c = target_->Pixel(180, kH - 280);
+  EXPECT_GT(c.b, 200);
+  EXPECT_LT(c.r, 50);
+  EXPECT_GT(target_->Pixel(70, 150).g, 200) << "left half of the filled image is drawn";
+  EXPECT_LT(target_->Pixel(130, 150).g, 50) << "right half of the filled image is empty";
+  EXPECT_EQ(renderer_->lastFrame().images, 3);
+}
+
+TEST_F(RendererTest, CataloguePicturesAreMadeOncePerNameAndSizeBucket) {
+  DrawList l = List();
+  DrawItem block;
+  block.kind = DrawItem::Kind::Sprite;
+  block.texture = "Game/Block1";
+  block.center = {100, 150};
+  block.size = {60, 60};
+  l.items.push_back(block);
+  block.size = {58, 58};  // same bucket
+  l.items.push_back(block);
+  for (int frame = 0; frame < 3; ++frame) renderer_->Render(l);
+  EXPECT_EQ(renderer_->textures().drawCount(), 1u);
+  EXPECT_FALSE(renderer_->textures().IsPlaceholder("Game/Block1"));
+  const testing::Rgb red = MeanAround(target_->surface(), 100, 150, 3);
+  EXPECT_GT(red.r, red.b + 60);
+
+  // A name without a picture shows a visible stand-in rather than nothing.
+  l.items.clear();
+  block.texture = "No/SuchPicture";
+  l.items.push_back(block);
+  renderer_->Render(l);
+  EXPECT_TRUE(renderer_->textures().IsPlaceholder("No/SuchPicture"));
+  EXPECT_GT(LitPixels(70, 120, 130, 180), 2000);
+}
+
+TEST(SizeBucket, CoversTheSizeWithinAnEighth) {
+  int previous = 0;
+  for (float px : {0.2f, 1.0f, 7.5f, 16.0f, 17.0f, 33.0f, 60.0f, 100.0f, 255.0f, 1000.0f, 3000.0f}) {
+    const int b = SizeBucket(px);
+    EXPECT_GE(b, px) << px;
+    EXPECT_LE(b, std::max(1.0f, px * 1.125f + 1)) << px;
+    EXPECT_GE(b, previous);
+    previous = b;
+  }
+  EXPECT_EQ(SizeBucket(57), SizeBucket(60));
+}
+
+TEST_F(RendererTest, TextFollowsItsAlignment) {
+  // The box spans SDL columns 10..190 and rows 50..250; the ink's centre must sit in the
+  // third of the box that the alignment names (row-major from the upper-left).
+  for (int alignment = 0; alignment <= 8; ++alignment) {
+    DrawList l = List();
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.text = "Ab";
+    t.fontSize = 30;
+    t.alignment = alignment;
+    t.center = {100, 150};
+    t.size = {180, 200};
+    t.color = {1, 1, 1, 1};
+    l.items.push_back(t);
+    renderer_->Render(l);
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const SDL_Color c = target_->Pixel(x, y);
+        if (c.r + c.g + c.b > 300) sx += x, sy += y, ++n;
+      }
+    ASSERT_GT(n, 50) << "text drew nothing (fonts missing?)";
+    const int column = static_cast<int>((sx / n - 10) / 60), row = static_cast<int>((sy / n - 50) / 67);
+    EXPECT_EQ(column, alignment % 3) << "alignment " << alignment;
+    EXPECT_EQ(row, alignment / 3) << "alignment " << alignment;
+  }
+}
+
+TEST_F(RendererTest, ChineseTextIsDrawn) {
+  DrawList l = List();
+  DrawItem t;
+  t.kind = DrawItem::Kind::Text;
+  t.text = "\xE9\x87\x91\xE5\xB8\x81";  // "gold coins"
+  t.fontSize = 40;
+  t.center = {100, 150};
+  t.size = {180, 100};
+  l.items.push_back(t);
+  renderer_->Render(l);
+  EXPECT_GT(LitPixels(0, 0, kW, kH), 100);
+}
+
+TEST_F(RendererTest, EveryEffectIsVisibleWhileRunningAndGoneAfter) {
+  for (const std::string effect : {"BlockBurst", "IceBreak", "HorizontalBomb", "VerticalBomb", "Dynamite", "ColorBomb",
+                                   "Spawn", "SomethingElse"}) {
+    DrawList l = List();
+    DrawItem p;
+    p.kind = DrawItem::Kind::Particles;
+    p.texture = effect;
+    p.center = {100, 150};
+    p.size = {40, 40};
+    p.color = {1, 0.6f, 0.3f, 1};
+    p.stateTime = 0.12f;
+    l.items.push_back(p);
+    renderer_->Render(l);
+    EXPECT_GT(LitPixels(0, 0, kW, kH), 40) << effect << " shows nothing while running";
+    const float length = EffectLength(effect);
+    if (length > 0) {
+      l.items[0].stateTime = length + 0.05f;
+      renderer_->Render(l);
+      EXPECT_EQ(LitPixels(0, 0, kW, kH), 0) << effect << " still shows after its end";
+    }
+  }
+}
+
+TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
+  const engine::Vec2 size{100, 100};
+  // Shake: off centre at once, still after its length.
+  EXPECT_GT(std::abs(MotionFor("NoMatches", 0.03f, size).offset.x), 2);
+  EXPECT_EQ(MotionFor("NoMatches", 0.5f, size).offset.x, 0);
+  // Pulse: bigger at its peak, and it keeps going.
+  EXPECT_GT(MotionFor("SuggestedMatch", 0.4f, size).scale.x, 1.05f);
+  EXPECT_GT(MotionFor("SuggestedMatch", 10.8f, size).scale.x, 1.05f);
+  // Pop: grows then returns to size.
+  EXPECT_GT(MotionFor("Reset", 0.12f, size).scale.x, 1.1f);
+  EXPECT_EQ(MotionFor("Reset", 0.3f, size).scale.x, 1);
+  // Squash: flatter and wider with its foot kept where it was.
+  const SpriteMotion squash = MotionFor("Falling", 0.1f, size);
+  EXPECT_LT(squash.scale.y, 0.9f);
+  EXPECT_GT(squash.scale.x, 1.05f);
+  EXPECT_NEAR(squash.offset.y - size.y * squash.scale.y / 2, -size.y / 2, 1e-3);
+  EXPECT_EQ(MotionFor("Idle", 0.1f, size).scale.x, 1);
+}
+
+}  // namespace
+}  // namespace jollop::frontend

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include "platform/desktop/local_file_store.h"
+#include "platform/desktop/sqlite_preferences.h"
+#include "platform/test_temp_dir.h"
+
+namespace jollop::platform::desktop {
+namespace {
+
+using jollop::testing::TempDir;
+
+TEST(SqlitePreferences, IntsAndTextsByKeyWithTypedFallbacks) {
+  TempDir dir;
+  SqlitePreferences prefs(dir / "prefs.db");
+  EXPECT_EQ(prefs.GetInt("missing"), 0);
+  EXPECT_EQ(prefs.GetInt("missing", 7), 7);
+  EXPECT_FALSE(prefs.HasKey("missing"));
+
+  prefs.SetInt("next_level", 12);
+  prefs.SetInt("min", std::numeric_limits<int>::min());
+  prefs.SetString("name", "héllo 世界");
+  prefs.SetString("empty", "");
+  EXPECT_EQ(prefs.GetInt("next_level"), 12);
+  EXPECT_EQ(prefs.GetInt("min"), std::numeric_limits<int>::min());
+  EXPECT_EQ(prefs.GetString("name"), "héllo 世界");
+  EXPECT_TRUE(prefs.HasKey("empty"));
+  EXPECT_EQ(prefs.GetString("empty", "x"), "");
+
+  // A key holding the other type reads as the fallback.
+  EXPECT_EQ(prefs.GetInt("name", -1), -1);
+  EXPECT_EQ(prefs.GetString("next_level", "none"), "none");
+
+  // Overwriting may change the type.
+  prefs.SetString("next_level", "13");
+  EXPECT_EQ(prefs.GetInt("next_level", -1), -1);
+  EXPECT_EQ(prefs.GetString("next_level"), "13");
+
+  prefs.DeleteKey("next_level");
+  EXPECT_FALSE(prefs.HasKey("next_level"));
+  prefs.DeleteKey("never_there");
+  prefs.DeleteAll();
+  EXPECT_FALSE(prefs.HasKey("name"));
+  EXPECT_FALSE(prefs.HasKey("min"));
+}
+
+TEST(SqlitePreferences, KeysAndValuesAreDataNotSql) {
+  TempDir dir;
+  SqlitePreferences prefs(dir / "prefs.db");
+  const std::string hostile = "x'); DROP TABLE prefs; --";
+  prefs.SetString(hostile, hostile);
+  prefs.SetInt("k\"ey", 5);
+  EXPECT_EQ(prefs.GetString(hostile), hostile);
+  EXPECT_EQ(prefs.GetInt("k\"ey"), 5);
+  EXPECT_FALSE(prefs.HasKey("x"));
+}
+
+TEST(SqlitePreferences, ValuesPersistAcrossReopen) {
+  TempDir dir;
+  {
+    SqlitePreferences prefs(dir / "prefs.db");
+    prefs.SetInt("a", 1);
+    prefs.SetString("b", "two");
+  }
+  SqlitePreferences again(dir / "prefs.db");
+  EXPECT_EQ(again.GetInt("a"), 1);
+  EXPECT_EQ(again.GetString("b"), "two");
+}
+
+TEST(SqlitePreferences, UnopenablePathThrows) {
+  TempDir dir;
+  EXPECT_THROW(SqlitePreferences(dir / "no/such/dir/prefs.db"), std::runtime_error);
+}
+
+TEST(LocalFileStore, DirectoriesFilesAndWholeFileText) {
+  TempDir dir;
+  LocalFileStore files(dir / "data");
+  EXPECT_EQ(files.DataPath(), dir / "data");
+  EXPECT_TRUE(files.DirectoryExists(files.DataPath()));
+  struct stat st {};
+  ASSERT_EQ(::stat(files.DataPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const std::string json = files.DataPath() + "/json";
+  EXPECT_FALSE(files.DirectoryExists(json));
+  EXPECT_TRUE(files.CreateDirectory(json + "/deep/er"));
+  EXPECT_TRUE(files.DirectoryExists(json));
+
+  const std::string file = json + "/Profile_1";
+  EXPECT_FALSE(files.FileExists(file));
+  EXPECT_FALSE(files.ReadAllText(file).has_value());
+  ASSERT_TRUE(files.WriteAllText(file, "{\"coin\":1}"));
+  EXPECT_TRUE(files.FileExists(file));
+  EXPECT_FALSE(files.FileExists(json));  // a directory is not a file
+  ASSERT_TRUE(files.WriteAllText(file, std::string("a\0b", 3)));
+  EXPECT_EQ(files.ReadAllText(file), std::string("a\0b", 3));
+  ASSERT_TRUE(files.WriteAllText(file, ""));
+  EXPECT_EQ(files.ReadAllText(file), "");
+
+  // No temporary file is left behind by successful writes.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(json)) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1);
+
+  EXPECT_TRUE(files.DeleteFile(file));
+  EXPECT_FALSE(files.FileExists(file));
+  EXPECT_TRUE(files.DeleteFile(file));
+}
+
+TEST(LocalFileStore, FailedWriteKeepsOldContent) {
+  TempDir dir;
+  LocalFileStore files(dir / "data");
+  EXPECT_FALSE(files.WriteAllText(files.DataPath() + "/missing_dir/file", "x"));
+  const std::string file = files.DataPath() + "/f";
+  ASSERT_TRUE(files.WriteAllText(file, "old"));
+  // A directory in the way of the rename makes the write fail; the file is untouched.
+  const std::string blocked = files.DataPath() + "/blocked";
+  ASSERT_TRUE(files.CreateDirectory(blocked + "/inner"));
+  EXPECT_FALSE(files.WriteAllText(blocked, "new"));
+  EXPECT_EQ(files.ReadAllText(file), "old");
+}
+
+TEST(DefaultDataDirectory, FollowsXdgDataHomeThenHome) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+
+  ::setenv("XDG_DATA_HOME", "/srv/xdg", 1);
+  EXPECT_EQ(DefaultDataDirectory(), "/srv/xdg/jollop");
+  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  ::setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(DefaultDataDirectory(), "/home/player/.local/share/jollop");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DefaultDataDirectory(), "/home/player/.local/share/jollop");
+
+  if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace jollop::platform::desktop
