@@ -17,14 +17,13 @@ bool IsMove(const GameModel& m, int idx) {
   const int w = m.Width();
   const int x = idx % w;
   const int y = idx / w;
-  for (int n = 0; n < 4; ++n) {
-    const int nx = x + kDx[n];
-    const int ny = y + kDy[n];
-    if (!m.IsValidTileEntity(nx, ny)) continue;
-    const TileEntity* o = m.tileEntities[nx + ny * w];
-    if (o != nullptr && o->IsBlock() && o->kind() == e->kind()) return true;
-  }
-  return false;
+  TileEntity* const* cells = m.tileEntities.data();
+  const auto same = [&](int ni) {
+    const TileEntity* o = cells[ni];
+    return o != nullptr && o->kind() == e->kind() && o->IsBlock();
+  };
+  return (y > 0 && same(idx - w)) || (y + 1 < m.Height() && same(idx + w)) ||
+         (x > 0 && same(idx - 1)) || (x + 1 < w && same(idx + 1));
 }
 
 int RandomBot::ChooseMove(const GameModel& m) {
@@ -109,14 +108,15 @@ int GreedyBot::ChooseMove(const GameModel& m) {
   int ties = 0;
   for (int i = 0; i < cells; ++i) {
     if (seen_.Contains(i) || !IsMove(m, i)) continue;
-    const TileEntity* e = m.tileEntities[i];
+    TileEntity* e = m.tileEntities[i];
     group_.Reset(cells);
-    bool booster = e->IsBooster();
+    const bool booster = e->IsBooster();
     if (booster) {
-      // The booster's own pattern, without chains, as an estimate of what it clears.
+      // The booster's own pattern, without chains, as an estimate of what it clears; its
+      // own random draws come from a probe so the board's sequence is left alone.
       Random probe(random_.Next());
       BoosterContext scene{m, probe, nullptr};
-      const_cast<Booster*>(e->AsBooster())->Resolve(scene, i, group_);
+      e->AsBooster()->Resolve(scene, i, group_);
     } else {
       // The whole group, marked as seen so it is judged once.
       stack_.clear();
@@ -137,8 +137,8 @@ int GreedyBot::ChooseMove(const GameModel& m) {
       }
       for (int c : group_) seen_.Add(c);
     }
-    // Tap an uncovered cell of the group.
-    int tapCell = i;
+    // i is the group's first cell that makes a move (so not under ice).
+    const int tapCell = i;
     const double value = Value(m, group_, booster, group_.size());
     if (value > bestValue) {
       bestValue = value;

@@ -5,6 +5,18 @@
 // the delay has passed (a scene controller does this with a timed routine, the logic
 // driver with its virtual clock). Steps left over from an earlier attempt or a stopped
 // countdown are recognised by their token and ignored.
+//
+// A board scene drives it like this:
+//   scene start:  set model.screenWidth/screenHeight (and the spacings or anchor if the
+//                 scene has its own), LevelLogic::LoadLevelData (or Begin with loaded
+//                 records), CreateBgTiles(), SetPurchasableBoostersData().
+//   each frame:   back key first (scene business), then Update(frameTime), then, on a
+//                 pointer press, Press(piece hit at the pointer, or null).
+//   scheduler:    After(s, step) starts a routine: wait s seconds, then RunStep(step).
+//   popups:       the goals popup calls StartGame() when it closes; the lose popup calls
+//                 Continue() or ResetLevelData(); the dollar popup calls OpenWinPopup();
+//                 the pass-level popup calls OnPassLevelAdsCallback(); booster buttons call
+//                 OnBoosterButtonPressed(kind).
 #include <cstdint>
 #include <string_view>
 

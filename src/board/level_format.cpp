@@ -373,6 +373,12 @@ GameConfiguration ReadConfiguration(const json& j) {
   return c;
 }
 
+#undef JOLLOP_INT
+#undef JOLLOP_FLOAT
+#undef JOLLOP_BOOL
+#undef JOLLOP_STRING
+#undef JOLLOP_ENUM
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LevelFormatError(path, "cannot be read");

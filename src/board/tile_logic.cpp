@@ -116,16 +116,18 @@ void TileLogic::MatchFrom(int idx, PieceKind kind, CellList& list) {
   const int w = m.Width();
   const int x = idx % w;
   const int y = idx / w;
+  TileEntity* const* cells = m.tileEntities.data();
+  // Neighbours in the order up, down, left, right, those off the board left out.
   int same[4];
   int count = 0;
-  for (int n = 0; n < 4; ++n) {
-    const int nx = x + kNeighbourDx[n];
-    const int ny = y + kNeighbourDy[n];
-    if (!m.IsValidTileEntity(nx, ny)) continue;
-    const int ni = nx + ny * w;
-    const TileEntity* e = m.tileEntities[ni];
-    if (e != nullptr && e->IsBlock() && e->kind() == kind) same[count++] = ni;
-  }
+  const auto consider = [&](int ni) {
+    const TileEntity* e = cells[ni];
+    if (e != nullptr && e->kind() == kind && e->IsBlock()) same[count++] = ni;
+  };
+  if (y > 0) consider(idx - w);
+  if (y + 1 < m.Height()) consider(idx + w);
+  if (x > 0) consider(idx - 1);
+  if (x + 1 < w) consider(idx + 1);
   if (count == 0) return;
   list.Add(idx);
   for (int k = 0; k < count; ++k)
@@ -287,7 +289,10 @@ void TileLogic::ApplyGravity() {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
-  auto& cells = m.tileEntities;
+  // Locals, so the compiler need not reload them after each presentation call.
+  TileEntity** const cells = m.tileEntities.data();
+  const Vec2* const positions = m.tilePositions.data();
+  BoardPresenter* const presenter = presenter_;
   const float fall = m.blockFallSpeed;
   const float stepY = m.blockHeight + m.verticalSpacing;
   int* empties = fallScratch_.data();
@@ -328,7 +333,7 @@ void TileLogic::ApplyGravity() {
       cells[target] = piece;
       cells[idx] = nullptr;
       empties[tail++] = y;
-      if (presenter_ != nullptr) presenter_->MovePiece(*piece, m.tilePositions[target], fall);
+      if (presenter != nullptr) presenter->MovePiece(*piece, positions[target], fall);
     }
 
     // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
@@ -336,20 +341,20 @@ void TileLogic::ApplyGravity() {
     // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
     const int n = tail - head;
     if (n == 0) continue;
-    const Vec2 top = m.tilePositions[x];
+    const Vec2 top = positions[x];
     for (int k = tail - 1, above = n; k >= head; --k, --above) {
       const int idx = x + empties[k] * w;
       TileEntity* piece = CreateNewBlock();
       cells[idx] = piece;
-      if (presenter_ != nullptr) {
-        presenter_->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
-        presenter_->MovePiece(*piece, m.tilePositions[idx], fall);
+      if (presenter != nullptr) {
+        presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+        presenter->MovePiece(*piece, positions[idx], fall);
       }
     }
-    if (presenter_ != nullptr) {
+    if (presenter != nullptr) {
       // Draw order for every piece of the refilled stretch, top to bottom.
       for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
-        presenter_->SetDrawOrder(*cells[x + y * w], h - y);
+        presenter->SetDrawOrder(*cells[x + y * w], h - y);
     }
   }
 }

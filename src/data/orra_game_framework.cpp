@@ -73,7 +73,11 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback) {
   // The flag is shared: the request may answer after this routine has gone.
   auto timeReady = std::make_shared<bool>(false);
   time.Init([timeReady] { *timeReady = true; });
-  if (!*timeReady) co_await engine::WaitUntil([timeReady] { return *timeReady; });
+  if (!*timeReady) {
+    // A named awaiter: g++ 12 destroys a lambda temporary inside a co_await twice.
+    engine::WaitUntil ready([timeReady] { return *timeReady; });
+    co_await ready;
+  }
 
   // Step 2: claim timers, the services in their order, the texts, then the caller.
   server::ClaimTimerHelper::Instance().Init();

@@ -9,6 +9,10 @@
 //   }
 //   component.StartRoutine(Blink(node));
 //
+// With g++ 12, give WaitUntil a named variable when its predicate captures objects with a
+// destructor (`WaitUntil ready(pred); co_await ready;`): the compiler destroys a lambda
+// temporary of a co_await expression twice.
+//
 // A routine runs at once until its first wait. The host resumes waiting routines after the
 // components' OnUpdate (end-of-frame waits after drawing). A routine belongs to the component
 // that started it and ends when that component's node is deactivated or it is destroyed.

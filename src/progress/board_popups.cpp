@@ -97,6 +97,7 @@ void RegisterBoardPopups(engine::Resources& res) {
     panel.AddComponent<engine::Image>().sprite = "UI/Panel";
     auto& popup = root.AddComponent<LevelGoalsPopup>();
     popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, "Goals").node();
+    popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, -40}, {800, 200}, 64);
     engine::Node& group = engine::CreateUINode(panel, "GoalGroup", {820, 220});
     group.rect().anchoredPosition = {0, -40};
     group.AddComponent<engine::HorizontalLayoutGroup>().spacing = 30;

@@ -29,8 +29,9 @@ engine::Node& CreateGoalWidget(engine::Node& parent, const board::Goal& goal) {
 void LevelGoalsPopup::SetGoals(const std::vector<std::shared_ptr<const board::Goal>>& goals) {
   bool reachScore = false;
   for (const auto& g : goals) {
-    if (dynamic_cast<const board::ReachScoreGoal*>(g.get())) {
+    if (auto* score = dynamic_cast<const board::ReachScoreGoal*>(g.get())) {
       reachScore = true;
+      if (scoreTarget) scoreTarget->text = "Reach " + std::to_string(score->score) + " points";
       continue;
     }
     if (goalGroup) CreateGoalWidget(*goalGroup, *g);

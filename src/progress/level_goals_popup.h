@@ -14,6 +14,7 @@ class LevelGoalsPopup : public Popup {
   static constexpr float kShowSeconds = 2.4f;
   engine::Node* goalGroup = nullptr;
   engine::Node* headline = nullptr;
+  engine::Text* scoreTarget = nullptr;  // shows a reach-score goal's target
 
   void SetGoals(const std::vector<std::shared_ptr<const board::Goal>>& goals);
   int goalWidgetCount() const { return widgets_; }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "board/board_fixture.h"
@@ -138,6 +140,73 @@ TEST(Hint, StuckBoardIsRegeneratedTwoSecondsLater) {
   // Colour blocks replaced in place; booster, hole, stone and ice stay.
   EXPECT_EQ(Rows(s.model()), (RowsT{"6666", "6H66", "6.S6"}));
   EXPECT_NE(s.model().blockers[0], nullptr);
+}
+
+}  // namespace
+}  // namespace jollop::board::test
+
+namespace jollop::board::test {
+namespace {
+
+// The settling pass as plainly stated: the fall phase over every column (each piece to the
+// lowest empty cell before the first stone below it), then the refill phase. Returns, per
+// cell, the piece that ends there, or a marker for "a new piece".
+std::vector<const TileEntity*> ReferenceSettle(const GameModel& m) {
+  static const Block kNew(BlockType::Block6);
+  const int w = m.Width(), h = m.Height();
+  std::vector<const TileEntity*> c(m.tileEntities.begin(), m.tileEntities.end());
+  for (int x = 0; x < w; ++x)
+    for (int y = h - 1; y >= 0; --y) {
+      const TileEntity* p = c[x + y * w];
+      if (p == nullptr || IsEmptyBlock(p) || IsStoneBlock(p)) continue;
+      int target = -1;
+      for (int y2 = y; y2 < h; ++y2) {
+        if (c[x + y2 * w] == nullptr)
+          target = y2;
+        else if (IsStoneBlock(c[x + y2 * w]))
+          break;
+      }
+      if (target >= 0) {
+        c[x + target * w] = p;
+        c[x + y * w] = nullptr;
+      }
+    }
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h && !IsStoneBlock(c[x + y * w]); ++y)
+      if (c[x + y * w] == nullptr) c[x + y * w] = &kNew;
+  return c;
+}
+
+TEST(Gravity, MatchesThePlainAlgorithmOnRandomBoards) {
+  Random random(99);
+  const char kinds[] = "123.SBH";
+  for (int round = 0; round < 300; ++round) {
+    const int w = random.Range(1, 8), h = random.Range(1, 9);
+    std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '1'));
+    for (auto& row : rows)
+      for (char& ch : row) ch = kinds[random.Range(0, 7)];
+    Session s(MakeLevel(rows), PlainConfig(), static_cast<std::uint64_t>(round));
+    GameModel& m = s.model();
+    for (int i = 0; i < m.CellCount(); ++i)
+      if (!IsEmptyBlock(m.tileEntities[i]) && !IsStoneBlock(m.tileEntities[i]) && random.Range(0, 3) == 0) {
+        s.flow().tiles().pools().Return(m.tileEntities[i]);
+        m.tileEntities[i] = nullptr;
+        s.flow().tiles().MarkCellEmptied(i);
+      }
+    const auto expected = ReferenceSettle(m);
+    std::vector<const TileEntity*> before(m.tileEntities.begin(), m.tileEntities.end());
+    s.flow().tiles().ApplyGravity();
+    for (int i = 0; i < m.CellCount(); ++i) {
+      const bool expectNew = expected[i] != nullptr &&
+                             std::find(before.begin(), before.end(), expected[i]) == before.end();
+      if (expectNew)
+        EXPECT_TRUE(m.tileEntities[i] != nullptr &&
+                    std::find(before.begin(), before.end(), m.tileEntities[i]) == before.end())
+            << "round " << round << " cell " << i;
+      else
+        EXPECT_EQ(m.tileEntities[i], expected[i]) << "round " << round << " cell " << i;
+    }
+  }
 }
 
 }  // namespace
