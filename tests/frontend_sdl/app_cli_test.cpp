@@ -60,6 +60,11 @@ TEST(JollopCommandLine, ScreenshotRunsWithoutADisplay) {
   EXPECT_EQ(s->h, 480);
   EXPECT_GT(frontend::testing::DistinctColours(s), 100);
   SDL_FreeSurface(s);
+
+  // A picture that cannot be written is an error, not a silent success.
+  const GameRun unwritable = RunGame("--data-dir '" + dir + "/data' --screenshot '" + dir + "/no/such/dir/shot.png' --after 0");
+  EXPECT_EQ(unwritable.code, 1);
+  EXPECT_NE(unwritable.output.find("cannot write"), std::string::npos) << unwritable.output;
   std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <string_view>
+
 #include "platform/log.h"
 
 namespace jollop::frontend {
@@ -33,7 +35,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   SDL_GetRendererInfo(w->renderer_, &info);
   w->accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
   w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  platform::LogInfo(std::string("Renderer: ") + info.name + (w->vsync_ ? " with vsync" : " without vsync"));
+  const char* driver = SDL_GetCurrentVideoDriver();
+  platform::LogInfo(std::string("Video: ") + (driver ? driver : "?") + ", renderer: " + info.name +
+                    (w->vsync_ ? " with vsync" : " without vsync"));
+  if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))
+    platform::LogWarning("No display: the window is not shown anywhere (--screenshot renders to a file)");
   return w;
 }
 
