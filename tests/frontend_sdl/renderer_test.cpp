@@ -225,6 +225,23 @@ TEST_F(RendererTest, ToastsShowOneAtATimeThenGo) {
   EXPECT_EQ(LitPixels(0, 0, kW, kH), 0);
 }
 
+TEST_F(RendererTest, AHintGlowsBrighterThanItsTint) {
+  DrawList l = List();
+  DrawItem block;
+  block.kind = DrawItem::Kind::Sprite;
+  block.texture = "Game/Block2";
+  block.center = {100, 150};
+  block.size = {80, 80};
+  l.items.push_back(block);
+  renderer_->Render(l);
+  const testing::Rgb idle = MeanAround(target_->surface(), 100, 150, 4);
+  l.items[0].state = "SuggestedMatch";
+  l.items[0].stateTime = 0.4f;  // the pulse's peak
+  renderer_->Render(l);
+  const testing::Rgb glow = MeanAround(target_->surface(), 100, 150, 4);
+  EXPECT_GT(glow.r + glow.g + glow.b, idle.r + idle.g + idle.b + 30);
+}
+
 TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
   const engine::Vec2 size{100, 100};
   // Shake: off centre at once, still after its length.

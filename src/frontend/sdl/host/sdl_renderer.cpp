@@ -77,11 +77,23 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
     dst.w = w * amount;
   }
   const double angle = -(item.rotation + m.rotation);
-  // The plain copy is much cheaper than the rotating one on the software renderer.
-  if (std::abs(angle) < 0.01 && !item.flipX)
-    SDL_RenderCopyF(renderer_, tex, src, &dst);
-  else
-    SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &pivot, item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  auto copy = [&] {
+    // The plain copy is much cheaper than the rotating one on the software renderer.
+    if (std::abs(angle) < 0.01 && !item.flipX)
+      SDL_RenderCopyF(renderer_, tex, src, &dst);
+    else
+      SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &pivot, item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  };
+  copy();
+  if (m.brightness > 1.01f) {
+    // Brighter than its tint allows (a hint's glow): the picture once more, added on top.
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &mode);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+    SDL_SetTextureAlphaMod(tex, Byte((m.brightness - 1) * item.color.a));
+    copy();
+    SDL_SetTextureBlendMode(tex, mode);
+  }
 }
 
 void SdlRenderer::Render(const engine::DrawList& list) {
