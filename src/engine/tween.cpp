@@ -196,31 +196,29 @@ namespace {
 Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 }
 
-TweenPtr TweenManager::Move(Node& node, Vec3 to, float duration) {
+namespace {
+// A tween of one vector property of a node, read from `get` when it starts.
+std::shared_ptr<ValueTween> NodeVectorTween(Node& node, Vec3 to, float duration, Vec3 (Node::*get)() const,
+                                            void (Node::*set)(Vec3)) {
   auto from = std::make_shared<Vec3>();
   Node* n = &node;
-  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->position(); },
-                                        [n, from, to](float e) { n->set_position(LerpUnclamped(*from, to, e)); });
+  auto t = std::make_shared<ValueTween>(duration, [n, from, get] { *from = (n->*get)(); },
+                                        [n, from, to, set](float e) { (n->*set)(LerpUnclamped(*from, to, e)); });
   t->SetTarget(n);
-  return Add<Tween>(t);
+  return t;
+}
+}  // namespace
+
+TweenPtr TweenManager::Move(Node& node, Vec3 to, float duration) {
+  return Add<Tween>(NodeVectorTween(node, to, duration, &Node::position, &Node::set_position));
 }
 
 TweenPtr TweenManager::MoveLocal(Node& node, Vec3 to, float duration) {
-  auto from = std::make_shared<Vec3>();
-  Node* n = &node;
-  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localPosition(); },
-                                        [n, from, to](float e) { n->set_localPosition(LerpUnclamped(*from, to, e)); });
-  t->SetTarget(n);
-  return Add<Tween>(t);
+  return Add<Tween>(NodeVectorTween(node, to, duration, &Node::localPosition, &Node::set_localPosition));
 }
 
 TweenPtr TweenManager::Scale(Node& node, Vec3 to, float duration) {
-  auto from = std::make_shared<Vec3>();
-  Node* n = &node;
-  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localScale(); },
-                                        [n, from, to](float e) { n->set_localScale(LerpUnclamped(*from, to, e)); });
-  t->SetTarget(n);
-  return Add<Tween>(t);
+  return Add<Tween>(NodeVectorTween(node, to, duration, &Node::localScale, &Node::set_localScale));
 }
 
 TweenPtr TweenManager::Rotate(Node& node, float toDegrees, float duration) {

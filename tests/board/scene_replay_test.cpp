@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_bot.h"
 #include "board/board_driver.h"
 #include "board/board_json.h"
 #include "board/game_scene_setup.h"
@@ -24,7 +25,10 @@ class SceneReplayTest : public ::testing::Test {
     s.prefs = &prefs;
     platform::SetCurrent(s);
   }
-  ~SceneReplayTest() override { platform::SetCurrent({}); }
+  ~SceneReplayTest() override {
+    platform::SetCurrent({});
+    SelectedGameSetup() = GameSceneSetup{};
+  }
   MemoryPreferences prefs;
   const std::string config = std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json";
 };
@@ -98,6 +102,78 @@ TEST_F(SceneReplayTest, BrokenLevelStopsTheSceneWithAClearError) {
   EXPECT_FALSE(GameScene::Instance()->loaded());
   EXPECT_TRUE(h.log().Contains("board not started"));
   EXPECT_TRUE(h.log().Contains("bad_tiles_count.json"));
+}
+
+}  // namespace
+}  // namespace jollop::board
+
+namespace jollop::board {
+namespace {
+
+// Plays a level on the scene with the greedy bot until it ends; returns the popup that the
+// end of the level opened.
+std::string PlayToTheEnd(engine::HeadlessHost& h, int level, std::uint64_t seed) {
+  SelectedGameSetup() = GameSceneSetup{level, "", "", seed};
+  RegisterGameScene(h.host());
+  h.host().LoadScene("GameScene");
+  h.StepSeconds(2.6);
+  GameScene* scene = GameScene::Instance();
+  GreedyBot bot(seed);
+  for (int move = 0; move < 200 && !scene->model().gameFinished; ++move) {
+    const int cell = bot.ChooseMove(scene->model());
+    if (cell < 0) {
+      h.StepSeconds(1);
+      continue;
+    }
+    h.PressAt(scene->CellScreenPoint(cell));
+    h.StepSeconds(1.0);
+  }
+  h.StepSeconds(6);  // the bonus, if any, and the 0.75 s before the popup
+  return scene->currentPopups.empty() ? "" : scene->currentPopups.back()->name();
+}
+
+TEST_F(SceneReplayTest, WinOpensTheWinPopupWithStarsAndStoresProgress) {
+  engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
+  EXPECT_EQ(PlayToTheEnd(h, 1, 3), "WinPopup");
+  EXPECT_EQ(prefs.GetInt("next_level"), 2);
+  EXPECT_GE(prefs.GetInt("level_stars_1"), 1);
+  EXPECT_GT(prefs.GetInt("level_score_1"), 0);
+  // Next: the board scene again, on level 2.
+  EXPECT_TRUE(h.ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
+  h.StepSeconds(0.2);
+  h.StepFrames(2);
+  ASSERT_NE(GameScene::Instance(), nullptr);
+  EXPECT_EQ(GameScene::Instance()->model().level.id, 2);
+}
+
+}  // namespace
+}  // namespace jollop::board
+
+namespace jollop::board {
+namespace {
+
+TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
+  engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
+  SelectedGameSetup() = GameSceneSetup{1, std::string(JOLLOP_TEST_DIR) + "/fixtures/one_move.json", "", 9};
+  RegisterGameScene(h.host());
+  h.host().LoadScene("GameScene");
+  h.StepSeconds(2.6);
+  GameScene* scene = GameScene::Instance();
+  ASSERT_TRUE(scene->model().gameStarted);
+  GreedyBot bot(1);
+  h.PressAt(scene->CellScreenPoint(bot.ChooseMove(scene->model())));
+  h.StepSeconds(0.5);
+  EXPECT_TRUE(scene->currentPopups.empty());  // the end test waits for the board to settle
+  h.StepSeconds(1.0);
+  ASSERT_EQ(scene->currentPopups.size(), 1u);
+  EXPECT_EQ(scene->currentPopups.back()->name(), "LosePopup");
+  EXPECT_TRUE(h.ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
+  h.StepSeconds(0.3);
+  EXPECT_FALSE(scene->model().gameStarted);  // rebuilt; the goals popup starts play again
+  EXPECT_EQ(scene->model().gameState.score, 0);
+  h.StepSeconds(2.6);
+  EXPECT_TRUE(scene->model().gameStarted);
+  EXPECT_EQ(scene->model().currentLimit, 1);
 }
 
 }  // namespace
