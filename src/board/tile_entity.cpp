@@ -33,18 +33,10 @@ int GameModel::IndexOf(const TileEntity* piece) const {
   return -1;
 }
 
-void TileEntity::OnActivate() {
-  if (presenter != nullptr) presenter->PieceActivated(*this);
-}
-void TileEntity::OnDeactivate() {
-  if (presenter != nullptr) presenter->PieceDeactivated(*this);
-}
-void TileEntity::Spawn() {
-  if (presenter != nullptr) presenter->PieceSpawned(*this);
-}
-void TileEntity::Explode() {
-  if (presenter != nullptr) presenter->PieceExploded(*this);
-}
+void TileEntity::NotifyActivated() { presenter->PieceActivated(*this); }
+void TileEntity::NotifyDeactivated() { presenter->PieceDeactivated(*this); }
+void TileEntity::NotifySpawned() { presenter->PieceSpawned(*this); }
+void TileEntity::NotifyExploded() { presenter->PieceExploded(*this); }
 
 const Block* TileEntity::AsBlock() const {
   return class_ == PieceClass::Block ? static_cast<const Block*>(this) : nullptr;

@@ -61,11 +61,21 @@ class TileEntity {
   virtual ~TileEntity() = default;
 
   // Pool hooks: taken into use / put back. Both restore full opacity and no rotation.
-  virtual void OnActivate();
-  virtual void OnDeactivate();
+  // Without a presenter they do nothing, which is tested here so that the rules run
+  // headless without a call per piece.
+  void OnActivate() {
+    if (presenter != nullptr) NotifyActivated();
+  }
+  void OnDeactivate() {
+    if (presenter != nullptr) NotifyDeactivated();
+  }
   // Appear and burst notifications.
-  virtual void Spawn();
-  virtual void Explode();
+  void Spawn() {
+    if (presenter != nullptr) NotifySpawned();
+  }
+  void Explode() {
+    if (presenter != nullptr) NotifyExploded();
+  }
 
   PieceClass pieceClass() const { return class_; }
   PieceKind kind() const { return kind_; }
@@ -90,6 +100,10 @@ class TileEntity {
   TileEntity(PieceClass c, PieceKind k) : class_(c), kind_(k) {}
 
  private:
+  void NotifyActivated();
+  void NotifyDeactivated();
+  void NotifySpawned();
+  void NotifyExploded();
   PieceClass class_;
   PieceKind kind_;
 };

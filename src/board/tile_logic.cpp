@@ -1,5 +1,6 @@
 #include "board/tile_logic.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace jollop::board {
@@ -86,9 +87,11 @@ float TileLogic::CreateTiles() {
     m.tilePositions.push_back(pos);
   }
   fixed_.assign(static_cast<std::size_t>(cells), kMovable);
+  fixedInColumn_.assign(static_cast<std::size_t>(w), 0);
   for (int i = 0; i < cells; ++i) {
     if (IsEmptyBlock(m.tileEntities[i])) fixed_[i] = kHole;
     if (IsStoneBlock(m.tileEntities[i])) fixed_[i] = kStone;
+    if (fixed_[i] != kMovable) ++fixedInColumn_[i % w];
   }
   m.blockers.assign(static_cast<std::size_t>(cells), nullptr);
   for (int i = 0; i < cells; ++i) {
@@ -183,7 +186,7 @@ int TileLogic::DestroyTileEntity(int idx, bool playSound) {
   if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
   if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
   if (kind == PieceKind::Collectable) --collectables_;
-  fixed_[idx] = kMovable;
+  SetMovable(idx);
   MarkCellEmptied(idx);
   const int result = scoreOf_[static_cast<int>(kind)];
   if (presenter_ != nullptr) {
@@ -217,7 +220,7 @@ int TileLogic::DestroyGroup(const CellList& group) {
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
   GameModel& m = model_;
   m.tileEntities[idx] = piece;
-  fixed_[idx] = kMovable;
+  SetMovable(idx);
   if (presenter_ != nullptr) {
     presenter_->PlacePiece(*piece, m.tilePositions[idx]);
     presenter_->SetDrawOrder(*piece, m.Height() - idx / m.Width());
@@ -286,80 +289,103 @@ int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
 // --- Gravity and refill -----------------------------------------------------------------
 
 void TileLogic::ApplyGravity() {
+  // A column's fall and refill touch only that column, and refills draw their random
+  // numbers column by column from the left, so settling each column in turn (fall, then
+  // refill) gives the same board as a fall pass over all columns followed by a refill pass.
+  // Only columns where a cell was emptied since the last pass can change.
+  const int w = model_.Width();
+  const std::uint64_t dirty = dirtyColumns_;
+  const bool all = dirtyAll_ || w > 64;
+  dirtyColumns_ = 0;
+  dirtyAll_ = false;
+  if (all) {
+    for (int x = 0; x < w; ++x) SettleColumn(x);
+    return;
+  }
+  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1)
+    SettleColumn(std::countr_zero(bits));
+}
+
+void TileLogic::SettleColumn(int x) {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
   // Locals, so the compiler need not reload them after each presentation call.
   TileEntity** const cells = m.tileEntities.data();
-  const Vec2* const positions = m.tilePositions.data();
   BoardPresenter* const presenter = presenter_;
+
+  if (presenter == nullptr && fixedInColumn_[x] == 0) {
+    // No hole or stone and nothing to show: the pieces keep their order and close up at
+    // the bottom, and the cells left above them are refilled from the top row down, which
+    // is what the general scan below does for such a column. Written without a branch per
+    // cell, as whether a cell is empty cannot be predicted.
+    int write = x + (h - 1) * w;
+    for (int idx = write; idx >= 0; idx -= w) {
+      TileEntity* piece = cells[idx];
+      cells[write] = piece;
+      write -= piece != nullptr ? w : 0;
+    }
+    for (int idx = x; idx <= write; idx += w) cells[idx] = NewBlock();
+    return;
+  }
+
+  const Vec2* const positions = m.tilePositions.data();
   const float fall = m.blockFallSpeed;
   const float stepY = m.blockHeight + m.verticalSpacing;
   int* empties = fallScratch_.data();
   const std::uint8_t* fixedCells = fixed_.data();
 
-  // A column's fall and refill touch only that column, and refills draw their random
-  // numbers column by column from the left, so settling each column in turn (fall, then
-  // refill) gives the same board as a fall pass over all columns followed by a refill pass.
-  // Columns without an empty cell are skipped.
-  // Only columns where a cell was emptied since the last pass can change.
-  const std::uint64_t dirty = dirtyColumns_;
-  const bool all = dirtyAll_ || w > 64;
-  dirtyColumns_ = 0;
-  dirtyAll_ = false;
-  for (int x = 0; x < w; ++x) {
-    if (!all && (dirty >> x & 1u) == 0) continue;
-
-    // Fall. Scanning from the bottom, each piece goes to the lowest empty cell below it that
-    // no stone separates from it. The empty cells seen so far in the current stretch
-    // between stones are kept lowest first: a piece moves into the first of them and its
-    // own cell joins the end, so the column settles in one pass.
-    int head = 0;
-    int tail = 0;
-    for (int y = h - 1; y >= 0; --y) {
-      const int idx = x + y * w;
-      const std::uint8_t fixed = fixedCells[idx];
-      if (fixed == kStone) {
-        head = tail = 0;
-        continue;
-      }
-      TileEntity* piece = cells[idx];
-      if (piece == nullptr) {
-        empties[tail++] = y;
-        continue;
-      }
-      if (fixed == kHole || head == tail) continue;
-      const int target = x + empties[head++] * w;
-      cells[target] = piece;
-      cells[idx] = nullptr;
+  // Fall. Scanning from the bottom, each piece goes to the lowest empty cell below it that
+  // no stone separates from it. The empty cells seen so far in the current stretch
+  // between stones are kept lowest first: a piece moves into the first of them and its
+  // own cell joins the end, so the column settles in one pass.
+  int head = 0;
+  int tail = 0;
+  for (int y = h - 1; y >= 0; --y) {
+    const int idx = x + y * w;
+    const std::uint8_t fixed = fixedCells[idx];
+    if (fixed == kStone) {
+      head = tail = 0;
+      continue;
+    }
+    TileEntity* piece = cells[idx];
+    if (piece == nullptr) {
       empties[tail++] = y;
-      if (presenter != nullptr) presenter->MovePiece(*piece, positions[target], fall);
+      continue;
     }
+    if (fixed == kHole || head == tail) continue;
+    const int target = x + empties[head++] * w;
+    cells[target] = piece;
+    cells[idx] = nullptr;
+    empties[tail++] = y;
+    if (presenter != nullptr) presenter->MovePiece(*piece, positions[target], fall);
+  }
 
-    // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
-    // the top stretch (above the first stone), lowest first. They are filled from the top
-    // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
-    const int n = tail - head;
-    if (n == 0) continue;
-    const Vec2 top = positions[x];
-    for (int k = tail - 1, above = n; k >= head; --k, --above) {
-      const int idx = x + empties[k] * w;
-      TileEntity* piece = CreateNewBlock();
-      cells[idx] = piece;
-      if (presenter != nullptr) {
-        presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
-        presenter->MovePiece(*piece, positions[idx], fall);
-      }
-    }
+  // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
+  // the top stretch (above the first stone), lowest first. They are filled from the top
+  // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
+  const int n = tail - head;
+  if (n == 0) return;
+  const Vec2 top = positions[x];
+  for (int k = tail - 1, above = n; k >= head; --k, --above) {
+    const int idx = x + empties[k] * w;
+    TileEntity* piece = NewBlock();
+    cells[idx] = piece;
     if (presenter != nullptr) {
-      // Draw order for every piece of the refilled stretch, top to bottom.
-      for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
-        presenter->SetDrawOrder(*cells[x + y * w], h - y);
+      presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+      presenter->MovePiece(*piece, positions[idx], fall);
     }
+  }
+  if (presenter != nullptr) {
+    // Draw order for every piece of the refilled stretch, top to bottom.
+    for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
+      presenter->SetDrawOrder(*cells[x + y * w], h - y);
   }
 }
 
-TileEntity* TileLogic::CreateNewBlock() {
+TileEntity* TileLogic::CreateNewBlock() { return NewBlock(); }
+
+inline TileEntity* TileLogic::NewBlock() {
   GameModel& m = model_;
   const int r = random_.Range(0, 100);
   TileEntity* piece;

@@ -77,6 +77,14 @@ class TileLogic {
 
  private:
   void PlacePiece(TileEntity* piece, int idx);
+  // Marks a cell as holding a piece that falls (a hole or stone there is gone).
+  void SetMovable(int idx) {
+    if (fixed_[idx] == kMovable) return;
+    fixed_[idx] = kMovable;
+    --fixedInColumn_[idx % model_.Width()];
+  }
+  void SettleColumn(int x);
+  TileEntity* NewBlock();
   void MatchFrom(int idx, PieceKind kind, CellList& list);
   void RecomputeScores();
   CellList& ScratchAt(std::size_t depth);
@@ -97,6 +105,8 @@ class TileLogic {
   // pieces: a hole stays for the whole attempt, a stone until it is destroyed.
   static constexpr std::uint8_t kMovable = 0, kHole = 1, kStone = 2;
   std::vector<std::uint8_t> fixed_;
+  // Holes and stones per column: a column without any settles by plain compaction.
+  std::vector<int> fixedInColumn_;
   std::uint64_t dirtyColumns_ = 0;
   bool dirtyAll_ = true;
 };
