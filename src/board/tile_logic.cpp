@@ -38,6 +38,14 @@ float TileLogic::CreateTiles() {
   RecomputeScores();
   // Scratch space sized for the board, so that moves never allocate.
   group_.Reset(cells);
+  matchStack_.assign(static_cast<std::size_t>(cells), 0);
+  onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  for (int i = 0; i < cells; ++i) {
+    const int x = i % w;
+    const int y = i / w;
+    onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
+                                            (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
+  }
   resolveScratch_.resize(static_cast<std::size_t>(cells) + 2);
   for (auto& list : resolveScratch_) list.Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
@@ -114,27 +122,62 @@ void TileLogic::CreateBgTiles() {
 
 // --- Matching ---------------------------------------------------------------------------
 
-void TileLogic::MatchFrom(int idx, PieceKind kind, CellList& list) {
+void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
+  // Depth-first from `root`: a cell joins the group and then each of its same-kind
+  // neighbours (up, down, left, right) that is not in the group yet is visited in turn,
+  // with its own neighbours before the next one. An explicit stack of (cell, neighbours
+  // still to visit) replaces the recursion; whether a neighbour matches is worked out
+  // without branches, as on a random board it cannot be predicted.
   const GameModel& m = model_;
   const int w = m.Width();
-  const int x = idx % w;
-  const int y = idx / w;
   TileEntity* const* cells = m.tileEntities.data();
-  // Neighbours in the order up, down, left, right, those off the board left out.
-  int same[4];
-  int count = 0;
-  const auto consider = [&](int ni) {
+  // Stands in for an empty cell: its kind is no block's kind.
+  static const Blocker kNoPiece(BlockerType::Ice);
+  const auto sameAt = [&](int ni) -> unsigned {
     const TileEntity* e = cells[ni];
-    if (e != nullptr && e->kind() == kind && e->IsBlock()) same[count++] = ni;
+    e = e != nullptr ? e : &kNoPiece;
+    // A piece's kind fixes its class, so a piece of a block's kind is a block.
+    return e->kind() == kind ? 1u : 0u;
   };
-  if (y > 0) consider(idx - w);
-  if (y + 1 < m.Height()) consider(idx + w);
-  if (x > 0) consider(idx - 1);
-  if (x + 1 < w) consider(idx + 1);
-  if (count == 0) return;
-  list.Add(idx);
-  for (int k = 0; k < count; ++k)
-    if (!list.Contains(same[k])) MatchFrom(same[k], kind, list);
+  // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
+  // Off the board the cell itself is read, and the bit masked out.
+  const std::uint8_t* onBoard = onBoard_.data();
+  const auto sameMask = [&](int idx) -> unsigned {
+    const unsigned on = onBoard[idx];
+    const unsigned up = on & 1u;
+    const unsigned down = on >> 1 & 1u;
+    const unsigned left = on >> 2 & 1u;
+    const unsigned right = on >> 3;
+    return (up & sameAt(up != 0 ? idx - w : idx)) |
+           (down & sameAt(down != 0 ? idx + w : idx)) << 1 |
+           (left & sameAt(left != 0 ? idx - 1 : idx)) << 2 |
+           (right & sameAt(right != 0 ? idx + 1 : idx)) << 3;
+  };
+  unsigned mask = sameMask(root);
+  if (mask == 0) return;
+  const int offset[4] = {-w, w, -1, 1};
+  std::uint32_t* stack = matchStack_.data();
+  int depth = 0;
+  int cell = root;
+  list.Add(root);
+  while (true) {
+    if (mask == 0) {
+      if (depth == 0) break;
+      --depth;
+      cell = static_cast<int>(stack[depth] >> 4);
+      mask = stack[depth] & 15u;
+      continue;
+    }
+    const int n = std::countr_zero(mask);
+    mask &= mask - 1;
+    const int next = cell + offset[n];
+    if (list.Contains(next)) continue;
+    list.Add(next);
+    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
+    cell = next;
+    // The cell just left is in the group already.
+    mask = sameMask(next) & ~(1u << (n ^ 1));
+  }
 }
 
 void TileLogic::GetMatches(int idx, CellList& list) {

@@ -99,6 +99,10 @@ class TileLogic {
   std::vector<CellList> resolveScratch_;
   std::size_t depth_ = 0;
   std::vector<int> fallScratch_;
+  // Depth-first stack of the group search, one entry per cell at most.
+  std::vector<std::uint32_t> matchStack_;
+  // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
+  std::vector<std::uint8_t> onBoard_;
   int obstacles_ = 0;     // balls and stones on the board (never fewer than there are)
   int collectables_ = 0;  // collectables on the board (never fewer than there are)
   // Holes and stones never move, so gravity reads them from here instead of from the
