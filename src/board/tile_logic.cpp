@@ -188,19 +188,57 @@ void TileLogic::GetMatches(int idx, CellList& list) {
 
 // --- Destruction and scoring ------------------------------------------------------------
 
-int TileLogic::DestroyIce(int idx) {
+inline int TileLogic::RemoveIce(int idx) {
   GameModel& m = model_;
   Blocker* ice = m.blockers[idx];
   if (ice == nullptr) return 0;
   pools_.Return(ice);
   m.blockers[idx] = nullptr;
   ++m.gameState.collectedBlockers[static_cast<int>(BlockerType::Ice)];
-  if (presenter_ != nullptr) {
-    presenter_->PlayEffect(EffectKind::IceParticles, m.tilePositions[idx]);
-    presenter_->PlaySound("IceBreak");
-  }
+  if (presenter_ != nullptr) ShowIceDestroyed(idx);
   return iceScore_;
 }
+
+void TileLogic::ShowIceDestroyed(int idx) {
+  presenter_->PlayEffect(EffectKind::IceParticles, model_.tilePositions[idx]);
+  presenter_->PlaySound("IceBreak");
+}
+
+int TileLogic::DestroyIce(int idx) { return RemoveIce(idx); }
+
+inline int TileLogic::RemovePiece(int idx, bool playSound) {
+  GameModel& m = model_;
+  TileEntity* piece = m.tileEntities[idx];
+  if (piece == nullptr) return 0;
+  const PieceKind kind = piece->kind();
+  if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
+  if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
+  if (kind == PieceKind::Collectable) --collectables_;
+  SetMovable(idx);
+  MarkCellEmptied(idx);
+  const int result = scoreOf_[static_cast<int>(kind)];
+  if (presenter_ != nullptr) ShowPieceDestroyed(*piece, idx, playSound);
+  piece->Explode();
+  m.tileEntities[idx] = nullptr;
+  pools_.Return(piece);
+  return result;
+}
+
+void TileLogic::ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound) {
+  const PieceKind kind = piece.kind();
+  if (const auto fx = GamePools::GetParticles(piece))
+    presenter_->PlayEffect(*fx, model_.tilePositions[idx]);
+  if (piece.IsBlock()) {
+    if (kind == PieceKind::Ball)
+      presenter_->PlaySound("Ball");
+    else if (kind == PieceKind::Stone)
+      presenter_->PlaySound("Stone");
+    else if (playSound)
+      presenter_->PlaySound("CubePress");
+  }
+}
+
+int TileLogic::DestroyTileEntity(int idx, bool playSound) { return RemovePiece(idx, playSound); }
 
 int TileLogic::DestroyConnectedStones(int idx) {
   if (obstacles_ == 0) return 0;  // no ball or stone left on the board
@@ -216,46 +254,17 @@ int TileLogic::DestroyConnectedStones(int idx) {
     const int ni = nx + ny * w;
     const TileEntity* e = m.tileEntities[ni];
     if (e != nullptr && (e->kind() == PieceKind::Ball || e->kind() == PieceKind::Stone))
-      score += DestroyTileEntity(ni, true);
+      score += RemovePiece(ni, true);
   }
   return score;
-}
-
-int TileLogic::DestroyTileEntity(int idx, bool playSound) {
-  GameModel& m = model_;
-  TileEntity* piece = m.tileEntities[idx];
-  if (piece == nullptr) return 0;
-  const PieceKind kind = piece->kind();
-  if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
-  if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
-  if (kind == PieceKind::Collectable) --collectables_;
-  SetMovable(idx);
-  MarkCellEmptied(idx);
-  const int result = scoreOf_[static_cast<int>(kind)];
-  if (presenter_ != nullptr) {
-    if (const auto fx = GamePools::GetParticles(*piece))
-      presenter_->PlayEffect(*fx, m.tilePositions[idx]);
-    if (piece->IsBlock()) {
-      if (kind == PieceKind::Ball)
-        presenter_->PlaySound("Ball");
-      else if (kind == PieceKind::Stone)
-        presenter_->PlaySound("Stone");
-      else if (playSound)
-        presenter_->PlaySound("CubePress");
-    }
-  }
-  piece->Explode();
-  m.tileEntities[idx] = nullptr;
-  pools_.Return(piece);
-  return result;
 }
 
 int TileLogic::DestroyGroup(const CellList& group) {
   int score = 0;
   for (int i : group) {
-    if (model_.blockers[i] != nullptr) score += DestroyIce(i);
+    if (model_.blockers[i] != nullptr) score += RemoveIce(i);
     score += DestroyConnectedStones(i);
-    score += DestroyTileEntity(i, true);
+    score += RemovePiece(i, true);
   }
   return score;
 }
@@ -323,8 +332,8 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
 int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
   int score = 0;
   for (int i : blocksToDestroy) {
-    if (model_.blockers[i] != nullptr) score += DestroyIce(i);
-    score += DestroyTileEntity(i, false);
+    if (model_.blockers[i] != nullptr) score += RemoveIce(i);
+    score += RemovePiece(i, false);
   }
   return score;
 }

@@ -83,6 +83,11 @@ class TileLogic {
     fixed_[idx] = kMovable;
     --fixedInColumn_[idx % model_.Width()];
   }
+  // The destruction rules without their presentation, for the loops over many cells.
+  int RemoveIce(int idx);
+  int RemovePiece(int idx, bool playSound);
+  void ShowIceDestroyed(int idx);
+  void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
   void SettleColumn(int x);
   TileEntity* NewBlock();
   void MatchFrom(int idx, PieceKind kind, CellList& list);
