@@ -191,12 +191,6 @@ void GameFlow::PenaltyTick() {
 
 // --- Input ------------------------------------------------------------------------------
 
-bool GameFlow::InputAccepted() {
-  const GameModel& m = model_;
-  if (!m.gameStarted || m.gameFinished || m.currentlyAwardingBoosters) return false;
-  return presenter_ == nullptr || !presenter_->IsPopupOpen();
-}
-
 void GameFlow::Update(float dt) {
   if (!InputAccepted() || model_.boosterMode) return;
   model_.accTime += dt;

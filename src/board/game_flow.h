@@ -99,7 +99,11 @@ class GameFlow {
 
   // --- Per frame ---
   // Whether taps are accepted now (play started, not finished, no bonus, no popup).
-  bool InputAccepted();
+  bool InputAccepted() {
+    const GameModel& m = model_;
+    if (!m.gameStarted || m.gameFinished || m.currentlyAwardingBoosters) return false;
+    return presenter_ == nullptr || !presenter_->IsPopupOpen();
+  }
   // Runs the idle-hint timer.
   void Update(float dt);
   // A press of the primary pointer that hit `hit` (null: nothing hit). `cellHint`, when
