@@ -15,16 +15,16 @@ std::string_view PieceKindName(PieceKind kind) {
   return "Ice";
 }
 
-void CellList::Reset(int cellCount) {
+void CellList::Renew(int cellCount) {
   if (static_cast<int>(stamp_.size()) < cellCount) {
     stamp_.assign(static_cast<std::size_t>(cellCount), 0);
+    items_.assign(static_cast<std::size_t>(cellCount), 0);
     generation_ = 1;
-    items_.reserve(static_cast<std::size_t>(cellCount));
   } else if (++generation_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     generation_ = 1;
   }
-  items_.clear();
+  count_ = 0;
 }
 
 int GameModel::IndexOf(const TileEntity* piece) const {
@@ -228,8 +228,18 @@ void ColorBomb::Resolve(BoosterContext& scene, int idx, CellList& tiles) {
   const auto& colors = m.level.availableColors;
   const auto colour = static_cast<PieceKind>(
       colors[static_cast<std::size_t>(scene.random.Range(0, static_cast<int>(colors.size())))]);
-  for (int i = 0; i < cells; ++i)
-    if (IsKind(m.tileEntities[i], colour)) tiles.Add(i);
+  if (tiles.empty()) {
+    // Each cell is looked at once, so none is in the list yet.
+    static const Blocker kNoPiece(BlockerType::Ice);  // an empty cell: no block's kind
+    for (int i = 0; i < cells; ++i) {
+      const TileEntity* e = m.tileEntities[i];
+      e = e != nullptr ? e : &kNoPiece;
+      tiles.AddNewIf(i, e->kind() == colour);
+    }
+  } else {
+    for (int i = 0; i < cells; ++i)
+      if (IsKind(m.tileEntities[i], colour)) tiles.Add(i);
+  }
   tiles.Add(idx);
 }
 

@@ -34,26 +34,48 @@ std::string_view PieceKindName(PieceKind kind);
 enum class PieceClass : std::uint8_t { Block, Blocker, Booster };
 
 // An ordered list of cells without repeats; membership is a constant-time stamp test.
+// Cells are below the count given to Reset; storage for all of them is kept, so adding
+// never allocates.
 class CellList {
  public:
-  void Reset(int cellCount);
+  void Reset(int cellCount) {
+    if (static_cast<int>(stamp_.size()) >= cellCount && generation_ != kLastGeneration) {
+      ++generation_;
+      count_ = 0;
+      return;
+    }
+    Renew(cellCount);
+  }
   bool Contains(int cell) const { return stamp_[cell] == generation_; }
   bool Add(int cell) {
     if (stamp_[cell] == generation_) return false;
     stamp_[cell] = generation_;
-    items_.push_back(cell);
+    items_[static_cast<std::size_t>(count_++)] = cell;
     return true;
   }
-  int size() const { return static_cast<int>(items_.size()); }
-  bool empty() const { return items_.empty(); }
-  int operator[](int i) const { return items_[i]; }
+  // Adds `cell`, which is not in the list, when `take` holds; without a branch, for scans
+  // whose test cannot be predicted.
+  void AddNewIf(int cell, bool take) {
+    items_[static_cast<std::size_t>(count_)] = cell;
+    // All ones when taken: a select by masks, which compilers keep free of branches.
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(take);
+    stamp_[cell] = (generation_ & mask) | (stamp_[cell] & ~mask);
+    count_ += static_cast<int>(take);
+  }
+  int size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  int operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }
   const int* begin() const { return items_.data(); }
-  const int* end() const { return items_.data() + items_.size(); }
+  const int* end() const { return items_.data() + count_; }
 
  private:
+  static constexpr std::uint32_t kLastGeneration = 0xffffffffu;
+  // Reset when the list must grow or the stamps wrap round.
+  void Renew(int cellCount);
   std::vector<int> items_;
   std::vector<std::uint32_t> stamp_;
   std::uint32_t generation_ = 1;
+  int count_ = 0;
 };
 
 class TileEntity {
