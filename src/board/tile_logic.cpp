@@ -1,5 +1,6 @@
 #include "board/tile_logic.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -350,15 +351,20 @@ void TileLogic::ApplyGravity() {
   const bool all = dirtyAll_ || w > 64;
   dirtyColumns_ = 0;
   dirtyAll_ = false;
+  const int h = model_.Height();
   if (all) {
-    for (int x = 0; x < w; ++x) SettleColumn(x);
+    for (int x = 0; x < w; ++x) SettleColumn(x, h - 1);
+    lowestEmptied_.fill(-1);
     return;
   }
-  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1)
-    SettleColumn(std::countr_zero(bits));
+  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) {
+    const int x = std::countr_zero(bits);
+    SettleColumn(x, std::min<int>(lowestEmptied_[x], h - 1));
+    lowestEmptied_[x] = -1;
+  }
 }
 
-void TileLogic::SettleColumn(int x) {
+void TileLogic::SettleColumn(int x, int fromRow) {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
@@ -370,8 +376,9 @@ void TileLogic::SettleColumn(int x) {
     // No hole or stone and nothing to show: the pieces keep their order and close up at
     // the bottom, and the cells left above them are refilled from the top row down, which
     // is what the general scan below does for such a column. Written without a branch per
-    // cell, as whether a cell is empty cannot be predicted.
-    int write = x + (h - 1) * w;
+    // cell, as whether a cell is empty cannot be predicted. Below `fromRow` the column is
+    // full and stays as it is.
+    int write = x + fromRow * w;
     for (int idx = write; idx >= 0; idx -= w) {
       TileEntity* piece = cells[idx];
       cells[write] = piece;
