@@ -191,15 +191,11 @@ void GameFlow::PenaltyTick() {
 
 // --- Input ------------------------------------------------------------------------------
 
-void GameFlow::Update(float dt) {
-  if (!InputAccepted() || model_.boosterMode) return;
-  model_.accTime += dt;
-  if (model_.accTime >= FlowTimings::kHintIdleTime) {
-    model_.accTime = 0;
-    if (!tiles_.HighlightRandomMatch()) {
-      if (presenter_ != nullptr) presenter_->OpenPopup(kRegenPopup);
-      Schedule(FlowTimings::kRegenerateDelay, StepKind::Regenerate);
-    }
+void GameFlow::HintDue() {
+  model_.accTime = 0;
+  if (!tiles_.HighlightRandomMatch()) {
+    if (presenter_ != nullptr) presenter_->OpenPopup(kRegenPopup);
+    Schedule(FlowTimings::kRegenerateDelay, StepKind::Regenerate);
   }
 }
 
