@@ -231,11 +231,12 @@ void ColorBomb::Resolve(BoosterContext& scene, int idx, CellList& tiles) {
   if (tiles.empty()) {
     // Each cell is looked at once, so none is in the list yet.
     static const Blocker kNoPiece(BlockerType::Ice);  // an empty cell: no block's kind
-    for (int i = 0; i < cells; ++i) {
-      const TileEntity* e = m.tileEntities[i];
+    TileEntity* const* board = m.tileEntities.data();
+    tiles.AddNewWhere(cells, [&](int i) {
+      const TileEntity* e = board[i];
       e = e != nullptr ? e : &kNoPiece;
-      tiles.AddNewIf(i, e->kind() == colour);
-    }
+      return e->kind() == colour;
+    });
   } else {
     for (int i = 0; i < cells; ++i)
       if (IsKind(m.tileEntities[i], colour)) tiles.Add(i);

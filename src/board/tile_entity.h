@@ -53,14 +53,24 @@ class CellList {
     items_[static_cast<std::size_t>(count_++)] = cell;
     return true;
   }
-  // Adds `cell`, which is not in the list, when `take` holds; without a branch, for scans
-  // whose test cannot be predicted.
-  void AddNewIf(int cell, bool take) {
-    items_[static_cast<std::size_t>(count_)] = cell;
-    // All ones when taken: a select by masks, which compilers keep free of branches.
-    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(take);
-    stamp_[cell] = (generation_ & mask) | (stamp_[cell] & ~mask);
-    count_ += static_cast<int>(take);
+  // Adds, in order, each cell c below `cellCount` for which take(c) holds, to a list that
+  // holds none of them yet. Without a branch per cell, for scans whose test cannot be
+  // predicted.
+  template <typename Take>
+  void AddNewWhere(int cellCount, Take take) {
+    int* items = items_.data();
+    std::uint32_t* stamp = stamp_.data();
+    const std::uint32_t generation = generation_;
+    int n = count_;
+    for (int c = 0; c < cellCount; ++c) {
+      const bool taken = take(c);
+      items[n] = c;
+      // A cell not taken gets the previous generation's stamp, which no later generation
+      // matches (the stamps are cleared when the generations wrap round).
+      stamp[c] = generation - 1 + static_cast<std::uint32_t>(taken);
+      n += static_cast<int>(taken);
+    }
+    count_ = n;
   }
   int size() const { return count_; }
   bool empty() const { return count_ == 0; }
