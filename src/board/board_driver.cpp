@@ -45,7 +45,10 @@ void BoardDriver::Push(double delay, EventKind kind, TimedStep step, std::uint32
   const Event e{now_ + delay, seq_++, kind, step, popupSerial};
   auto it = queue_.end();
   while (it != queue_.begin() && Later(e, *(it - 1))) --it;
-  queue_.insert(it, e);
+  if (it == queue_.end())
+    queue_.push_back(e);
+  else
+    queue_.insert(it, e);
 }
 
 void BoardDriver::After(double seconds, TimedStep step) { Push(seconds, EventKind::FlowStep, step); }

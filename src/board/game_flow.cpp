@@ -191,21 +191,11 @@ void GameFlow::PenaltyTick() {
 
 // --- Input ------------------------------------------------------------------------------
 
-bool GameFlow::InputAccepted() {
-  const GameModel& m = model_;
-  if (!m.gameStarted || m.gameFinished || m.currentlyAwardingBoosters) return false;
-  return presenter_ == nullptr || !presenter_->IsPopupOpen();
-}
-
-void GameFlow::Update(float dt) {
-  if (!InputAccepted() || model_.boosterMode) return;
-  model_.accTime += dt;
-  if (model_.accTime >= FlowTimings::kHintIdleTime) {
-    model_.accTime = 0;
-    if (!tiles_.HighlightRandomMatch()) {
-      if (presenter_ != nullptr) presenter_->OpenPopup(kRegenPopup);
-      Schedule(FlowTimings::kRegenerateDelay, StepKind::Regenerate);
-    }
+void GameFlow::HintDue() {
+  model_.accTime = 0;
+  if (!tiles_.HighlightRandomMatch()) {
+    if (presenter_ != nullptr) presenter_->OpenPopup(kRegenPopup);
+    Schedule(FlowTimings::kRegenerateDelay, StepKind::Regenerate);
   }
 }
 

@@ -99,9 +99,17 @@ class GameFlow {
 
   // --- Per frame ---
   // Whether taps are accepted now (play started, not finished, no bonus, no popup).
-  bool InputAccepted();
+  bool InputAccepted() {
+    const GameModel& m = model_;
+    if (!m.gameStarted || m.gameFinished || m.currentlyAwardingBoosters) return false;
+    return presenter_ == nullptr || !presenter_->IsPopupOpen();
+  }
   // Runs the idle-hint timer.
-  void Update(float dt);
+  void Update(float dt) {
+    if (!InputAccepted() || model_.boosterMode) return;
+    model_.accTime += dt;
+    if (model_.accTime >= FlowTimings::kHintIdleTime) HintDue();
+  }
   // A press of the primary pointer that hit `hit` (null: nothing hit). `cellHint`, when
   // given, is the cell the caller found the piece in (saves the search).
   void Press(TileEntity* hit, int cellHint = -1);
@@ -141,6 +149,8 @@ class GameFlow {
 
  private:
   void Schedule(double seconds, StepKind kind, std::uint32_t serial = 0);
+  // The idle time reached the hint time: show a hint, or regenerate a stuck board.
+  void HintDue();
   void RefreshLimitText();
   void StartCountdown();
   void StopCountdown();

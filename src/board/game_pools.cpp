@@ -27,26 +27,11 @@ TileEntity* PiecePool::Create(BoardPresenter* presenter, std::uint32_t& nextId) 
   return all_.back().get();
 }
 
-TileEntity* PiecePool::Get(BoardPresenter* presenter, std::uint32_t& nextId) {
-  TileEntity* piece;
-  if (free_.empty()) {
-    piece = Create(presenter, nextId);
-    free_.reserve(all_.capacity());
-  } else {
-    piece = free_.back();
-    free_.pop_back();
-  }
-  piece->active = true;
-  ++piece->activation;
-  piece->OnActivate();
+TileEntity* PiecePool::GetNew(BoardPresenter* presenter, std::uint32_t& nextId) {
+  TileEntity* piece = Create(presenter, nextId);
+  free_.reserve(all_.capacity());
+  Activate(piece);
   return piece;
-}
-
-void PiecePool::Return(TileEntity* piece) {
-  if (!piece->active) return;
-  piece->active = false;
-  piece->OnDeactivate();
-  free_.push_back(piece);
 }
 
 void PiecePool::ReturnAll() {

@@ -20,8 +20,19 @@ class PiecePool {
   PiecePool(PiecePool&&) = default;
   PiecePool& operator=(PiecePool&&) = default;
 
-  TileEntity* Get(BoardPresenter* presenter, std::uint32_t& nextId);
-  void Return(TileEntity* piece);
+  TileEntity* Get(BoardPresenter* presenter, std::uint32_t& nextId) {
+    if (free_.empty()) return GetNew(presenter, nextId);
+    TileEntity* piece = free_.back();
+    free_.pop_back();
+    Activate(piece);
+    return piece;
+  }
+  void Return(TileEntity* piece) {
+    if (!piece->active) return;
+    piece->active = false;
+    piece->OnDeactivate();
+    free_.push_back(piece);
+  }
   void ReturnAll();
   // Makes sure `count` pieces exist, so that later gets do not allocate.
   void Reserve(int count, BoardPresenter* presenter, std::uint32_t& nextId);
@@ -31,6 +42,13 @@ class PiecePool {
   void SetAcceptsTaps(bool accepts);
 
  private:
+  static void Activate(TileEntity* piece) {
+    piece->active = true;
+    ++piece->activation;
+    piece->OnActivate();
+  }
+  // Get when no piece is free: the pool grows by one.
+  TileEntity* GetNew(BoardPresenter* presenter, std::uint32_t& nextId);
   TileEntity* Create(BoardPresenter* presenter, std::uint32_t& nextId);
   PieceKind kind_;
   bool acceptsTaps_;

@@ -15,16 +15,16 @@ std::string_view PieceKindName(PieceKind kind) {
   return "Ice";
 }
 
-void CellList::Reset(int cellCount) {
+void CellList::Renew(int cellCount) {
   if (static_cast<int>(stamp_.size()) < cellCount) {
     stamp_.assign(static_cast<std::size_t>(cellCount), 0);
+    items_.assign(static_cast<std::size_t>(cellCount), 0);
     generation_ = 1;
-    items_.reserve(static_cast<std::size_t>(cellCount));
   } else if (++generation_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     generation_ = 1;
   }
-  items_.clear();
+  count_ = 0;
 }
 
 int GameModel::IndexOf(const TileEntity* piece) const {
@@ -33,18 +33,10 @@ int GameModel::IndexOf(const TileEntity* piece) const {
   return -1;
 }
 
-void TileEntity::OnActivate() {
-  if (presenter != nullptr) presenter->PieceActivated(*this);
-}
-void TileEntity::OnDeactivate() {
-  if (presenter != nullptr) presenter->PieceDeactivated(*this);
-}
-void TileEntity::Spawn() {
-  if (presenter != nullptr) presenter->PieceSpawned(*this);
-}
-void TileEntity::Explode() {
-  if (presenter != nullptr) presenter->PieceExploded(*this);
-}
+void TileEntity::NotifyActivated() { presenter->PieceActivated(*this); }
+void TileEntity::NotifyDeactivated() { presenter->PieceDeactivated(*this); }
+void TileEntity::NotifySpawned() { presenter->PieceSpawned(*this); }
+void TileEntity::NotifyExploded() { presenter->PieceExploded(*this); }
 
 const Block* TileEntity::AsBlock() const {
   return class_ == PieceClass::Block ? static_cast<const Block*>(this) : nullptr;
@@ -236,8 +228,19 @@ void ColorBomb::Resolve(BoosterContext& scene, int idx, CellList& tiles) {
   const auto& colors = m.level.availableColors;
   const auto colour = static_cast<PieceKind>(
       colors[static_cast<std::size_t>(scene.random.Range(0, static_cast<int>(colors.size())))]);
-  for (int i = 0; i < cells; ++i)
-    if (IsKind(m.tileEntities[i], colour)) tiles.Add(i);
+  if (tiles.empty()) {
+    // Each cell is looked at once, so none is in the list yet.
+    static const Blocker kNoPiece(BlockerType::Ice);  // an empty cell: no block's kind
+    TileEntity* const* board = m.tileEntities.data();
+    tiles.AddNewWhere(cells, [&](int i) {
+      const TileEntity* e = board[i];
+      e = e != nullptr ? e : &kNoPiece;
+      return e->kind() == colour;
+    });
+  } else {
+    for (int i = 0; i < cells; ++i)
+      if (IsKind(m.tileEntities[i], colour)) tiles.Add(i);
+  }
   tiles.Add(idx);
 }
 

@@ -34,26 +34,58 @@ std::string_view PieceKindName(PieceKind kind);
 enum class PieceClass : std::uint8_t { Block, Blocker, Booster };
 
 // An ordered list of cells without repeats; membership is a constant-time stamp test.
+// Cells are below the count given to Reset; storage for all of them is kept, so adding
+// never allocates.
 class CellList {
  public:
-  void Reset(int cellCount);
+  void Reset(int cellCount) {
+    if (static_cast<int>(stamp_.size()) >= cellCount && generation_ != kLastGeneration) {
+      ++generation_;
+      count_ = 0;
+      return;
+    }
+    Renew(cellCount);
+  }
   bool Contains(int cell) const { return stamp_[cell] == generation_; }
   bool Add(int cell) {
     if (stamp_[cell] == generation_) return false;
     stamp_[cell] = generation_;
-    items_.push_back(cell);
+    items_[static_cast<std::size_t>(count_++)] = cell;
     return true;
   }
-  int size() const { return static_cast<int>(items_.size()); }
-  bool empty() const { return items_.empty(); }
-  int operator[](int i) const { return items_[i]; }
+  // Adds, in order, each cell c below `cellCount` for which take(c) holds, to a list that
+  // holds none of them yet. Without a branch per cell, for scans whose test cannot be
+  // predicted.
+  template <typename Take>
+  void AddNewWhere(int cellCount, Take take) {
+    int* items = items_.data();
+    std::uint32_t* stamp = stamp_.data();
+    const std::uint32_t generation = generation_;
+    int n = count_;
+    for (int c = 0; c < cellCount; ++c) {
+      const bool taken = take(c);
+      items[n] = c;
+      // A cell not taken gets the previous generation's stamp, which no later generation
+      // matches (the stamps are cleared when the generations wrap round).
+      stamp[c] = generation - 1 + static_cast<std::uint32_t>(taken);
+      n += static_cast<int>(taken);
+    }
+    count_ = n;
+  }
+  int size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  int operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }
   const int* begin() const { return items_.data(); }
-  const int* end() const { return items_.data() + items_.size(); }
+  const int* end() const { return items_.data() + count_; }
 
  private:
+  static constexpr std::uint32_t kLastGeneration = 0xffffffffu;
+  // Reset when the list must grow or the stamps wrap round.
+  void Renew(int cellCount);
   std::vector<int> items_;
   std::vector<std::uint32_t> stamp_;
   std::uint32_t generation_ = 1;
+  int count_ = 0;
 };
 
 class TileEntity {
@@ -61,11 +93,21 @@ class TileEntity {
   virtual ~TileEntity() = default;
 
   // Pool hooks: taken into use / put back. Both restore full opacity and no rotation.
-  virtual void OnActivate();
-  virtual void OnDeactivate();
+  // Without a presenter they do nothing, which is tested here so that the rules run
+  // headless without a call per piece.
+  void OnActivate() {
+    if (presenter != nullptr) NotifyActivated();
+  }
+  void OnDeactivate() {
+    if (presenter != nullptr) NotifyDeactivated();
+  }
   // Appear and burst notifications.
-  virtual void Spawn();
-  virtual void Explode();
+  void Spawn() {
+    if (presenter != nullptr) NotifySpawned();
+  }
+  void Explode() {
+    if (presenter != nullptr) NotifyExploded();
+  }
 
   PieceClass pieceClass() const { return class_; }
   PieceKind kind() const { return kind_; }
@@ -90,6 +132,10 @@ class TileEntity {
   TileEntity(PieceClass c, PieceKind k) : class_(c), kind_(k) {}
 
  private:
+  void NotifyActivated();
+  void NotifyDeactivated();
+  void NotifySpawned();
+  void NotifyExploded();
   PieceClass class_;
   PieceKind kind_;
 };

@@ -1,5 +1,7 @@
 #include "board/tile_logic.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace jollop::board {
@@ -37,6 +39,14 @@ float TileLogic::CreateTiles() {
   RecomputeScores();
   // Scratch space sized for the board, so that moves never allocate.
   group_.Reset(cells);
+  matchStack_.assign(static_cast<std::size_t>(cells), 0);
+  onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  for (int i = 0; i < cells; ++i) {
+    const int x = i % w;
+    const int y = i / w;
+    onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
+                                            (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
+  }
   resolveScratch_.resize(static_cast<std::size_t>(cells) + 2);
   for (auto& list : resolveScratch_) list.Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
@@ -86,9 +96,11 @@ float TileLogic::CreateTiles() {
     m.tilePositions.push_back(pos);
   }
   fixed_.assign(static_cast<std::size_t>(cells), kMovable);
+  fixedInColumn_.assign(static_cast<std::size_t>(w), 0);
   for (int i = 0; i < cells; ++i) {
     if (IsEmptyBlock(m.tileEntities[i])) fixed_[i] = kHole;
     if (IsStoneBlock(m.tileEntities[i])) fixed_[i] = kStone;
+    if (fixed_[i] != kMovable) ++fixedInColumn_[i % w];
   }
   m.blockers.assign(static_cast<std::size_t>(cells), nullptr);
   for (int i = 0; i < cells; ++i) {
@@ -111,27 +123,62 @@ void TileLogic::CreateBgTiles() {
 
 // --- Matching ---------------------------------------------------------------------------
 
-void TileLogic::MatchFrom(int idx, PieceKind kind, CellList& list) {
+void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
+  // Depth-first from `root`: a cell joins the group and then each of its same-kind
+  // neighbours (up, down, left, right) that is not in the group yet is visited in turn,
+  // with its own neighbours before the next one. An explicit stack of (cell, neighbours
+  // still to visit) replaces the recursion; whether a neighbour matches is worked out
+  // without branches, as on a random board it cannot be predicted.
   const GameModel& m = model_;
   const int w = m.Width();
-  const int x = idx % w;
-  const int y = idx / w;
   TileEntity* const* cells = m.tileEntities.data();
-  // Neighbours in the order up, down, left, right, those off the board left out.
-  int same[4];
-  int count = 0;
-  const auto consider = [&](int ni) {
+  // Stands in for an empty cell: its kind is no block's kind.
+  static const Blocker kNoPiece(BlockerType::Ice);
+  const auto sameAt = [&](int ni) -> unsigned {
     const TileEntity* e = cells[ni];
-    if (e != nullptr && e->kind() == kind && e->IsBlock()) same[count++] = ni;
+    e = e != nullptr ? e : &kNoPiece;
+    // A piece's kind fixes its class, so a piece of a block's kind is a block.
+    return e->kind() == kind ? 1u : 0u;
   };
-  if (y > 0) consider(idx - w);
-  if (y + 1 < m.Height()) consider(idx + w);
-  if (x > 0) consider(idx - 1);
-  if (x + 1 < w) consider(idx + 1);
-  if (count == 0) return;
-  list.Add(idx);
-  for (int k = 0; k < count; ++k)
-    if (!list.Contains(same[k])) MatchFrom(same[k], kind, list);
+  // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
+  // Off the board the cell itself is read, and the bit masked out.
+  const std::uint8_t* onBoard = onBoard_.data();
+  const auto sameMask = [&](int idx) -> unsigned {
+    const unsigned on = onBoard[idx];
+    const unsigned up = on & 1u;
+    const unsigned down = on >> 1 & 1u;
+    const unsigned left = on >> 2 & 1u;
+    const unsigned right = on >> 3;
+    return (up & sameAt(up != 0 ? idx - w : idx)) |
+           (down & sameAt(down != 0 ? idx + w : idx)) << 1 |
+           (left & sameAt(left != 0 ? idx - 1 : idx)) << 2 |
+           (right & sameAt(right != 0 ? idx + 1 : idx)) << 3;
+  };
+  unsigned mask = sameMask(root);
+  if (mask == 0) return;
+  const int offset[4] = {-w, w, -1, 1};
+  std::uint32_t* stack = matchStack_.data();
+  int depth = 0;
+  int cell = root;
+  list.Add(root);
+  while (true) {
+    if (mask == 0) {
+      if (depth == 0) break;
+      --depth;
+      cell = static_cast<int>(stack[depth] >> 4);
+      mask = stack[depth] & 15u;
+      continue;
+    }
+    const int n = std::countr_zero(mask);
+    mask &= mask - 1;
+    const int next = cell + offset[n];
+    if (list.Contains(next)) continue;
+    list.Add(next);
+    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
+    cell = next;
+    // The cell just left is in the group already.
+    mask = sameMask(next) & ~(1u << (n ^ 1));
+  }
 }
 
 void TileLogic::GetMatches(int idx, CellList& list) {
@@ -142,19 +189,57 @@ void TileLogic::GetMatches(int idx, CellList& list) {
 
 // --- Destruction and scoring ------------------------------------------------------------
 
-int TileLogic::DestroyIce(int idx) {
+inline int TileLogic::RemoveIce(int idx) {
   GameModel& m = model_;
   Blocker* ice = m.blockers[idx];
   if (ice == nullptr) return 0;
   pools_.Return(ice);
   m.blockers[idx] = nullptr;
   ++m.gameState.collectedBlockers[static_cast<int>(BlockerType::Ice)];
-  if (presenter_ != nullptr) {
-    presenter_->PlayEffect(EffectKind::IceParticles, m.tilePositions[idx]);
-    presenter_->PlaySound("IceBreak");
-  }
+  if (presenter_ != nullptr) ShowIceDestroyed(idx);
   return iceScore_;
 }
+
+void TileLogic::ShowIceDestroyed(int idx) {
+  presenter_->PlayEffect(EffectKind::IceParticles, model_.tilePositions[idx]);
+  presenter_->PlaySound("IceBreak");
+}
+
+int TileLogic::DestroyIce(int idx) { return RemoveIce(idx); }
+
+inline int TileLogic::RemovePiece(int idx, bool playSound) {
+  GameModel& m = model_;
+  TileEntity* piece = m.tileEntities[idx];
+  if (piece == nullptr) return 0;
+  const PieceKind kind = piece->kind();
+  if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
+  if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
+  if (kind == PieceKind::Collectable) --collectables_;
+  SetMovable(idx);
+  MarkCellEmptied(idx);
+  const int result = scoreOf_[static_cast<int>(kind)];
+  if (presenter_ != nullptr) ShowPieceDestroyed(*piece, idx, playSound);
+  piece->Explode();
+  m.tileEntities[idx] = nullptr;
+  pools_.Return(piece);
+  return result;
+}
+
+void TileLogic::ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound) {
+  const PieceKind kind = piece.kind();
+  if (const auto fx = GamePools::GetParticles(piece))
+    presenter_->PlayEffect(*fx, model_.tilePositions[idx]);
+  if (piece.IsBlock()) {
+    if (kind == PieceKind::Ball)
+      presenter_->PlaySound("Ball");
+    else if (kind == PieceKind::Stone)
+      presenter_->PlaySound("Stone");
+    else if (playSound)
+      presenter_->PlaySound("CubePress");
+  }
+}
+
+int TileLogic::DestroyTileEntity(int idx, bool playSound) { return RemovePiece(idx, playSound); }
 
 int TileLogic::DestroyConnectedStones(int idx) {
   if (obstacles_ == 0) return 0;  // no ball or stone left on the board
@@ -170,46 +255,17 @@ int TileLogic::DestroyConnectedStones(int idx) {
     const int ni = nx + ny * w;
     const TileEntity* e = m.tileEntities[ni];
     if (e != nullptr && (e->kind() == PieceKind::Ball || e->kind() == PieceKind::Stone))
-      score += DestroyTileEntity(ni, true);
+      score += RemovePiece(ni, true);
   }
   return score;
-}
-
-int TileLogic::DestroyTileEntity(int idx, bool playSound) {
-  GameModel& m = model_;
-  TileEntity* piece = m.tileEntities[idx];
-  if (piece == nullptr) return 0;
-  const PieceKind kind = piece->kind();
-  if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
-  if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
-  if (kind == PieceKind::Collectable) --collectables_;
-  fixed_[idx] = kMovable;
-  MarkCellEmptied(idx);
-  const int result = scoreOf_[static_cast<int>(kind)];
-  if (presenter_ != nullptr) {
-    if (const auto fx = GamePools::GetParticles(*piece))
-      presenter_->PlayEffect(*fx, m.tilePositions[idx]);
-    if (piece->IsBlock()) {
-      if (kind == PieceKind::Ball)
-        presenter_->PlaySound("Ball");
-      else if (kind == PieceKind::Stone)
-        presenter_->PlaySound("Stone");
-      else if (playSound)
-        presenter_->PlaySound("CubePress");
-    }
-  }
-  piece->Explode();
-  m.tileEntities[idx] = nullptr;
-  pools_.Return(piece);
-  return result;
 }
 
 int TileLogic::DestroyGroup(const CellList& group) {
   int score = 0;
   for (int i : group) {
-    if (model_.blockers[i] != nullptr) score += DestroyIce(i);
+    if (model_.blockers[i] != nullptr) score += RemoveIce(i);
     score += DestroyConnectedStones(i);
-    score += DestroyTileEntity(i, true);
+    score += RemovePiece(i, true);
   }
   return score;
 }
@@ -217,7 +273,7 @@ int TileLogic::DestroyGroup(const CellList& group) {
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
   GameModel& m = model_;
   m.tileEntities[idx] = piece;
-  fixed_[idx] = kMovable;
+  SetMovable(idx);
   if (presenter_ != nullptr) {
     presenter_->PlacePiece(*piece, m.tilePositions[idx]);
     presenter_->SetDrawOrder(*piece, m.Height() - idx / m.Width());
@@ -277,8 +333,8 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
 int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
   int score = 0;
   for (int i : blocksToDestroy) {
-    if (model_.blockers[i] != nullptr) score += DestroyIce(i);
-    score += DestroyTileEntity(i, false);
+    if (model_.blockers[i] != nullptr) score += RemoveIce(i);
+    score += RemovePiece(i, false);
   }
   return score;
 }
@@ -286,80 +342,109 @@ int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
 // --- Gravity and refill -----------------------------------------------------------------
 
 void TileLogic::ApplyGravity() {
+  // A column's fall and refill touch only that column, and refills draw their random
+  // numbers column by column from the left, so settling each column in turn (fall, then
+  // refill) gives the same board as a fall pass over all columns followed by a refill pass.
+  // Only columns where a cell was emptied since the last pass can change.
+  const int w = model_.Width();
+  const std::uint64_t dirty = dirtyColumns_;
+  const bool all = dirtyAll_ || w > 64;
+  dirtyColumns_ = 0;
+  dirtyAll_ = false;
+  const int h = model_.Height();
+  if (all) {
+    for (int x = 0; x < w; ++x) SettleColumn(x, h - 1);
+    lowestEmptied_.fill(-1);
+    return;
+  }
+  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) {
+    const int x = std::countr_zero(bits);
+    SettleColumn(x, std::min<int>(lowestEmptied_[x], h - 1));
+    lowestEmptied_[x] = -1;
+  }
+}
+
+void TileLogic::SettleColumn(int x, int fromRow) {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
   // Locals, so the compiler need not reload them after each presentation call.
   TileEntity** const cells = m.tileEntities.data();
-  const Vec2* const positions = m.tilePositions.data();
   BoardPresenter* const presenter = presenter_;
+
+  if (presenter == nullptr && fixedInColumn_[x] == 0) {
+    // No hole or stone and nothing to show: the pieces keep their order and close up at
+    // the bottom, and the cells left above them are refilled from the top row down, which
+    // is what the general scan below does for such a column. Written without a branch per
+    // cell, as whether a cell is empty cannot be predicted. Below `fromRow` the column is
+    // full and stays as it is.
+    int write = x + fromRow * w;
+    for (int idx = write; idx >= 0; idx -= w) {
+      TileEntity* piece = cells[idx];
+      cells[write] = piece;
+      write -= piece != nullptr ? w : 0;
+    }
+    for (int idx = x; idx <= write; idx += w) cells[idx] = NewBlock();
+    return;
+  }
+
+  const Vec2* const positions = m.tilePositions.data();
   const float fall = m.blockFallSpeed;
   const float stepY = m.blockHeight + m.verticalSpacing;
   int* empties = fallScratch_.data();
   const std::uint8_t* fixedCells = fixed_.data();
 
-  // A column's fall and refill touch only that column, and refills draw their random
-  // numbers column by column from the left, so settling each column in turn (fall, then
-  // refill) gives the same board as a fall pass over all columns followed by a refill pass.
-  // Columns without an empty cell are skipped.
-  // Only columns where a cell was emptied since the last pass can change.
-  const std::uint64_t dirty = dirtyColumns_;
-  const bool all = dirtyAll_ || w > 64;
-  dirtyColumns_ = 0;
-  dirtyAll_ = false;
-  for (int x = 0; x < w; ++x) {
-    if (!all && (dirty >> x & 1u) == 0) continue;
-
-    // Fall. Scanning from the bottom, each piece goes to the lowest empty cell below it that
-    // no stone separates from it. The empty cells seen so far in the current stretch
-    // between stones are kept lowest first: a piece moves into the first of them and its
-    // own cell joins the end, so the column settles in one pass.
-    int head = 0;
-    int tail = 0;
-    for (int y = h - 1; y >= 0; --y) {
-      const int idx = x + y * w;
-      const std::uint8_t fixed = fixedCells[idx];
-      if (fixed == kStone) {
-        head = tail = 0;
-        continue;
-      }
-      TileEntity* piece = cells[idx];
-      if (piece == nullptr) {
-        empties[tail++] = y;
-        continue;
-      }
-      if (fixed == kHole || head == tail) continue;
-      const int target = x + empties[head++] * w;
-      cells[target] = piece;
-      cells[idx] = nullptr;
+  // Fall. Scanning from the bottom, each piece goes to the lowest empty cell below it that
+  // no stone separates from it. The empty cells seen so far in the current stretch
+  // between stones are kept lowest first: a piece moves into the first of them and its
+  // own cell joins the end, so the column settles in one pass.
+  int head = 0;
+  int tail = 0;
+  for (int y = h - 1; y >= 0; --y) {
+    const int idx = x + y * w;
+    const std::uint8_t fixed = fixedCells[idx];
+    if (fixed == kStone) {
+      head = tail = 0;
+      continue;
+    }
+    TileEntity* piece = cells[idx];
+    if (piece == nullptr) {
       empties[tail++] = y;
-      if (presenter != nullptr) presenter->MovePiece(*piece, positions[target], fall);
+      continue;
     }
+    if (fixed == kHole || head == tail) continue;
+    const int target = x + empties[head++] * w;
+    cells[target] = piece;
+    cells[idx] = nullptr;
+    empties[tail++] = y;
+    if (presenter != nullptr) presenter->MovePiece(*piece, positions[target], fall);
+  }
 
-    // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
-    // the top stretch (above the first stone), lowest first. They are filled from the top
-    // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
-    const int n = tail - head;
-    if (n == 0) continue;
-    const Vec2 top = positions[x];
-    for (int k = tail - 1, above = n; k >= head; --k, --above) {
-      const int idx = x + empties[k] * w;
-      TileEntity* piece = CreateNewBlock();
-      cells[idx] = piece;
-      if (presenter != nullptr) {
-        presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
-        presenter->MovePiece(*piece, positions[idx], fall);
-      }
-    }
+  // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
+  // the top stretch (above the first stone), lowest first. They are filled from the top
+  // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
+  const int n = tail - head;
+  if (n == 0) return;
+  const Vec2 top = positions[x];
+  for (int k = tail - 1, above = n; k >= head; --k, --above) {
+    const int idx = x + empties[k] * w;
+    TileEntity* piece = NewBlock();
+    cells[idx] = piece;
     if (presenter != nullptr) {
-      // Draw order for every piece of the refilled stretch, top to bottom.
-      for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
-        presenter->SetDrawOrder(*cells[x + y * w], h - y);
+      presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+      presenter->MovePiece(*piece, positions[idx], fall);
     }
+  }
+  if (presenter != nullptr) {
+    // Draw order for every piece of the refilled stretch, top to bottom.
+    for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
+      presenter->SetDrawOrder(*cells[x + y * w], h - y);
   }
 }
 
-TileEntity* TileLogic::CreateNewBlock() {
+TileEntity* TileLogic::CreateNewBlock() { return NewBlock(); }
+
+inline TileEntity* TileLogic::NewBlock() {
   GameModel& m = model_;
   const int r = random_.Range(0, 100);
   TileEntity* piece;

@@ -4,6 +4,7 @@
 // regeneration. Cells are passed as indices (x + y * width).
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "board/board_presenter.h"
@@ -52,9 +53,15 @@ class TileLogic {
   // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
   void ApplyGravity();
   void MarkCellEmptied(int idx) {
-    const int x = idx % model_.Width();
-    if (x < 64) dirtyColumns_ |= std::uint64_t{1} << x;
-    else dirtyAll_ = true;
+    const int w = model_.Width();
+    const int x = idx % w;
+    const int y = idx / w;
+    if (x < kMaxDirtyColumns) {
+      dirtyColumns_ |= std::uint64_t{1} << x;
+      if (y > lowestEmptied_[x]) lowestEmptied_[x] = static_cast<std::int16_t>(y);
+    } else {
+      dirtyAll_ = true;
+    }
   }
   void MarkAllColumnsDirty() { dirtyAll_ = true; }
   TileEntity* CreateNewBlock();
@@ -77,6 +84,23 @@ class TileLogic {
 
  private:
   void PlacePiece(TileEntity* piece, int idx);
+  // Marks a cell as holding a piece that falls (a hole or stone there is gone).
+  void SetMovable(int idx) {
+    if (fixed_[idx] == kMovable) return;
+    fixed_[idx] = kMovable;
+    const int x = idx % model_.Width();
+    --fixedInColumn_[x];
+    // Cells below a stone may have stayed empty; the whole column must close up.
+    if (x < kMaxDirtyColumns) lowestEmptied_[x] = std::numeric_limits<std::int16_t>::max();
+  }
+  // The destruction rules without their presentation, for the loops over many cells.
+  int RemoveIce(int idx);
+  int RemovePiece(int idx, bool playSound);
+  void ShowIceDestroyed(int idx);
+  void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
+  // Settles column x; `fromRow` is the lowest row that may have changed.
+  void SettleColumn(int x, int fromRow);
+  TileEntity* NewBlock();
   void MatchFrom(int idx, PieceKind kind, CellList& list);
   void RecomputeScores();
   CellList& ScratchAt(std::size_t depth);
@@ -91,13 +115,28 @@ class TileLogic {
   std::vector<CellList> resolveScratch_;
   std::size_t depth_ = 0;
   std::vector<int> fallScratch_;
+  // Depth-first stack of the group search, one entry per cell at most.
+  std::vector<std::uint32_t> matchStack_;
+  // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
+  std::vector<std::uint8_t> onBoard_;
   int obstacles_ = 0;     // balls and stones on the board (never fewer than there are)
   int collectables_ = 0;  // collectables on the board (never fewer than there are)
   // Holes and stones never move, so gravity reads them from here instead of from the
   // pieces: a hole stays for the whole attempt, a stone until it is destroyed.
   static constexpr std::uint8_t kMovable = 0, kHole = 1, kStone = 2;
   std::vector<std::uint8_t> fixed_;
+  // Holes and stones per column: a column without any settles by plain compaction.
+  std::vector<int> fixedInColumn_;
+  static constexpr int kMaxDirtyColumns = 64;
   std::uint64_t dirtyColumns_ = 0;
+  // Per column, the lowest row emptied since it was last settled (-1: none). A column
+  // without holes and stones is full after settling, so only the cells from this row up
+  // can move.
+  std::array<std::int16_t, kMaxDirtyColumns> lowestEmptied_ = [] {
+    std::array<std::int16_t, kMaxDirtyColumns> rows{};
+    rows.fill(-1);
+    return rows;
+  }();
   bool dirtyAll_ = true;
 };
 
