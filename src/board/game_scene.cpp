@@ -1,5 +1,6 @@
 #include "board/game_scene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -314,19 +315,27 @@ void GameScene::SetGoals(const std::vector<std::shared_ptr<const Goal>>& goals) 
   goalTexts_.clear();
   if (!hud.goalRow) return;
   for (std::size_t i = 0; i < hud.goalRow->childCount(); ++i) host().Destroy(*hud.goalRow->child(i));
+  // The widgets share the row's width, up to 170 units each.
+  const float spacing = 10;
+  const float rowWidth = hud.goalRow->RectSize().x;
+  const float n = static_cast<float>(std::max<std::size_t>(goals_.size(), 1));
+  const float width = std::min(170.0f, (rowWidth - spacing * (n - 1)) / n);
+  const float iconSize = std::min(100.0f, width - 10);
+  if (auto* layout = hud.goalRow->GetComponent<engine::HorizontalLayoutGroup>()) layout->spacing = spacing;
   for (const auto& goal : goals_) {
-    engine::Node& w = engine::CreateUINode(*hud.goalRow, "Goal", {170, 150});
-    engine::Node& icon = engine::CreateUINode(w, "Icon", {100, 100});
+    engine::Node& w = engine::CreateUINode(*hud.goalRow, "Goal", {width, 150});
+    engine::Node& icon = engine::CreateUINode(w, "Icon", {iconSize, iconSize});
     icon.rect().anchoredPosition = {0, 20};
     auto& img = icon.AddComponent<engine::Image>();
     img.raycastTarget = false;
     if (auto* b = dynamic_cast<const CollectBlockGoal*>(goal.get())) img.sprite = "Game/" + std::string(NameOf(b->blockType));
     else if (auto* c = dynamic_cast<const CollectBlockerGoal*>(goal.get())) img.sprite = "Game/" + std::string(NameOf(c->blockerType));
     else img.sprite = "UI/StarFilled";
-    engine::Node& count = engine::CreateUINode(w, "Count", {170, 50});
+    engine::Node& count = engine::CreateUINode(w, "Count", {width + spacing, 50});
     count.rect().anchoredPosition = {0, -55};
     auto& t = count.AddComponent<engine::Text>();
-    t.fontSize = 40;
+    t.fontSize = std::min(40.0f, width / 2.6f);  // four digits fit a narrow widget
+    t.color = {0.36f, 0.2f, 0.52f, 1};
     goalTexts_.push_back(&t);
   }
   UpdateGoals(model_.gameState);

@@ -9,12 +9,16 @@
 namespace jollop::board {
 namespace {
 
+// Text on the light panels.
+constexpr engine::Color kPanelInk{0.36f, 0.2f, 0.52f, 1};
+
 engine::Text& HudText(engine::Node& parent, const std::string& name, engine::Vec2 pos, float size, const std::string& text) {
   engine::Node& n = engine::CreateUINode(parent, name, {320, 90});
   n.rect().anchoredPosition = pos;
   auto& t = n.AddComponent<engine::Text>();
   t.fontSize = size;
   t.text = text;
+  t.color = kPanelInk;
   return t;
 }
 

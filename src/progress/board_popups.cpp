@@ -18,6 +18,7 @@ engine::Text& AddText(engine::Node& parent, const std::string& name, engine::Vec
   auto& t = n.AddComponent<engine::Text>();
   t.fontSize = fontSize;
   t.text = text;
+  t.color = {0.36f, 0.2f, 0.52f, 1};  // ink on the light panel
   return t;
 }
 
@@ -27,7 +28,7 @@ AnimatedButton& AddButton(engine::Node& parent, const std::string& name, const s
   n.rect().anchoredPosition = pos;
   n.AddComponent<engine::Image>().sprite = "UI/Button_" + colour;
   n.AddComponent<engine::Animator>();
-  AddText(n, "Label", {0, 6}, {360, 120}, 56, label);
+  AddText(n, "Label", {0, 6}, {360, 120}, 56, label).color = engine::Color::White();
   return n.AddComponent<AnimatedButton>();
 }
 
@@ -97,7 +98,7 @@ void RegisterBoardPopups(engine::Resources& res) {
     panel.AddComponent<engine::Image>().sprite = "UI/Panel";
     auto& popup = root.AddComponent<LevelGoalsPopup>();
     popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, "Goals").node();
-    popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, -40}, {800, 200}, 64);
+    popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, 200}, {800, 120}, 64);
     engine::Node& group = engine::CreateUINode(panel, "GoalGroup", {820, 220});
     group.rect().anchoredPosition = {0, -40};
     group.AddComponent<engine::HorizontalLayoutGroup>().spacing = 30;

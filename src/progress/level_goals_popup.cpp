@@ -16,6 +16,7 @@ engine::Node& CreateGoalWidget(engine::Node& parent, const board::Goal& goal) {
   count.rect().anchoredPosition = {0, -70};
   auto& text = count.AddComponent<engine::Text>();
   text.fontSize = 48;
+  text.color = {0.36f, 0.2f, 0.52f, 1};
   if (auto* b = dynamic_cast<const board::CollectBlockGoal*>(&goal)) {
     img.sprite = "Game/" + std::string(board::NameOf(b->blockType));
     text.text = std::to_string(b->amount);
