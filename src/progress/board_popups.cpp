@@ -40,7 +40,7 @@ T& Frame(engine::Node& root, engine::Vec2 panelSize, const std::string& title) {
   engine::Node& panel = engine::CreateUINode(root, "Panel", panelSize);
   panel.AddComponent<engine::Image>().sprite = "UI/Panel";
   T& popup = root.AddComponent<T>();
-  popup.title = &AddText(panel, "Title", {0, panelSize.y / 2 - 110}, {panelSize.x - 80, 120}, 80, title);
+  popup.title = &AddText(panel, "Title", {0, panelSize.y / 2 - 170}, {panelSize.x - 160, 120}, 76, title);
   popup.body = &AddText(panel, "Body", {0, 40}, {panelSize.x - 120, 300}, 52);
   return popup;
 }
@@ -110,7 +110,7 @@ void RegisterBoardPopups(engine::Resources& res) {
     engine::Node& panel = *root.Find("Panel");
     for (int i = 0; i < 3; ++i) {
       engine::Node& star = engine::CreateUINode(panel, "Star" + std::to_string(i + 1), {170, 170});
-      star.rect().anchoredPosition = {static_cast<float>((i - 1) * 200), i == 1 ? 300.0f : 270.0f};
+      star.rect().anchoredPosition = {static_cast<float>((i - 1) * 200), i == 1 ? 230.0f : 200.0f};
       popup.stars[i] = &star.AddComponent<engine::Image>();
       popup.stars[i]->sprite = "UI/StarEmpty";
     }
