@@ -169,6 +169,18 @@ void GameData::Init() {
   }
 }
 
+void GameData::ParseTables(const std::vector<std::string>& tables) {
+  if (tables.size() < TablePack::kTableCount)
+    throw TableError("table data fault: resource " + std::string(kResourcePath) + " holds " +
+                     std::to_string(tables.size()) + " tables, needs 6");
+  table_detail::Parse(tables[0], claimTimerDataList, claimTimerDataDictionary);
+  table_detail::Parse(tables[1], globalConstDataList, globalConstDataDictionary);
+  table_detail::Parse(tables[2], iapProductList, iapProductDictionary);
+  table_detail::Parse(tables[3], profileList, profileDictionary);
+  table_detail::Parse(tables[4], signInDataList, signInDataDictionary);
+  table_detail::Parse(tables[5], stageDataList, stageDataDictionary);
+}
+
 void GameData::Load() {
   platform::FileStore& files = platform::Files();
   const std::string jsonDir = files.DataPath() + "/json";
@@ -191,19 +203,10 @@ void GameData::Load() {
       throw TableError(std::string("table data fault: resource ") + kResourcePath + " does not decipher: " + e.what());
     }
   }  // the resource text is released here
-  if (pieces.size() < TablePack::kTableCount)
-    throw TableError("table data fault: resource " + std::string(kResourcePath) + " holds " +
-                     std::to_string(pieces.size()) + " tables, needs 6");
-
   // Every table is parsed before any save file is touched, so a damaged resource
   // leaves the saves as they were.
   GameData loaded;
-  table_detail::Parse(pieces[0], loaded.claimTimerDataList, loaded.claimTimerDataDictionary);
-  table_detail::Parse(pieces[1], loaded.globalConstDataList, loaded.globalConstDataDictionary);
-  table_detail::Parse(pieces[2], loaded.iapProductList, loaded.iapProductDictionary);
-  table_detail::Parse(pieces[3], loaded.profileList, loaded.profileDictionary);
-  table_detail::Parse(pieces[4], loaded.signInDataList, loaded.signInDataDictionary);
-  table_detail::Parse(pieces[5], loaded.stageDataList, loaded.stageDataDictionary);
+  loaded.ParseTables(pieces);
   for (auto& profile : loaded.profileList) profile->RestoreOrCreate();
   for (auto& stage : loaded.stageDataList) stage->RestoreOrCreate();
 

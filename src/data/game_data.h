@@ -5,6 +5,7 @@
 // files under the private data directory.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/table_managers.h"
 
@@ -30,6 +31,11 @@ class GameData {
   // naming the table and line at fault and throws TableError; nothing is filled then and
   // no save file is touched.
   void Init();
+
+  // Parses the six plain tables, in resource order, into this container's lists and
+  // dictionaries (no save file is touched). Throws TableError naming the table and row at
+  // fault, or when fewer than six tables are given.
+  void ParseTables(const std::vector<std::string>& tables);
 
   // The snapshot ['<profiles>','<stages>'] of the saved state.
   std::string ReadStorageJson() const;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "data/game_data.h"
 #include "data/table_managers.h"
 #include "data/utility.h"
 
@@ -42,26 +43,8 @@ std::vector<std::string> TablePack::Unpack(std::string_view resource, std::strin
 }
 
 void TablePack::Validate(const std::vector<std::string>& tables) {
-  if (tables.size() < kTableCount)
-    throw TableError("table data fault: the resource holds " + std::to_string(tables.size()) + " tables, needs 6");
-  RecordList<ClaimTimerData> claim;
-  RecordDictionary<std::string, ClaimTimerData> claimDict;
-  table_detail::Parse(tables[0], claim, claimDict);
-  RecordList<GlobalConstData> global;
-  RecordDictionary<std::string, GlobalConstData> globalDict;
-  table_detail::Parse(tables[1], global, globalDict);
-  RecordList<IapProduct> iap;
-  RecordDictionary<std::string, IapProduct> iapDict;
-  table_detail::Parse(tables[2], iap, iapDict);
-  RecordList<Profile> profiles;
-  RecordDictionary<int, Profile> profileDict;
-  table_detail::Parse(tables[3], profiles, profileDict);
-  RecordList<SignInData> signIn;
-  RecordDictionary<std::string, SignInData> signInDict;
-  table_detail::Parse(tables[4], signIn, signInDict);
-  RecordList<StageData> stages;
-  RecordDictionary<std::string, StageData> stageDict;
-  table_detail::Parse(tables[5], stages, stageDict);
+  GameData scratch;  // parsed and dropped; never made current, no save file touched
+  scratch.ParseTables(tables);
 }
 
 }  // namespace jollop::data
