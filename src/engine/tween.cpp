@@ -82,16 +82,20 @@ void Tween::Kill(bool complete) {
   killed_ = true;
 }
 
+bool Tween::StartWhenDue(float& dt) {
+  if (begun_) return true;
+  waited_ += dt;
+  if (waited_ < delay_) return false;
+  dt = waited_ - delay_;  // the part of this step after the delay
+  begun_ = true;
+  Begin();
+  return true;
+}
+
 bool Tween::Step(float dt) {
   if (!active()) return true;
-  if (!begun_) {
-    waited_ += dt;
-    if (waited_ < delay_) return false;
-    dt = waited_ - delay_;
-    begun_ = true;
-    Begin();
-    if (killed_) return true;
-  }
+  if (!StartWhenDue(dt)) return false;
+  if (killed_) return true;
   elapsed_ += dt;
   for (;;) {
     const float loopTime = elapsed_ - static_cast<float>(loopsDone_) * duration_;
@@ -146,15 +150,13 @@ Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
   return *this;
 }
 
+void Sequence::Begin() {
+  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+}
+
 bool Sequence::Step(float dt) {
   if (!active()) return true;
-  if (!begun_) {
-    waited_ += dt;
-    if (waited_ < delay_) return false;
-    dt = waited_ - delay_;
-    begun_ = true;
-    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
-  }
+  if (!StartWhenDue(dt)) return false;
   elapsed_ += dt;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     Item& item = items_[i];

@@ -56,6 +56,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   virtual void Apply(float eased) = 0;
   virtual void JumpToEnd();
   void Finish();
+  // Counts down the delay; once it is over, begins the tween, leaves in `dt` the part of the
+  // step after the delay and returns true.
+  bool StartWhenDue(float& dt);
 
  private:
   friend class TweenManager;
@@ -109,6 +112,7 @@ class Sequence final : public Tween {
   bool Step(float dt) override;
 
  protected:
+  void Begin() override;
   void Apply(float) override {}
   void JumpToEnd() override;
 
