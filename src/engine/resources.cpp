@@ -41,21 +41,24 @@ std::optional<std::string> Resources::LoadText(std::string_view path) const {
   return ss.str();
 }
 
-Node* Resources::Instantiate(std::string_view path, Node* parent) const {
-  auto it = prefabs_.find(path);
-  if (it == prefabs_.end()) return nullptr;
-  const auto slash = path.rfind('/');
-  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+Node& BuildPrefab(const Prefab& prefab, std::string name, Node* parent) {
   // Build under an inactive holder, so that every component is in place before the creation
   // steps run, and the template keeps its own activity flags.
   Host& host = Host::Current();
   Node& holder = host.CreateNode("__prefab_staging");
   holder.SetActive(false);
-  Node* node = &holder.CreateChild(name);
-  it->second(*node);
-  node->SetParent(parent, false);
+  Node& node = holder.CreateChild(std::move(name));
+  prefab(node);
+  node.SetParent(parent, false);
   host.Destroy(holder);
   return node;
+}
+
+Node* Resources::Instantiate(std::string_view path, Node* parent) const {
+  auto it = prefabs_.find(path);
+  if (it == prefabs_.end()) return nullptr;
+  const auto slash = path.rfind('/');
+  return &BuildPrefab(it->second, std::string(slash == std::string_view::npos ? path : path.substr(slash + 1)), parent);
 }
 
 }  // namespace jollop::engine

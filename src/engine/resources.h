@@ -18,6 +18,10 @@ class Node;
 // Builds the content of a freshly made node (its name is the template's last path part).
 using Prefab = std::function<void(Node& root)>;
 
+// A new node named `name` built by `prefab` while inactive, then placed under `parent` (or as
+// a root of the active scene) keeping its local values; its creation steps run only then.
+Node& BuildPrefab(const Prefab& prefab, std::string name, Node* parent);
+
 class Resources {
  public:
   explicit Resources(std::string root) : root_(std::move(root)) {}

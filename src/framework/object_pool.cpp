@@ -15,12 +15,7 @@ void ObjectPool::OnStart() {
 engine::Node& ObjectPool::Create() {
   engine::Node* obj = nullptr;
   if (prefab) {
-    engine::Node& holder = node().CreateChild("__pool_staging");
-    holder.SetActive(false);
-    obj = &holder.CreateChild(templateNode ? templateNode->name() : node().name());
-    prefab(*obj);
-    obj->SetParent(&node(), false);
-    host().Destroy(holder);
+    obj = &engine::BuildPrefab(prefab, templateNode ? templateNode->name() : node().name(), &node());
   } else {
     obj = &templateNode->Clone(&node());
   }

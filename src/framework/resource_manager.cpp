@@ -41,16 +41,8 @@ PoolObject& Pool::AddPoolObjectScript(engine::Node& go) {
 
 engine::Node* Pool::Copy() {
   engine::Host& host = engine::Host::Current();
-  // Copies are made inactive under the pool's root, so that no creation step runs before the
-  // object is complete.
-  if (!prefabPath_.empty()) {
-    engine::Node& holder = rootObj_->CreateChild("__staging");
-    holder.SetActive(false);
-    engine::Node* made = host.resources().Instantiate(prefabPath_, &holder);
-    if (made) made->SetParent(rootObj_, false);
-    host.Destroy(holder);
-    return made;
-  }
+  // Copies go under the pool's root; a template's creation steps run once it is complete.
+  if (!prefabPath_.empty()) return host.resources().Instantiate(prefabPath_, rootObj_);
   if (template_ && host.IsAlive(template_) && !template_->destroyRequested()) return &template_->Clone(rootObj_);
   // The template is gone: copy the idle object on top of the stack instead.
   if (!availableObjStack_.empty()) return &availableObjStack_.back()->node().Clone(rootObj_);
