@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <fmt/format.h>
 
 #include "board/level_format.h"
@@ -33,14 +31,7 @@ class PieceView : public engine::Component {
 
 engine::Vec3 V3(Vec2 v) { return {v.x, v.y, 0}; }
 
-std::string LoadTextOrThrow(engine::Host& host, const std::string& file, const std::string& resource) {
-  if (!file.empty()) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LevelFormatError(file, "cannot be read");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+std::string ResourceText(engine::Host& host, const std::string& resource) {
   auto text = host.resources().LoadText(resource);
   if (!text) throw LevelFormatError(resource, "no such resource");
   return *text;
@@ -101,10 +92,12 @@ void GameScene::OnStart() {
   GameConfiguration config;
   try {
     const std::string levelResource = "Levels/" + std::to_string(setup.level);
-    level = ParseLevel(LoadTextOrThrow(h, setup.levelFile, levelResource),
-                       setup.levelFile.empty() ? levelResource : setup.levelFile);
-    config = ParseGameConfiguration(LoadTextOrThrow(h, setup.configFile, "game_configuration"),
-                                    setup.configFile.empty() ? "game_configuration" : setup.configFile);
+    if (setup.levelRecord) level = *setup.levelRecord;
+    else if (!setup.levelFile.empty()) level = LoadJsonFile<Level>(setup.levelFile);
+    else level = ParseLevel(ResourceText(h, levelResource), levelResource);
+    if (setup.configRecord) config = *setup.configRecord;
+    else if (!setup.configFile.empty()) config = LoadJsonFile<GameConfiguration>(setup.configFile);
+    else config = ParseGameConfiguration(ResourceText(h, "game_configuration"), "game_configuration");
   } catch (const std::exception& e) {
     // A broken level stops this scene; the rest of the game goes on.
     platform::LogError(std::string("board not started: ") + e.what());

@@ -27,6 +27,9 @@ struct GameSceneSetup {
   std::string levelFile;   // a file path; empty: the resource "Levels/" + level
   std::string configFile;  // a file path; empty: the resource "game_configuration"
   std::uint64_t seed = 0;  // 0: seeded from the clock
+  // Records already read by the caller; when set, the scene reads no file for them.
+  std::optional<Level> levelRecord;
+  std::optional<GameConfiguration> configRecord;
 };
 
 // The HUD elements the scene writes to (any may be null).

@@ -6,18 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include "board/game_configuration.h"
+#include "board/level.h"
+
 namespace jollop::board {
 
 struct SceneReplay {
-  std::string levelFile;
-  std::string configFile;
+  Level level;
+  GameConfiguration config;
   std::string resourceDir;
   std::uint64_t seed = 1;
   std::vector<std::pair<int, int>> taps;  // cells (x, y)
   double settleSeconds = 1.5;
 };
 
-// Throws LevelFormatError for a bad level or configuration file.
+// Throws std::runtime_error when the board scene does not start.
 std::string ReplayOnScene(const SceneReplay& replay);
 
 }  // namespace jollop::board

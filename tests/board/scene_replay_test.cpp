@@ -18,6 +18,14 @@
 namespace jollop::board {
 namespace {
 
+GameSceneSetup SceneFor(int level, std::uint64_t seed, std::string levelFile = "") {
+  GameSceneSetup setup;
+  setup.level = level;
+  setup.seed = seed;
+  setup.levelFile = std::move(levelFile);
+  return setup;
+}
+
 class SceneReplayTest : public ::testing::Test {
  protected:
   SceneReplayTest() {
@@ -55,7 +63,7 @@ TEST_F(SceneReplayTest, SceneAndDriverAgreeOnShippedLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     const std::string file = std::string(JOLLOP_RESOURCE_DIR) + "/Levels/" + std::to_string(c.level) + ".json";
-    SceneReplay r{file, config, JOLLOP_RESOURCE_DIR, c.seed, c.taps};
+    SceneReplay r{LoadJsonFile<Level>(file), LoadJsonFile<GameConfiguration>(config), JOLLOP_RESOURCE_DIR, c.seed, c.taps};
     const std::string scene = ReplayOnScene(r);
     EXPECT_EQ(scene, OnDriver(file, config, c.seed, c.taps));
     EXPECT_NE(scene.find("\"score\":"), std::string::npos);
@@ -113,7 +121,7 @@ namespace {
 // Plays a level on the scene with the greedy bot until it ends; returns the popup that the
 // end of the level opened.
 std::string PlayToTheEnd(engine::HeadlessHost& h, int level, std::uint64_t seed) {
-  SelectedGameSetup() = GameSceneSetup{level, "", "", seed};
+  SelectedGameSetup() = SceneFor(level, seed);
   RegisterGameScene(h.host());
   h.host().LoadScene("GameScene");
   h.StepSeconds(2.6);
@@ -154,7 +162,7 @@ namespace {
 
 TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
-  SelectedGameSetup() = GameSceneSetup{1, std::string(JOLLOP_TEST_DIR) + "/fixtures/one_move.json", "", 9};
+  SelectedGameSetup() = SceneFor(1, 9, std::string(JOLLOP_TEST_DIR) + "/fixtures/one_move.json");
   RegisterGameScene(h.host());
   h.host().LoadScene("GameScene");
   h.StepSeconds(2.6);

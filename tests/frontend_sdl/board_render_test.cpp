@@ -50,7 +50,9 @@ class BoardRender : public ::testing::Test {
     renderer_ = std::make_unique<SdlRenderer>(target_->renderer());
     headless_ = std::make_unique<engine::HeadlessHost>(engine::HostOptions{kW, kH, JOLLOP_RESOURCE_DIR});
     host().renderer = renderer_.get();
-    board::SelectedGameSetup() = board::GameSceneSetup{level, "", "", 17};
+    board::SelectedGameSetup() = board::GameSceneSetup{};
+    board::SelectedGameSetup().level = level;
+    board::SelectedGameSetup().seed = 17;
     board::RegisterGameScene(host());
     host().LoadScene("GameScene");
     dir_ = testing::TempDir("board");

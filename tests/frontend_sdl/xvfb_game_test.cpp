@@ -108,7 +108,9 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
     engine::Host& host = headless.host();
     host.renderer = &renderer;
     host.audio = &audio;
-    board::SelectedGameSetup() = board::GameSceneSetup{1, "", "", 21};
+    board::SelectedGameSetup() = board::GameSceneSetup{};
+    board::SelectedGameSetup().level = 1;
+    board::SelectedGameSetup().seed = 21;
     board::RegisterGameScene(host);
     host.LoadScene("GameScene");
 

@@ -152,11 +152,10 @@ int Replay(const Args& a) {
     if (x < 0 || x >= level.width || y < 0 || y >= level.height)
       throw UsageError{fmt::format("tap {},{} is outside the {}x{} board", x, y, level.width,
                                    level.height)};
-  (void)config;
   // The real board scene, frame by frame on the headless host.
   SceneReplay replay;
-  replay.levelFile = a.files[0];
-  replay.configFile = ConfigPath(a);
+  replay.level = level;
+  replay.config = config;
   replay.resourceDir = JOLLOP_RESOURCE_DIR;
   replay.seed = *a.seed;
   replay.taps = a.taps;
