@@ -17,11 +17,19 @@ namespace {
 
 const std::string kResources = JOLLOP_RESOURCE_DIR;
 
-TEST(Simulation, EveryShippedLevelCanBeWonByTheBot) {
+// Games store progress; an in-memory store stands in for the player's.
+class SimulationWithPrefs : public ::testing::Test {
+ protected:
+  SimulationWithPrefs() {
+    platform::Services services;
+    services.prefs = &prefs;
+    platform::SetCurrent(services);
+  }
+  ~SimulationWithPrefs() override { platform::SetCurrent({}); }
   MemoryPreferences prefs;
-  platform::Services services;
-  services.prefs = &prefs;
-  platform::SetCurrent(services);
+};
+
+TEST_F(SimulationWithPrefs, EveryShippedLevelCanBeWonByTheBot) {
   const auto config = LoadJsonFile<GameConfiguration>(ResourceFilePath(kResources, "game_configuration"));
   for (int n = 1;; ++n) {
     const std::string path = ResourceFilePath(kResources, "Levels/" + std::to_string(n));
@@ -31,14 +39,9 @@ TEST(Simulation, EveryShippedLevelCanBeWonByTheBot) {
     for (std::uint64_t seed = 1; seed <= 20; ++seed) results.push_back(PlayGame(level, config, seed, "greedy"));
     EXPECT_GT(Summarise(results).winRate, 0.0) << path;
   }
-  platform::SetCurrent({});
 }
 
-TEST(Simulation, SameSeedSameGame) {
-  MemoryPreferences prefs;
-  platform::Services services;
-  services.prefs = &prefs;
-  platform::SetCurrent(services);
+TEST_F(SimulationWithPrefs, SameSeedSameGame) {
   const auto config = LoadJsonFile<GameConfiguration>(ResourceFilePath(kResources, "game_configuration"));
   const Level level = LoadJsonFile<Level>(ResourceFilePath(kResources, "Levels/12"));
   for (const char* bot : {"greedy", "random"}) {
@@ -48,7 +51,6 @@ TEST(Simulation, SameSeedSameGame) {
     EXPECT_EQ(a.movesUsed, b.movesUsed);
     EXPECT_EQ(a.won, b.won);
   }
-  platform::SetCurrent({});
 }
 
 TEST(Simulation, SummaryPercentilesAndStarShares) {
