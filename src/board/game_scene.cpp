@@ -16,11 +16,22 @@
 namespace jollop::board {
 namespace {
 
-// Effect names the front-end draws, by effect pool.
-constexpr std::array<const char*, 15> kEffectNames = {
-    "BlockBurst1", "BlockBurst2", "BlockBurst3", "BlockBurst4", "BlockBurst5", "BlockBurst6",
-    "BallBurst", "StoneBurst", "CollectableBurst", "Spawn", "HorizontalLine", "VerticalLine",
-    "Dynamite", "ColorBomb", "IceBreak"};
+// What the front-end draws for each effect pool: the effect and its tint. Destroyed pieces
+// burst in their own colour.
+struct EffectLook {
+  const char* effect;
+  engine::Color color;
+};
+constexpr std::array<EffectLook, 15> kEffects = {{
+    {"BlockBurst", {1.0f, 0.35f, 0.35f, 1}},  {"BlockBurst", {0.35f, 0.55f, 1.0f, 1}},
+    {"BlockBurst", {0.35f, 0.85f, 0.4f, 1}},  {"BlockBurst", {1.0f, 0.85f, 0.25f, 1}},
+    {"BlockBurst", {0.75f, 0.4f, 0.95f, 1}},  {"BlockBurst", {1.0f, 0.6f, 0.2f, 1}},
+    {"BlockBurst", {1.0f, 0.95f, 0.9f, 1}},   {"BlockBurst", {0.62f, 0.62f, 0.66f, 1}},
+    {"BlockBurst", {0.3f, 0.85f, 0.8f, 1}},   {"Spawn", engine::Color::White()},
+    {"HorizontalBomb", engine::Color::White()}, {"VerticalBomb", engine::Color::White()},
+    {"Dynamite", engine::Color::White()},     {"ColorBomb", engine::Color::White()},
+    {"IceBreak", {0.8f, 0.95f, 1.0f, 1}},
+}};
 constexpr float kEffectSeconds = 1.0f;
 
 // Ties a piece's node to the piece, for the hit test.
@@ -62,12 +73,13 @@ void GameScene::OnStart() {
   if (!boardRoot) boardRoot = &node().CreateChild("Board");
   effectsRoot_ = &node().CreateChild("Effects");
   for (std::size_t k = 0; k < effectPools_.size(); ++k) {
-    engine::Node& pn = effectsRoot_->CreateChild(std::string(kEffectNames[k]) + "Pool");
+    const EffectLook look = kEffects[k];
+    engine::Node& pn = effectsRoot_->CreateChild(std::string(look.effect) + std::to_string(k) + "Pool");
     auto& pool = pn.AddComponent<framework::ObjectPool>();
-    const std::string name = kEffectNames[k];
-    pool.prefab = [name](engine::Node& n) {
+    pool.prefab = [look](engine::Node& n) {
       auto& fx = n.AddComponent<engine::ParticleEffect>();
-      fx.effect = name;
+      fx.effect = look.effect;
+      fx.color = look.color;
       fx.duration = 0.35f;
       fx.lifetime = 0.5f;
       n.AddComponent<framework::AutoKillPooled>().time = kEffectSeconds;
