@@ -37,41 +37,32 @@ void Routine::await_resume() {
   if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
 }
 
-void Wait::await_suspend(Routine::Handle h) const {
+namespace {
+// Records where the routine waits and on what; the scheduler resumes it from there.
+RoutineTask& Suspend(Routine::Handle h, WaitKind kind) {
   RoutineTask& t = TaskOf(h);
   t.current = h;
-  t.wait = WaitKind::Seconds;
-  t.until = t.scheduler->now() + seconds;
+  t.wait = kind;
   t.frame = t.scheduler->frame();
+  return t;
+}
+}  // namespace
+
+void Wait::await_suspend(Routine::Handle h) const {
+  RoutineTask& t = Suspend(h, WaitKind::Seconds);
+  t.until = t.scheduler->now() + seconds;
 }
 
 void WaitRealtime::await_suspend(Routine::Handle h) const {
-  RoutineTask& t = TaskOf(h);
-  t.current = h;
-  t.wait = WaitKind::RealtimeSeconds;
+  RoutineTask& t = Suspend(h, WaitKind::RealtimeSeconds);
   t.until = t.scheduler->realNow() + seconds;
-  t.frame = t.scheduler->frame();
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const {
-  RoutineTask& t = TaskOf(h);
-  t.current = h;
-  t.wait = WaitKind::NextFrame;
-  t.frame = t.scheduler->frame();
-}
+void NextFrame::await_suspend(Routine::Handle h) const { Suspend(h, WaitKind::NextFrame); }
 
-void EndOfFrame::await_suspend(Routine::Handle h) const {
-  RoutineTask& t = TaskOf(h);
-  t.current = h;
-  t.wait = WaitKind::EndOfFrame;
-}
+void EndOfFrame::await_suspend(Routine::Handle h) const { Suspend(h, WaitKind::EndOfFrame); }
 
-void WaitUntil::await_suspend(Routine::Handle h) {
-  RoutineTask& t = TaskOf(h);
-  t.current = h;
-  t.wait = WaitKind::Until;
-  t.predicate = std::move(predicate);
-}
+void WaitUntil::await_suspend(Routine::Handle h) { Suspend(h, WaitKind::Until).predicate = std::move(predicate); }
 
 // --- scheduler ---
 

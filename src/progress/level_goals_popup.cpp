@@ -36,7 +36,6 @@ void LevelGoalsPopup::SetGoals(const std::vector<std::shared_ptr<const board::Go
       continue;
     }
     if (goalGroup) CreateGoalWidget(*goalGroup, *g);
-    ++widgets_;
   }
   if (reachScore && headline) headline->SetActive(false);
 }

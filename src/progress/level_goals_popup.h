@@ -17,14 +17,13 @@ class LevelGoalsPopup : public Popup {
   engine::Text* scoreTarget = nullptr;  // shows a reach-score goal's target
 
   void SetGoals(const std::vector<std::shared_ptr<const board::Goal>>& goals);
-  int goalWidgetCount() const { return widgets_; }
+  int goalWidgetCount() const { return goalGroup ? static_cast<int>(goalGroup->childCount()) : 0; }
 
  protected:
   void OnStart() override;
 
  private:
   engine::Routine CloseLater();
-  int widgets_ = 0;
 };
 
 // A goal widget: the goal's icon and amount (used by the goals and level start popups).
