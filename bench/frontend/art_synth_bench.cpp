@@ -2,8 +2,8 @@
 // and synthesising the sounds.
 #include <benchmark/benchmark.h>
 
-#include "frontend/sdl/art/catalogue.h"
-#include "frontend/sdl/audio_synth/catalogue.h"
+#include "frontend/art/catalogue.h"
+#include "frontend/audio_synth/catalogue.h"
 
 namespace art = jollop::frontend::art;
 namespace synth = jollop::frontend::synth;

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "frontend/sdl/art/catalogue.h"
+#include "frontend/art/catalogue.h"
 
 namespace jollop::frontend::art {
 namespace {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <set>
 
-#include "frontend/sdl/audio_synth/catalogue.h"
-#include "frontend/sdl/audio_synth/wav.h"
+#include "frontend/audio_synth/catalogue.h"
+#include "frontend/audio_synth/wav.h"
 
 namespace jollop::frontend::synth {
 namespace {

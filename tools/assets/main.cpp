@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sdl/art/catalogue.h"
-#include "frontend/sdl/audio_synth/catalogue.h"
-#include "frontend/sdl/audio_synth/wav.h"
+#include "frontend/art/catalogue.h"
+#include "frontend/audio_synth/catalogue.h"
+#include "frontend/audio_synth/wav.h"
 
 namespace art = jollop::frontend::art;
 namespace synth = jollop::frontend::synth;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/sdl/audio_synth/catalogue.h"
-#include "frontend/sdl/audio_synth/wav.h"
+#include "frontend/audio_synth/catalogue.h"
+#include "frontend/audio_synth/wav.h"
 #include "platform/log.h"
 
 namespace jollop::frontend {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/renderer.h"
-#include "frontend/sdl/audio_synth/sound.h"
+#include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/sdl/art/catalogue.h"
+#include "frontend/art/catalogue.h"
 #include "platform/log.h"
 
 namespace jollop::frontend {

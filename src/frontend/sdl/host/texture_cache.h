@@ -21,7 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "frontend/sdl/art/image.h"
+#include "frontend/art/image.h"
 
 namespace jollop::frontend {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sdl/audio_synth/sound.h"
+#include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend::synth {
 

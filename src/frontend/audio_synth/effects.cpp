@@ -1,8 +1,8 @@
-#include "frontend/sdl/audio_synth/effects.h"
+#include "frontend/audio_synth/effects.h"
 
 #include <array>
 
-#include "frontend/sdl/audio_synth/voices.h"
+#include "frontend/audio_synth/voices.h"
 
 namespace jollop::frontend::synth {
 namespace {

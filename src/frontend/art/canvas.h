@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "frontend/sdl/art/colour.h"
-#include "frontend/sdl/art/geometry.h"
-#include "frontend/sdl/art/image.h"
-#include "frontend/sdl/art/shape.h"
+#include "frontend/art/colour.h"
+#include "frontend/art/geometry.h"
+#include "frontend/art/image.h"
+#include "frontend/art/shape.h"
 
 namespace jollop::frontend::art {
 

@@ -1,4 +1,4 @@
-#include "frontend/sdl/art/colour.h"
+#include "frontend/art/colour.h"
 
 #include <cmath>
 #include <utility>

@@ -1,7 +1,7 @@
 // The game's sound effects and framework tones, each synthesised from scratch.
 #pragma once
 
-#include "frontend/sdl/audio_synth/sound.h"
+#include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend::synth {
 

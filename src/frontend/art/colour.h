@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "frontend/sdl/art/geometry.h"
+#include "frontend/art/geometry.h"
 
 namespace jollop::frontend::art {
 

@@ -1,8 +1,8 @@
-#include "frontend/sdl/audio_synth/catalogue.h"
+#include "frontend/audio_synth/catalogue.h"
 
 #include <utility>
 
-#include "frontend/sdl/audio_synth/effects.h"
+#include "frontend/audio_synth/effects.h"
 
 namespace jollop::frontend::synth {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/sdl/audio_synth/wav.h"
+#include "frontend/audio_synth/wav.h"
 
 #include <cstdio>
 #include <fstream>

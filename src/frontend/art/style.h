@@ -3,9 +3,9 @@
 // highlight that follows the silhouette.
 #pragma once
 
-#include "frontend/sdl/art/canvas.h"
-#include "frontend/sdl/art/colour.h"
-#include "frontend/sdl/art/shape.h"
+#include "frontend/art/canvas.h"
+#include "frontend/art/colour.h"
+#include "frontend/art/shape.h"
 
 namespace jollop::frontend::art {
 

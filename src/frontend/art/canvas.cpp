@@ -1,4 +1,4 @@
-#include "frontend/sdl/art/canvas.h"
+#include "frontend/art/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frontend/sdl/art/shape.h"
+#include "frontend/art/shape.h"
 
 #include <algorithm>
 #include <cmath>

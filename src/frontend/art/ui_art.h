@@ -3,8 +3,8 @@
 // canvas's current view (UnitWidth() wide, 1 tall) unless they say otherwise.
 #pragma once
 
-#include "frontend/sdl/art/canvas.h"
-#include "frontend/sdl/art/colour.h"
+#include "frontend/art/canvas.h"
+#include "frontend/art/colour.h"
 
 namespace jollop::frontend::art {
 

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/sdl/art/image.h"
+#include "frontend/art/image.h"
 
 namespace jollop::frontend::art {
 

@@ -1,4 +1,4 @@
-#include "frontend/sdl/art/image.h"
+#include "frontend/art/image.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "frontend/sdl/audio_synth/voices.h"
+#include "frontend/audio_synth/voices.h"
 
 #include <algorithm>
 #include <array>

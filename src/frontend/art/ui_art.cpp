@@ -1,9 +1,9 @@
-#include "frontend/sdl/art/ui_art.h"
+#include "frontend/art/ui_art.h"
 
 #include <array>
 #include <cmath>
 
-#include "frontend/sdl/art/style.h"
+#include "frontend/art/style.h"
 
 namespace jollop::frontend::art {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/sdl/audio_synth/sound.h"
+#include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend::synth {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/sdl/audio_synth/effects.h"
-#include "frontend/sdl/audio_synth/voices.h"
+#include "frontend/audio_synth/effects.h"
+#include "frontend/audio_synth/voices.h"
 
 namespace jollop::frontend::synth {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "frontend/sdl/art/geometry.h"
+#include "frontend/art/geometry.h"
 
 namespace jollop::frontend::art {
 

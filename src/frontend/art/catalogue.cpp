@@ -1,11 +1,11 @@
-#include "frontend/sdl/art/catalogue.h"
+#include "frontend/art/catalogue.h"
 
 #include <cmath>
 #include <functional>
 
-#include "frontend/sdl/art/canvas.h"
-#include "frontend/sdl/art/pieces.h"
-#include "frontend/sdl/art/ui_art.h"
+#include "frontend/art/canvas.h"
+#include "frontend/art/pieces.h"
+#include "frontend/art/ui_art.h"
 
 namespace jollop::frontend::art {
 namespace {

@@ -3,9 +3,9 @@
 // current view (x and y from 0 to 1, y down).
 #pragma once
 
-#include "frontend/sdl/art/canvas.h"
-#include "frontend/sdl/art/colour.h"
-#include "frontend/sdl/art/shape.h"
+#include "frontend/art/canvas.h"
+#include "frontend/art/colour.h"
+#include "frontend/art/shape.h"
 
 namespace jollop::frontend::art {
 

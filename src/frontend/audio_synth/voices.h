@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/sdl/audio_synth/sound.h"
+#include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend::synth {
 

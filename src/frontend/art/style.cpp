@@ -1,4 +1,4 @@
-#include "frontend/sdl/art/style.h"
+#include "frontend/art/style.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "frontend/sdl/art/pieces.h"
+#include "frontend/art/pieces.h"
 
 #include <array>
 #include <cmath>
 
-#include "frontend/sdl/art/style.h"
+#include "frontend/art/style.h"
 
 namespace jollop::frontend::art {
 namespace {
