@@ -6,11 +6,13 @@
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "services/service_startup.h"
 
 namespace jollop::app {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
+  services::RegisterStartupServices();
   // Until the home screen and the level map exist, start-up leads straight to the board.
   host.RegisterScene("StartScene", [](engine::Scene& scene) { data::BuildStartScene(scene, "GameScene"); });
   board::RegisterGameScene(host);
