@@ -13,6 +13,8 @@
 #include "platform/sim/sim_attribution.h"
 #include "server/time_manager.h"
 #include "services/ads/button_ads.h"
+#include "services/plugin_manager_config.h"
+#include "services/stand_ins/advert_view.h"
 
 namespace jollop::services {
 namespace {
@@ -78,6 +80,7 @@ void StandInSdks::OnCreate() {
   }
   platform::SetCurrent(services);
   installed_ = true;
+  if (ads_) node().AddComponent<AdvertView>(ads_.get(), PluginManagerConfig::FromSettingsAsset().androidBannerId);
   // The stand-in videos run on frame time, so the clock that judges how long one was
   // watched follows frame time too: the device's clock at start plus the seconds played.
   const int start = server::TimeManager::SystemTimeStamp();
