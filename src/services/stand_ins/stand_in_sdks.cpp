@@ -15,6 +15,7 @@
 #include "services/ads/button_ads.h"
 #include "services/plugin_manager_config.h"
 #include "services/stand_ins/advert_view.h"
+#include "services/stand_ins/leaderboard_view.h"
 
 namespace jollop::services {
 namespace {
@@ -67,6 +68,7 @@ void StandInSdks::OnCreate() {
   }
   if (!services.gameServices && options_.provide.gameServices) {
     games_ = std::make_unique<platform::sim::RecordingGameServices>(options_.signInSucceeds);
+    if (!options_.leaderboardFile.empty()) games_->SetLeaderboardFile(options_.leaderboardFile);
     services.gameServices = games_.get();
   }
   if (!services.attribution && options_.provide.attribution) {
@@ -80,6 +82,7 @@ void StandInSdks::OnCreate() {
   }
   platform::SetCurrent(services);
   installed_ = true;
+  if (games_) node().AddComponent<LeaderboardView>(games_.get());
   if (ads_) node().AddComponent<AdvertView>(ads_.get(), PluginManagerConfig::FromSettingsAsset().androidBannerId);
   // The stand-in videos run on frame time, so the clock that judges how long one was
   // watched follows frame time too: the device's clock at start plus the seconds played.

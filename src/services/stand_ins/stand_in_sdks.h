@@ -31,6 +31,8 @@ struct StandInOptions {
   std::string remoteSettingsFile;
   double remoteSettingsDelay = 0.2;
   bool signInSucceeds = true;
+  // Where the game services keep their leaderboard; empty: for this run only.
+  std::string leaderboardFile;
   // The install network the attribution reports ("FREE": organic) and after how long.
   std::string attributionNetwork = "FREE";
   double attributionDelay = 1.0;
