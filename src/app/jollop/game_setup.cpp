@@ -7,12 +7,31 @@
 #include "data/text_resources.h"
 #include "engine/scene.h"
 #include "services/service_startup.h"
+#include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::app {
+namespace {
+
+// The settings asset's stand-in settings, with the command line's over them; what the
+// stand-ins keep goes beside the player's saves.
+services::StandInOptions StandInsFor(const GameOptions& options) {
+  services::StandInOptions standIns = services::StandInOptions::FromSettingsAsset();
+  if (options.adsFill) standIns.ads.fillRate = *options.adsFill;
+  if (options.adsLatency) standIns.ads.loadDelaySeconds = *options.adsLatency;
+  if (!options.attribution.empty()) standIns.attributionNetwork = options.attribution;
+  if (!options.dataDir.empty()) {
+    standIns.attributionEventFile = options.dataDir + "/attribution_events.jsonl";
+    standIns.leaderboardFile = options.dataDir + "/leaderboard.json";
+  }
+  return standIns;
+}
+
+}  // namespace
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
+  services::StandInSdks::Configure(StandInsFor(options));
   // Until the home screen and the level map exist, start-up leads straight to the board.
   host.RegisterScene("StartScene", [](engine::Scene& scene) { data::BuildStartScene(scene, "GameScene"); });
   board::RegisterGameScene(host);
