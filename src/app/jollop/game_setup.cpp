@@ -7,6 +7,7 @@
 #include "data/text_resources.h"
 #include "engine/scene.h"
 #include "services/service_startup.h"
+#include "platform/sim/recording_haptics.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::app {
@@ -27,6 +28,22 @@ services::StandInOptions StandInsFor(const GameOptions& options) {
 }
 
 }  // namespace
+
+float TakeVibrationShake(const engine::Host& host) {
+  services::StandInSdks* standIns = services::StandInSdks::Instance();
+  platform::sim::RecordingHaptics* haptics = standIns ? standIns->haptics() : nullptr;
+  if (!haptics || haptics->Calls().empty()) return 0;
+  // In reference pixels of the 1080-wide layout, scaled to the screen.
+  float reference = 0;
+  for (platform::sim::HapticCall call : haptics->Calls()) {
+    const float strength = call == platform::sim::HapticCall::Selection ? 8.0f
+                           : call == platform::sim::HapticCall::Default ? 16.0f
+                                                                         : 28.0f;
+    if (strength > reference) reference = strength;
+  }
+  haptics->Clear();
+  return reference * static_cast<float>(host.screenWidth()) / 1080.0f;
+}
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
