@@ -7,8 +7,10 @@
 #include "data/text_resources.h"
 #include "engine/scene.h"
 #include "platform/sim/recording_haptics.h"
+#include "progress/game/cash_out_switch.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "services/kochava_attribute_handler.h"
 #include "services/service_startup.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
@@ -51,6 +53,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
+  progress::SetCashOutSource([] { return services::KochavaAttributeHandler::HaveCashOut(); });
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);
