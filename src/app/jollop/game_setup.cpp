@@ -6,6 +6,7 @@
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "framework/audio/audio_manager.h"
 #include "platform/sim/recording_haptics.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/level_progress.h"
@@ -47,6 +48,10 @@ float TakeVibrationShake(const engine::Host& host) {
   }
   haptics->Clear();
   return reference * static_cast<float>(host.screenWidth()) / 1080.0f;
+}
+
+void SetAppPaused(bool paused) {
+  if (framework::AudioManager* audio = framework::AudioManager::Instance()) audio->OnApplicationPause(paused);
 }
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
