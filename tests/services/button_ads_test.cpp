@@ -199,3 +199,34 @@ TEST(AdvertView, CountdownRoundsUpToWholeSeconds) {
 
 }  // namespace
 }  // namespace jollop::services
+
+namespace jollop::services {
+namespace {
+
+// Failed loads come back through the network's error callback and are asked again three
+// seconds later by a timed call on the framework root, for as long as they fail.
+TEST_F(ButtonAdsWorld, FailedLoadsAreAskedAgainThreeSecondsLater) {
+  StandInOptions options;
+  options.ads.loadsSucceed = false;
+  options.ads.initDelaySeconds = 0.5;
+  options.ads.loadDelaySeconds = 1.0;
+  Launch(options);
+  auto requests = [this] { return standIns().ads()->LoadRequests("jollop-interstitial-2"); };
+  // Loaded at 0.5 s, failed at 1.5 s, asked again at 4.5 s, failed at 5.5 s, again at 8.5 s.
+  // Each unit's failure asks for both units, so a unit is asked twice per round (the second
+  // ask finds it loading already).
+  const struct {
+    double at;
+    int requests;
+  } timeline[] = {{1.0, 1}, {4.4, 1}, {4.6, 3}, {8.4, 3}, {8.6, 5}};
+  double now = 0;
+  for (const auto& t : timeline) {
+    h().StepSeconds(t.at - now);
+    now = t.at;
+    EXPECT_EQ(requests(), t.requests) << "at " << t.at << " s";
+  }
+  EXPECT_TRUE(h().log().Contains("ads: interstitial jollop-interstitial-2 failed to load (204 no fill); retrying in 3 s"));
+}
+
+}  // namespace
+}  // namespace jollop::services
