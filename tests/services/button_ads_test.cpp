@@ -105,6 +105,13 @@ TEST_F(ButtonAdsWorld, DisablingDuringLoadingResetsTheCounter) {
   ads.node().SetActive(true);
   ASSERT_TRUE(h().ClickPath("Panel/Video"));
   EXPECT_EQ(Notice(ads), "ads loading 0");
+  // Switching off only the component (a popup's choice was made) also ends the wait: no
+  // video starts later from it.
+  ads.set_enabled(false);
+  EXPECT_FALSE(ads.loading());
+  standIns().ads()->SetLoadsSucceed(true);
+  h().StepSeconds(8);
+  EXPECT_FALSE(standIns().ads()->IsShowing());
 }
 
 TEST_F(ButtonAdsWorld, WithoutWaitingTheButtonRefusesForOneSecond) {
