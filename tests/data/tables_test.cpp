@@ -58,6 +58,10 @@ TEST(TableRows, AmazonCardPricesAreAJsonListOrNull) {
   GlobalConstData none(TableRow("1\t100\tnull\t10\t100\t100\t20\t100", 8));
   EXPECT_FALSE(none.amazonCardCoin.has_value());
   EXPECT_THROW(GlobalConstData(TableRow("1\t100\t[1,\t10\t100\t100\t20\t100", 8)), RowError);
+  // Numbers an int cannot hold, fractions and other values are bad rows, not conversions.
+  for (const char* cell : {"[1e24]", "[1.5]", "[2147483648]", "[\"7\"]", "[null]", "{\"data\":[1]}", "[[1]]"})
+    EXPECT_THROW(GlobalConstData(TableRow(std::string("1\t100\t") + cell + "\t10\t100\t100\t20\t100", 8)), RowError)
+        << cell;
 }
 
 TEST(TablePack, SplitKeepsEveryPieceAndJoinRefusesTheSeparator) {
