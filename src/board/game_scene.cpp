@@ -70,7 +70,7 @@ void GameScene::OnStart() {
     environment = ownEnvironment_.get();
   }
   const std::uint64_t seed =
-      setup.seed != 0 ? setup.seed : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      setup.seed != 0 || setup.fixedSeed ? setup.seed : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   random_.Seed(seed);
   if (!boardRoot) boardRoot = &node().CreateChild("Board");
   effectsRoot_ = &node().CreateChild("Effects");

@@ -26,7 +26,8 @@ struct GameSceneSetup {
   int level = 1;
   std::string levelFile;   // a file path; empty: the resource "Levels/" + level
   std::string configFile;  // a file path; empty: the resource "game_configuration"
-  std::uint64_t seed = 0;  // 0: seeded from the clock
+  std::uint64_t seed = 0;  // 0: seeded from the clock, unless fixedSeed
+  bool fixedSeed = false;  // replays: `seed` as given, even 0
   // Records already read by the caller; when set, the scene reads no file for them.
   std::optional<Level> levelRecord;
   std::optional<GameConfiguration> configRecord;

@@ -74,12 +74,17 @@ void Tween::JumpToEnd() {
 }
 
 void Tween::Kill(bool complete) {
-  if (!active()) return;
-  if (complete) {
+  // A kill from inside this tween's own setter or callback (the jump to the end calls
+  // them) finds it already being killed.
+  if (!active() || killing_) return;
+  killing_ = true;
+  // A tween whose node is gone ends silently: completing it would write to a freed node.
+  if (complete && !TargetGone(*this)) {
     JumpToEnd();
     Finish();
   }
   killed_ = true;
+  killing_ = false;
 }
 
 bool Tween::StartWhenDue(float& dt) {
@@ -188,7 +193,7 @@ void Sequence::JumpToEnd() {
     if (item.done) continue;
     item.done = true;
     if (item.callback) item.callback();
-    else item.tween->Kill(true);
+    else item.tween->Kill(!TargetGone(*item.tween));
   }
 }
 

@@ -77,6 +77,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool yoyo_ = false;
   bool begun_ = false;
   bool killed_ = false;
+  bool killing_ = false;
   bool finished_ = false;
   bool inSequence_ = false;
 };

@@ -12,7 +12,10 @@
 #include "board/level_format.h"
 #include "board/memory_preferences.h"
 #include "board/scene_replay.h"
+#include "engine/component.h"
 #include "engine/headless_host.h"
+#include "engine/host.h"
+#include "engine/node.h"
 #include "platform/platform.h"
 
 namespace jollop::board {
@@ -68,6 +71,35 @@ TEST_F(SceneReplayTest, SceneAndDriverAgreeOnShippedLevels) {
     EXPECT_EQ(scene, OnDriver(file, config, c.seed, c.taps));
     EXPECT_NE(scene.find("\"score\":"), std::string::npos);
   }
+}
+
+// Reloads the board scene on the first press it sees, as a popup button that restarts the
+// level would.
+class ReloadOnFirstPress : public engine::Component {
+ protected:
+  void OnUpdate() override {
+    if (done_ || !host().input().pointerDown()) return;
+    done_ = true;
+    host().LoadScene("GameScene");
+  }
+
+ private:
+  bool done_ = false;
+};
+
+TEST_F(SceneReplayTest, SeedZeroIsRepeatableAndATapThatReloadsTheSceneIsFollowed) {
+  const std::string dir = JOLLOP_RESOURCE_DIR;
+  SceneReplay r{LoadJsonFile<Level>(ResourceFilePath(dir, "Levels/10")),
+                LoadJsonFile<GameConfiguration>(ResourceFilePath(dir, "game_configuration")), dir, 0, {{0, 0}, {3, 4}},
+                1.5};
+  EXPECT_EQ(ReplayOnScene(r), ReplayOnScene(r));  // no clock in the seed
+  const std::string afterReload = ReplayOnScene(r, [](engine::Host& host) {
+    engine::Node& reloader = host.CreateNode("reloader");
+    host.DontDestroyOnLoad(reloader);
+    reloader.AddComponent<ReloadOnFirstPress>();
+  });
+  EXPECT_NE(afterReload.find("\"cells\""), std::string::npos);
+  EXPECT_NE(afterReload, ReplayOnScene(r));  // the first tap's board was replaced
 }
 
 TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
