@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/sdl/host/sprite_motion.h"
+#include "frontend/effects/sprite_motion.h"
 
 namespace jollop::frontend {
 namespace {
+
+using effects::MotionFor;
+using effects::SpriteMotion;
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
