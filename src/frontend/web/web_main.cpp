@@ -1,0 +1,126 @@
+// The game in a web page. The page's script (page/jollop.js) loads this module, waits for
+// main() to report ready (the saved files are loaded from browser storage before main runs),
+// then calls jollop_start with the canvas size and the page's options and drives the frame
+// loop from requestAnimationFrame through jollop_frame. Pointer and back-key input arrive
+// between frames.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
+#include "engine/host.h"
+#include "frontend/web/page_probe.h"
+#include "frontend/web/web_audio.h"
+#include "frontend/web/web_renderer.h"
+#include "platform/browser/browser_file_store.h"
+#include "platform/browser/browser_host_activity.h"
+#include "platform/browser/browser_preferences.h"
+#include "platform/browser/fetch_web_client.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace browser = jollop::platform::browser;
+namespace web = jollop::frontend::web;
+
+constexpr const char* kResourceDir = "/resources";  // packed into the page's data file
+
+struct Game {
+  browser::BrowserPreferences prefs;
+  std::unique_ptr<browser::BrowserFileStore> files;
+  browser::FetchWebClient fetch;
+  browser::BrowserHostActivity activity{"com.jollop.game", JOLLOP_VERSION, "Jollop"};
+  web::WebRenderer renderer;
+  std::unique_ptr<web::WebAudio> audio;
+  std::unique_ptr<jollop::engine::Host> host;
+  long frames = 0;
+  std::string probe;
+};
+
+Game* game = nullptr;
+
+EM_JS(void, jollop_page_ready, (), { Module.jollopPage.ready(); });
+EM_JS(void, jollop_page_toast, (const char* text), { Module.jollopPage.toast(UTF8ToString(text)); });
+EM_JS(void, jollop_page_quit, (), { Module.jollopPage.quit(); });
+
+}  // namespace
+
+extern "C" {
+
+// Builds the game on a canvas of width x height pixels. `level` opens that level's board as
+// the desktop's --level does (0: the usual start).
+EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, int level, int mute) {
+  if (game) return 1;
+  game = new Game;
+  jollop::platform::Services services = jollop::platform::Current();
+  services.prefs = &game->prefs;
+  try {
+    game->files = std::make_unique<browser::BrowserFileStore>();
+    services.files = game->files.get();
+  } catch (const std::exception& e) {
+    jollop::platform::LogError(std::string("Save files unavailable: ") + e.what());
+  }
+  services.web = &game->fetch;
+  services.host = &game->activity;
+  jollop::platform::SetCurrent(services);
+
+  jollop::app::GameOptions options;
+  options.width = width;
+  options.height = height;
+  if (level > 0) options.level = level;
+  options.mute = mute != 0;
+  options.resourceDir = kResourceDir;
+  web::WebAudio::Options audioOptions;
+  audioOptions.mute = options.mute;
+  game->audio = std::make_unique<web::WebAudio>(audioOptions);
+  game->host = std::make_unique<jollop::engine::Host>(jollop::engine::HostOptions{width, height, kResourceDir});
+  game->host->renderer = &game->renderer;
+  game->host->audio = game->audio.get();
+  jollop::app::SetUpGame(*game->host, options);
+  return 1;
+}
+
+// One frame of `seconds` of real time.
+EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
+  if (!game) return;
+  for (std::string& toast : game->activity.DrainToasts()) jollop_page_toast(toast.c_str());
+  game->host->Frame(seconds);
+  ++game->frames;
+  if (game->activity.QuitRequested() || game->host->quitRequested) jollop_page_quit();
+}
+
+EMSCRIPTEN_KEEPALIVE int jollop_target_fps() { return game ? game->host->time().targetFrameRate() : 60; }
+
+EMSCRIPTEN_KEEPALIVE void jollop_resize(int width, int height) {
+  if (game && width > 0 && height > 0) game->host->SetScreenSize(width, height);
+}
+
+// Pointer input in canvas pixels from the upper-left: 0 press, 1 move, 2 release.
+EMSCRIPTEN_KEEPALIVE void jollop_pointer(int kind, float x, float y) {
+  if (!game) return;
+  const jollop::engine::Vec2 p{x, static_cast<float>(game->host->screenHeight()) - y};
+  auto& input = game->host->input();
+  if (kind == 0) input.PressPointer(p);
+  else if (kind == 2) input.ReleasePointer(p);
+  else input.MovePointer(p);
+}
+
+EMSCRIPTEN_KEEPALIVE void jollop_back() {
+  if (game) game->host->input().PressBack();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* jollop_probe() {
+  if (!game) return "{}";
+  game->probe = web::ProbeState(*game->host, game->frames);
+  return game->probe.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+  jollop_page_ready();
+  return 0;
+}
