@@ -179,7 +179,7 @@ void Host::FlushDestroyed() {
     componentDestroyQueue_.clear();
     for (const auto& entry : comps) {
       const Node* node = entry.first;
-      Component* comp = entry.second;  // a plain variable: lambdas capture it on every compiler
+      Component* comp = entry.second;
       if (!IsAlive(node)) continue;
       Node& n = *const_cast<Node*>(node);
       auto it = std::find_if(n.components_.begin(), n.components_.end(), [&](const auto& p) { return p.get() == comp; });

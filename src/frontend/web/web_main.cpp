@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
@@ -50,10 +52,29 @@ EM_JS(void, jollop_page_quit, (), { Module.jollopPage.quit(); });
 
 extern "C" {
 
-// Builds the game on a canvas of width x height pixels. `level` opens that level's board as
-// the desktop's --level does (0: the usual start).
-EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, int level, int mute) {
+// Builds the game on a canvas of width x height pixels. `args` are the desktop's command-line
+// options, one a line, made from the page's query ("?level=3&lang=FR" is --level 3 --lang FR);
+// the window size and the data folder are the page's own.
+EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
   if (game) return 1;
+  std::vector<std::string> words{"jollop"};
+  for (std::string_view rest = args ? args : ""; !rest.empty();) {
+    const auto end = rest.find('\n');
+    words.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(static_cast<int>(argv.size()), argv.data());
+  if (parsed.status == jollop::app::ParsedOptions::Status::Error) {
+    jollop::platform::LogWarning("Page options ignored: " + parsed.message);
+    parsed.options = {};
+  }
+  jollop::app::GameOptions options = parsed.options;
+  options.width = width;
+  options.height = height;
+  options.resourceDir = kResourceDir;
+
   game = new Game;
   jollop::platform::Services services = jollop::platform::Current();
   services.prefs = &game->prefs;
@@ -66,13 +87,8 @@ EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, int level, int mute
   services.web = &game->fetch;
   services.host = &game->activity;
   jollop::platform::SetCurrent(services);
+  if (!options.language.empty()) game->activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
 
-  jollop::app::GameOptions options;
-  options.width = width;
-  options.height = height;
-  if (level > 0) options.level = level;
-  options.mute = mute != 0;
-  options.resourceDir = kResourceDir;
   web::WebAudio::Options audioOptions;
   audioOptions.mute = options.mute;
   game->audio = std::make_unique<web::WebAudio>(audioOptions);

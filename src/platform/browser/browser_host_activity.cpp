@@ -69,6 +69,7 @@ std::string BrowserHostActivity::DeviceUniqueId() {
 }
 
 std::string BrowserHostActivity::SystemLanguage() {
+  if (!languageOverride_.empty()) return languageOverride_;
   return desktop::DesktopHostActivity::LanguageNameFromLocale(TakeJsString(jollop_browser_language()).value_or(""));
 }
 

@@ -19,8 +19,10 @@ class BrowserHostActivity final : public HostActivity {
   void OpenUrl(std::string_view url) override;
   void Quit() override { quitRequested_ = true; }
   std::string DeviceUniqueId() override;
-  // From navigator.language ("pt-BR" gives "Portuguese").
+  // From navigator.language ("pt-BR" gives "Portuguese"), unless set below.
   std::string SystemLanguage() override;
+  // The language reported from now on (the page's lang option), as an English name.
+  void SetSystemLanguage(std::string name) { languageOverride_ = std::move(name); }
   std::string PackageId() override { return packageId_; }
   std::string AppVersion() override { return appVersion_; }
   std::string ProductName() override { return productName_; }
@@ -33,6 +35,7 @@ class BrowserHostActivity final : public HostActivity {
   std::string appVersion_;
   std::string productName_;
   std::string deviceId_;
+  std::string languageOverride_;
   std::vector<std::string> toasts_;
   bool quitRequested_ = false;
 };

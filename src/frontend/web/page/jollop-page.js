@@ -469,10 +469,20 @@
     if (running) return;
     running = true;
     fitCanvas();
-    var level = parseInt(params.get("level") || "0", 10) || 0;
-    Module._jollop_start(canvas.width, canvas.height, level, params.get("mute") === "1" ? 1 : 0);
+    // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
+    var args = [];
+    params.forEach(function (value, key) {
+      args.push("--" + key);
+      if (value !== "") args.push(value);
+    });
+    var text = args.join("\n"), size = lengthBytes(text) + 1, ptr = Module._malloc(size);
+    Module.HEAPU8.set(new TextEncoder().encode(text + "\0"), ptr);
+    Module._jollop_start(canvas.width, canvas.height, ptr);
+    Module._free(ptr);
     requestAnimationFrame(frame);
   }
+
+  function lengthBytes(text) { return new TextEncoder().encode(text).length; }
 
   function probe() { return JSON.parse(UTF8ToString(Module._jollop_probe())); }
 
