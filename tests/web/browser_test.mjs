@@ -30,6 +30,10 @@ function serve() {
   const served = [];
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    // Answers for the web client's cases: a body, a missing page, one that never answers.
+    if (path === "/probe/ok") return void res.writeHead(200, { "Content-Type": "text/plain" }).end("pong");
+    if (path === "/probe/missing") return void res.writeHead(404).end("no such page");
+    if (path === "/probe/stall") return;
     const file = join(site, path === "/" ? "index.html" : path);
     if (!file.startsWith(site)) {
       res.writeHead(403).end();
@@ -47,10 +51,10 @@ function serve() {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, served, port: server.address().port })));
 }
 
-async function waitFor(page, what, predicate, seconds) {
+async function waitFor(page, what, predicate, seconds, arg) {
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
-    const value = await page.evaluate(predicate).catch(() => null);
+    const value = await page.evaluate(predicate, arg).catch(() => null);
     if (value) return value;
     await new Promise((ok) => setTimeout(ok, 100));
   }
@@ -174,6 +178,33 @@ async function main() {
       figures.booster = "no booster was made in 8 moves";
     }
 
+    // The game's web client through fetch: an answer, an HTTP error, a time-out and a refusal
+    // give the same results and codes as on the desktop.
+    const closed = await new Promise((ok) => {
+      const s = createServer().listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => ok(p)); });
+    });
+    const base = `http://127.0.0.1:${port}`;
+    const cases = [
+      { url: `${base}/probe/ok`, timeout: 5, result: "Success", status: 200, body: "pong", contentType: "text/plain" },
+      { url: `${base}/probe/missing`, timeout: 5, result: "ProtocolError", status: 404, error: /HTTP status 404/ },
+      { url: `${base}/probe/stall`, timeout: 0.5, result: "ConnectionError", status: 0, error: /timed out after 500 milliseconds/ },
+      { url: `http://127.0.0.1:${closed}/`, timeout: 5, result: "ConnectionError", status: 0, error: /Could not reach/ },
+    ];
+    for (const c of cases) await page.evaluate((u, t) => window.jollopTest.request(u, t), c.url, c.timeout);
+    const outcomes = await waitFor(page, "the web requests to finish", (n) => {
+      const r = window.jollopTest.state().requests;
+      return r.length >= n ? r : null;
+    }, 15, cases.length);
+    for (const c of cases) {
+      const got = outcomes.find((o) => o.url === c.url);
+      if (!got) fail(`no outcome for ${c.url}`);
+      if (got.result !== c.result || got.status !== c.status) fail(`${c.url}: ${got.result} ${got.status}, expected ${c.result} ${c.status}`);
+      if (c.body !== undefined && got.body !== c.body) fail(`${c.url}: body ${JSON.stringify(got.body)}`);
+      if (c.contentType && !got.contentType.startsWith(c.contentType)) fail(`${c.url}: content type ${got.contentType}`);
+      if (c.error && !c.error.test(got.error)) fail(`${c.url}: error ${JSON.stringify(got.error)}`);
+    }
+    figures.webRequestCases = cases.length;
+
     // What the game stored: preferences in local storage, save files in the persistent folder.
     await waitFor(page, "the save files to reach browser storage", () => window.jollopTest.state().filesSynced, 10);
     const storedPrefs = await page.evaluate(() => Object.fromEntries(Object.keys(localStorage)
@@ -188,13 +219,20 @@ async function main() {
     const reloaded = await state(page);
     const prefsNow = await page.evaluate(() => Object.fromEntries(Object.keys(localStorage)
       .filter((k) => k.startsWith("jollop.prefs:")).map((k) => [k, localStorage.getItem(k)])));
-    for (const key of Object.keys(storedPrefs))
+    // Start-up may rewrite some values (it counts the launch), so every key and file must be
+    // there and most must read exactly as before.
+    let prefsSame = 0, savesSame = 0;
+    for (const [key, value] of Object.entries(storedPrefs)) {
       if (!(key in prefsNow)) fail(`preference ${key} was lost in the reload`);
+      if (prefsNow[key] === value) prefsSame++;
+    }
     for (const [path, text] of Object.entries(storedSaves)) {
       if (!(path in reloaded.saves)) fail(`save file ${path} was lost in the reload`);
       if (!reloaded.saves[path]) fail(`save file ${path} is empty after the reload`);
-      void text;
+      if (reloaded.saves[path] === text) savesSame++;
     }
+    if (prefsSame * 2 < Object.keys(storedPrefs).length) fail(`only ${prefsSame} preferences read as before`);
+    if (savesSame * 2 < Object.keys(storedSaves).length) fail(`only ${savesSame} save files read as before`);
     figures.preferencesKept = Object.keys(storedPrefs).length;
     figures.saveFilesKept = Object.keys(storedSaves).length;
     if (errors.length) fail(`the page logged errors:\n  ${errors.join("\n  ")}`);
@@ -212,6 +250,7 @@ async function main() {
     figures.wasmBytesGzip = gzipSync(readFileSync(join(site, "jollop.wasm")), { level: 9 }).length;
   } finally {
     await browser.close();
+    server.closeAllConnections();
     server.close();
     rmSync(profile, { recursive: true, force: true });
   }

@@ -40,11 +40,26 @@ int GroupSize(const board::GameModel& m, int start, std::vector<char>& seen) {
   return count;
 }
 
+nlohmann::json& Requests() {
+  static nlohmann::json requests = nlohmann::json::array();
+  return requests;
+}
+
 nlohmann::json CanvasPoint(engine::Host& host, engine::Vec2 p) {
   return {{"x", p.x}, {"y", static_cast<float>(host.screenHeight()) - p.y}};
 }
 
 }  // namespace
+
+void RecordRequestOutcome(const std::string& url, const platform::WebResponse& response) {
+  static const char* kResults[] = {"Success", "ConnectionError", "ProtocolError"};
+  Requests().push_back({{"url", url},
+                        {"result", kResults[static_cast<int>(response.result)]},
+                        {"status", response.status},
+                        {"body", response.body},
+                        {"contentType", response.Header("Content-Type")},
+                        {"error", response.error}});
+}
 
 std::string ProbeState(engine::Host& host, long frames) {
   nlohmann::json state;
@@ -66,6 +81,7 @@ std::string ProbeState(engine::Host& host, long frames) {
     }
   }
   state["saves"] = std::move(saves);
+  state["requests"] = Requests();
   state["board"] = false;
   board::GameScene* scene = board::GameScene::Instance();
   if (scene && scene->loaded()) {

@@ -128,6 +128,19 @@ EMSCRIPTEN_KEEPALIVE void jollop_back() {
   if (game) game->host->input().PressBack();
 }
 
+// Test hook: sends a GET through the game's web client; its outcome shows in the probe's
+// "requests" list once the frame loop has delivered it.
+EMSCRIPTEN_KEEPALIVE void jollop_probe_request(const char* url, double timeoutSeconds) {
+  if (!game) return;
+  jollop::platform::WebRequest request;
+  request.url = url;
+  request.timeoutSeconds = timeoutSeconds;
+  const std::string asked = url;
+  jollop::platform::Web().Send(std::move(request), [asked](const jollop::platform::WebResponse& r) {
+    web::RecordRequestOutcome(asked, r);
+  });
+}
+
 EMSCRIPTEN_KEEPALIVE const char* jollop_probe() {
   if (!game) return "{}";
   game->probe = web::ProbeState(*game->host, game->frames);

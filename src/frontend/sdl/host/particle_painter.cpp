@@ -74,16 +74,8 @@ void ParticlePainter::Beam(effects::Point at, bool horizontal, float halfLength,
   SDL_RenderGeometry(renderer_, nullptr, v, 12, nullptr, 0);
 }
 
-void ParticlePainter::Draw(const ParticleShot& s) {
+void ParticlePainter::Draw(const ParticleShot& shot) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  effects::ParticleShot shot;
-  shot.effect = s.effect;
-  shot.center = {s.center.x, s.center.y};
-  shot.unit = s.unit;
-  shot.color = s.color;
-  shot.time = s.time;
-  shot.screenWidth = s.screenWidth;
-  shot.screenHeight = s.screenHeight;
   pieces_ = effects::DrawEffect(shot, *this);
 }
 

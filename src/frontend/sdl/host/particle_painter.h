@@ -12,16 +12,8 @@ namespace jollop::frontend {
 
 class TextureCache;
 
-struct ParticleShot {
-  std::string_view effect;
-  SDL_FPoint center;     // SDL pixels, y down
-  float unit = 50;       // pixels in one world unit (the size of a board cell)
-  engine::Color color;   // tint; white keeps each effect's own colours
-  float time = 0;        // seconds since the effect started
-  int screenWidth = 0, screenHeight = 0;
-};
-
 using effects::EffectLength;
+using effects::ParticleShot;  // centre in SDL pixels, y down
 
 class ParticlePainter final : public effects::ParticleCanvas {
  public:

@@ -151,7 +151,7 @@ void SdlRenderer::Render(const engine::DrawList& list) {
       case engine::DrawItem::Kind::Particles: {
         ParticleShot shot;
         shot.effect = item.texture;
-        shot.center = center;
+        shot.center = {center.x, center.y};
         shot.unit = std::max(size.x, size.y);
         shot.color = item.color;
         shot.time = item.stateTime;

@@ -494,6 +494,12 @@
     firstBoardAt: function () { return firstBoardAt; },
     effectsPlayed: function () { return stats.effects; },
     toasts: function () { return stats.toasts.slice(); },
+    request: function (url, timeoutSeconds) {
+      var size = lengthBytes(url) + 1, ptr = Module._malloc(size);
+      Module.HEAPU8.set(new TextEncoder().encode(url + "\0"), ptr);
+      Module._jollop_probe_request(ptr, timeoutSeconds);
+      Module._free(ptr);
+    },
   };
 
   var UTF8ToString = function (ptr) {
