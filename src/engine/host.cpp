@@ -177,7 +177,9 @@ void Host::FlushDestroyed() {
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
     auto comps = std::move(componentDestroyQueue_);
     componentDestroyQueue_.clear();
-    for (auto [node, comp] : comps) {
+    for (const auto& entry : comps) {
+      const Node* node = entry.first;
+      Component* comp = entry.second;
       if (!IsAlive(node)) continue;
       Node& n = *const_cast<Node*>(node);
       auto it = std::find_if(n.components_.begin(), n.components_.end(), [&](const auto& p) { return p.get() == comp; });

@@ -26,7 +26,7 @@ DesktopServices::DesktopServices(const std::string& dataDir, const std::string& 
     platform::LogError(std::string("Save files unavailable: ") + e.what());
   }
   try {
-    stores_->prefs = std::make_unique<platform::desktop::SqlitePreferences>(dataDir + "/preferences.sqlite");
+    stores_->prefs = platform::desktop::SqlitePreferences::OpenOrRecover(dataDir + "/preferences.sqlite");
     s.prefs = stores_->prefs.get();
   } catch (const std::exception& e) {
     platform::LogError(std::string("Preferences unavailable: ") + e.what());
