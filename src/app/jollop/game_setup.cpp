@@ -8,6 +8,8 @@
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "server/cashout/paypal_popup.h"
+#include "server/server_controller.h"
 #include "services/service_startup.h"
 
 namespace jollop::app {
@@ -15,6 +17,7 @@ namespace jollop::app {
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
+  server::RegisterNetworkServices();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);
@@ -22,6 +25,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   }
   host.RegisterScene("StartScene", [next](engine::Scene& scene) { data::BuildStartScene(scene, next); });
   progress::RegisterGameScreens(host);
+  server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;
   host.LoadScene("StartScene");
 }
