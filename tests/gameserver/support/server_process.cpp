@@ -172,13 +172,16 @@ ServerProcess::ServerProcess(Options options) : options_(std::move(options)) {
   config["privateKey"] = key_;
   config["database"] = options_.database;
   config["signingKey"] = kTestSigningKey;
-  config["port"] = 0;
-  std::ofstream(configPath_) << config.dump(2);
+  config_ = config.dump();
 }
 
 ServerProcess::~ServerProcess() { Stop(); }
 
 void ServerProcess::Start() {
+  // A restart keeps the port the clients know.
+  nlohmann::json config = nlohmann::json::parse(config_);
+  config["port"] = port_;
+  std::ofstream(configPath_) << config.dump(2);
   std::error_code ec;
   fs::remove(portFile_, ec);
   std::vector<std::string> args{ServerExecutable(), "serve", "--config", configPath_, "--port-file", portFile_};

@@ -57,7 +57,8 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts the process and waits until it listens; throws std::runtime_error with its log
+  // Starts the process and waits until it listens (again on the same port after a stop or
+  // a kill); throws std::runtime_error with its log
   // when it does not come up within 20 s.
   void Start();
   // SIGKILL: the process gets no chance to finish anything.
@@ -80,7 +81,7 @@ class ServerProcess {
 
  private:
   Options options_;
-  std::string certificate_, key_, configPath_, portFile_, logPath_;
+  std::string certificate_, key_, configPath_, portFile_, logPath_, config_;
   pid_t pid_ = -1;
   int port_ = 0;
 };
