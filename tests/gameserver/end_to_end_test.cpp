@@ -311,7 +311,7 @@ TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
     request.headers = {{"Token", token}};
     request.timeoutSeconds = 30;
     web->Send(request, [&answers, i](const platform::WebResponse& r) {
-      answers[i] = r.ok() ? std::get<ResultCode>(Msg::Parse(r.body)).Code.value_or("") : "failed";
+      answers[i] = r.ok() ? std::get<ResultCode>(Msg::Parse(r.body)).Code.value_or("") : "failed: " + r.error;
     });
   };
   for (int i = 0; i < kRequests; ++i) send(i);
@@ -321,8 +321,13 @@ TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
   Idle();
   server->Start();
   std::vector<std::string> before = answers;
-  for (int i = 0; i < kRequests; ++i) send(i);  // the game's retry of every request
-  ASSERT_TRUE(Idle());
+  // The player asks again for every request (a first try may meet a connection the
+  // crash left dead, which the game reports as "1000").
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kRequests; ++i)
+      if (round == 0 || answers[i] != "1005") send(i);
+    ASSERT_TRUE(Idle());
+  }
   for (int i = 0; i < kRequests; ++i) EXPECT_EQ(answers[i], "1005") << i;
   WithStore([&](gameserver::GameStore& store, gameserver::Database&) {
     const auto all = store.ListCashOuts("");

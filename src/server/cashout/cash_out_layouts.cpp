@@ -25,8 +25,8 @@ engine::Node& Group(engine::Node& parent, const std::string& name, Vec2 size, Ve
 }
 
 // A card: a tappable panel with a title, an amount, an entry field and an OK button.
-PaypalPopup::Card MakeCard(engine::Node& page, const std::string& name, Vec2 pos, const char* titleKey,
-                           const char* hintKey, const std::string& amount, const std::string& icon) {
+PaypalPopup::Card MakeCard(engine::Node& page, const std::string& name, Vec2 pos, std::string_view titleKey,
+                           std::string_view hintKey, const std::string& amount, const std::string& icon) {
   PaypalPopup::Card card;
   engine::Node& n = ui::Image(page, name, "UI/PanelInner", {860, 440}, pos, /*takesTouches=*/true);
   n.AddComponent<engine::Button>();
@@ -47,7 +47,7 @@ PaypalPopup::Card MakeCard(engine::Node& page, const std::string& name, Vec2 pos
 }
 
 // A wallet tab: the highlight image with a title, the balance and an icon.
-engine::Node& Tab(engine::Node& label, const std::string& name, Vec2 pos, const char* titleKey,
+engine::Node& Tab(engine::Node& label, const std::string& name, Vec2 pos, std::string_view titleKey,
                   const std::string& icon) {
   engine::Node& tab = ui::Image(label, name, "UI/Panel", {440, 230}, pos, true);
   tab.AddComponent<engine::Button>();

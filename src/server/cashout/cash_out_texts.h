@@ -1,27 +1,30 @@
 #pragma once
-// The localisation keys of the cash-out screens.
+// The localisation keys of the cash-out screens (declared with every other key of the game).
+#include "data/lt_localization.h"
+
 namespace jollop::server::cashout_text {
 
-inline constexpr const char* kTitle = "cashout_title";
-inline constexpr const char* kCashTab = "cashout_tab_cash";
-inline constexpr const char* kTokensTab = "cashout_tab_tokens";
-inline constexpr const char* kPaypal = "cashout_paypal";
-inline constexpr const char* kAmazonCard = "cashout_amazon_card";
-inline constexpr const char* kPaypalHint = "cashout_paypal_hint";
-inline constexpr const char* kEmailHint = "cashout_email_hint";
-inline constexpr const char* kSubmit = "cashout_submit";
-inline constexpr const char* kRecords = "cashout_records";
-inline constexpr const char* kRecordsTitle = "cashout_records_title";
-inline constexpr const char* kRecordsBody = "cashout_records_body";
-inline constexpr const char* kEarnTokens = "cashout_earn_tokens";    // {0}: the card's price
-inline constexpr const char* kFillEmail = "cashout_fill_email";
-inline constexpr const char* kFillPaypal = "cashout_fill_paypal";
-inline constexpr const char* kReachLimit = "cashout_reach_limit";
-inline constexpr const char* kError = "cashout_error";              // {0}: the result code
-inline constexpr const char* kSubmitted = "cashout_submitted";
-inline constexpr const char* kNoticeTitle = "cashout_notice_title";
-inline constexpr const char* kNoticeCard = "cashout_notice_card";   // {0} price, {1} dollars
-inline constexpr const char* kNoticeCash = "cashout_notice_cash";   // {0} the cash-out limit
-inline constexpr const char* kNoticeOk = "cashout_notice_ok";
+using namespace data::text_key;
+inline constexpr std::string_view kTitle = kCashTitle;
+inline constexpr std::string_view kCashTab = kCashTabCash;
+inline constexpr std::string_view kTokensTab = kCashTabTokens;
+inline constexpr std::string_view kPaypal = kCashTabCash;
+inline constexpr std::string_view kAmazonCard = kCashAmazonCard;
+inline constexpr std::string_view kPaypalHint = kCashPaypalHint;
+inline constexpr std::string_view kEmailHint = kCashEmailHint;
+inline constexpr std::string_view kSubmit = kOk;
+inline constexpr std::string_view kRecords = kCashRecord;
+inline constexpr std::string_view kRecordsTitle = kCashRecord;
+inline constexpr std::string_view kRecordsBody = kCashRecordEmpty;
+inline constexpr std::string_view kEarnTokens = kCashEarnTokens;  // {0}: the card's price
+inline constexpr std::string_view kFillEmail = kCashFillEmail;
+inline constexpr std::string_view kFillPaypal = kCashFillPaypal;
+inline constexpr std::string_view kReachLimit = kCashReachLimit;
+inline constexpr std::string_view kError = kCashErrorCode;  // {0}: the result code
+inline constexpr std::string_view kSubmitted = kCashSubmitted;
+inline constexpr std::string_view kNoticeTitle = kMoneyNoticeTitle;
+inline constexpr std::string_view kNoticeCard = kMoneyNoticeCard;  // {0} price, {1} dollars
+inline constexpr std::string_view kNoticeCash = kMoneyNoticeLimit;  // {0} the cash-out limit
+inline constexpr std::string_view kNoticeOk = kMoneyNoticeConfirm;
 
 }  // namespace jollop::server::cashout_text

@@ -59,6 +59,10 @@ void PaypalPopup::OnStart() {
         if (auto* t = label->GetComponent<engine::Text>()) t->text = std::to_string(cardPrices[i]);
     rewardsDollarArray[i] = cardPrices[0] > 0 ? cardPrices[i] / cardPrices[0] : 0;
   }
+  for (int i = 0; i < 2; ++i)
+    if (engine::Node* amount = cards[i].node ? cards[i].node->Find("Text") : nullptr)
+      amount->GetComponent<engine::Text>()->text =
+          LTLocalization::GetText(text::kCashCardValue, {std::to_string(cashOutLimit)});
   RefreshCashCard(cards[0]);
   RefreshCashCard(cards[1]);
   OnCashClick();
@@ -149,7 +153,7 @@ void PaypalPopup::SelectReward(int index) {
   if (index < 0 || index > 2) return;
   if (selectMarker && priceButtons[index])
     selectMarker->rect().anchoredPosition = priceButtons[index]->rect().anchoredPosition;
-  if (cardValueText) cardValueText->text = "$" + std::to_string(rewardsDollarArray[index]);
+  if (cardValueText) cardValueText->text = LTLocalization::GetText(text::kCashCardValue, {std::to_string(rewardsDollarArray[index])});
   currentSelectRewardIndex = index;
   RefreshGiftCard();
 }
