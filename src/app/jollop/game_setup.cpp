@@ -8,6 +8,8 @@
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "server/cashout/paypal_popup.h"
+#include "server/server_controller.h"
 #include "services/service_startup.h"
 #include "platform/sim/recording_haptics.h"
 #include "services/stand_ins/stand_in_sdks.h"
@@ -51,6 +53,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
+  server::RegisterNetworkServices();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);
@@ -58,6 +61,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   }
   host.RegisterScene("StartScene", [next](engine::Scene& scene) { data::BuildStartScene(scene, next); });
   progress::RegisterGameScreens(host);
+  server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;
   host.LoadScene("StartScene");
 }

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,7 +130,11 @@ int main(int argc, char** argv) {
   options.resourceDir = FindResourceDir();
   if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
   if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
-  jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION);
+  // The server clock and the network manager both read the host from the environment.
+  if (!options.serverHost.empty()) setenv("JOLLOP_SERVER_HOST", options.serverHost.c_str(), 1);
+  std::string serverCa = options.serverCa;
+  if (const char* ca = std::getenv("JOLLOP_SERVER_CA"); serverCa.empty() && ca) serverCa = ca;
+  jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION, serverCa);
   if (!options.language.empty()) services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
   return options.screenshot() ? RunScreenshot(options, services) : RunWindowed(options, services);
 }
