@@ -85,7 +85,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   h.StepSeconds(2.45);
   EXPECT_TRUE(scene->model().gameStarted);
   EXPECT_FALSE(scene->IsPopupOpen());
-  EXPECT_EQ(h.host().Find("GameCanvas/TopBar/LimitTitle")->GetComponent<engine::Text>()->text, "Moves");
+  EXPECT_EQ(h.host().Find("GameCanvas/Hud/TopBar/LimitTitle")->GetComponent<engine::Text>()->text, "Moves");
   const int limit = scene->model().currentLimit;
   // Tap every cell until one resolves a group: the move count drops and the score rises.
   const int cells = scene->model().CellCount();
@@ -95,7 +95,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   }
   EXPECT_EQ(scene->model().currentLimit, limit - 1);
   EXPECT_GT(scene->model().gameState.score, 0);
-  EXPECT_EQ(h.host().Find("GameCanvas/TopBar/ScoreText")->GetComponent<engine::Text>()->text,
+  EXPECT_EQ(h.host().Find("GameCanvas/Hud/TopBar/ScoreText")->GetComponent<engine::Text>()->text,
             std::to_string(scene->model().gameState.score));
 }
 
