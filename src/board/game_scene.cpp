@@ -146,7 +146,7 @@ void GameScene::OnUpdate() {
 
 void GameScene::OnBackKey() {
   if (HasPopup()) {
-    CloseCurrentPopup();
+    BackOnTopPopup();
     return;
   }
   engine::Node* settings = host().Find("SettingsButton");

@@ -5,6 +5,7 @@
 #include "board/game_scene.h"
 #include "board/game_scene_setup.h"
 #include "engine/host.h"
+#include "data/lt_localization.h"
 #include "engine/ui.h"
 #include "progress/level_goals_popup.h"
 
@@ -97,7 +98,8 @@ void RegisterBoardPopups(engine::Resources& res) {
     engine::Node& panel = engine::CreateUINode(root, "Panel", {900, 620});
     panel.AddComponent<engine::Image>().sprite = "UI/Panel";
     auto& popup = root.AddComponent<LevelGoalsPopup>();
-    popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, "Goals").node();
+    popup.panel = &panel;
+    popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, data::LTLocalization::GetText(data::text_key::kGoalsTitle)).node();
     popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, 200}, {800, 120}, 64);
     engine::Node& group = engine::CreateUINode(panel, "GoalGroup", {820, 220});
     group.rect().anchoredPosition = {0, -40};
