@@ -36,6 +36,7 @@ constexpr std::array<EffectLook, 15> kEffects = {{
     {"IceBreak", {0.8f, 0.95f, 1.0f, 1}},
 }};
 constexpr float kEffectSeconds = 1.0f;
+constexpr int kHoleDrawOrder = -1;  // above the cell tiles (-2) and the tray (-3)
 
 // Ties a piece's node to the piece, for the hit test.
 class PieceView : public engine::Component {
@@ -127,6 +128,40 @@ void GameScene::OnStart() {
   flow_->Begin(std::move(level), std::move(config));
   flow_->CreateBgTiles();
   flow_->SetPurchasableBoostersData();
+  FitBoardFrame();
+}
+
+void GameScene::FitBoardFrame() {
+  if (model_.tilePositions.empty()) return;
+  Vec2 lo = model_.tilePositions[0], hi = lo;
+  for (const Vec2& p : model_.tilePositions) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float halfW = model_.blockWidth * 0.5f, halfH = model_.blockHeight * 0.5f;
+  const float margin = model_.blockWidth * 0.22f;
+  if (!tray_) {
+    tray_ = &node().CreateChild("BoardTray");
+    auto& s = tray_->AddComponent<engine::SpriteRenderer>();
+    s.sprite = "Game/BoardBack";
+    s.sortingLayer = "Game";
+    s.sortingOrder = -3;
+  }
+  auto* traySprite = tray_->GetComponent<engine::SpriteRenderer>();
+  traySprite->size = {hi.x - lo.x + 2 * (halfW + margin), hi.y - lo.y + 2 * (halfH + margin)};
+  tray_->set_localPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, 0});
+
+  // The mask covers everything above the tray's top edge.
+  if (boardTopMask && overlay && host().mainCamera) {
+    const engine::Vec3 topScreen = host().mainCamera->WorldToScreenPoint({0, hi.y + halfH + margin, 0});
+    engine::Node* canvas = boardTopMask->parent();
+    const engine::Vec3 local = canvas->InverseTransformPoint(topScreen);
+    const float canvasTop = canvas->RectSize().y * 0.5f;
+    boardTopMask->rect().sizeDelta = {0, std::max(0.0f, canvasTop - local.y)};
+    // Its picture is the whole screen's background, top-aligned, so it matches what lies
+    // behind it exactly.
+    if (engine::Node* picture = boardTopMask->Find("Background")) picture->rect().sizeDelta = {0, canvas->RectSize().y};
+  }
 }
 
 void GameScene::OnUpdate() {
@@ -227,6 +262,8 @@ void GameScene::PieceSpawned(TileEntity& piece) {
 void GameScene::PlacePiece(TileEntity& piece, Vec2 pos) { ViewOf(piece)->set_localPosition(V3(pos)); }
 
 void GameScene::SetDrawOrder(TileEntity& piece, int order) {
+  // A hole is a floor under the pieces: pieces falling through it pass over it.
+  if (piece.kind() == PieceKind::Empty) order = kHoleDrawOrder;
   if (auto* s = ViewOf(piece)->GetComponent<engine::SpriteRenderer>()) s->sortingOrder = order;
 }
 

@@ -45,6 +45,9 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   GameSceneSetup setup;
   GameUi* gameUi = nullptr;  // the HUD (null: nothing shown)
   engine::Node* boardRoot = nullptr;
+  // A strip of the background over the screen above the board, drawn over the pieces:
+  // refill pieces wait there unseen before they drop in.
+  engine::Node* boardTopMask = nullptr;
   BoardEnvironment* environment = nullptr;  // null: a default one owned by the scene
 
   bool loaded() const { return flow_ != nullptr; }
@@ -124,10 +127,13 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   std::unique_ptr<GamePools> pools_;
   std::unique_ptr<GameFlow> flow_;
   engine::Node* backgroundTiles_ = nullptr;
+  engine::Node* tray_ = nullptr;
   engine::Node* effectsRoot_ = nullptr;
   std::array<framework::ObjectPool*, 15> effectPools_{};
   framework::ObjectPool* scoreTextPool_ = nullptr;
   void WireHud();
+  // The tray under the board and the mask above it, fitted to the board just built.
+  void FitBoardFrame();
 
   engine::TweenPtr overlayTween_;
 };

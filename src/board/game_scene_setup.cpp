@@ -33,6 +33,25 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   bg.sprite = "UI/Background";
   bg.raycastTarget = false;
 
+  // The background again, over the pieces but only above the board (the board scene sizes
+  // the strip once the board is built).
+  engine::Node& maskCanvas = scene.CreateRoot("BoardMaskCanvas");
+  maskCanvas.AddComponent<engine::CanvasScaler>();
+  maskCanvas.AddComponent<engine::Canvas>().sortingOrder = 0;
+  engine::Node& strip = engine::CreateUINode(maskCanvas, "AboveBoard");
+  strip.rect().anchorMin = {0, 1};
+  strip.rect().anchorMax = {1, 1};
+  strip.rect().pivot = {0.5f, 1};
+  strip.rect().sizeDelta = {0, 0};
+  strip.AddComponent<engine::RectMask>();
+  engine::Node& stripImage = engine::CreateUINode(strip, "Background");
+  stripImage.rect().anchorMin = {0, 1};
+  stripImage.rect().anchorMax = {1, 1};
+  stripImage.rect().pivot = {0.5f, 1};
+  auto& stripBg = stripImage.AddComponent<engine::Image>();
+  stripBg.sprite = "UI/Background";
+  stripBg.raycastTarget = false;
+
   engine::Node& canvas = scene.CreateRoot("GameCanvas");
   canvas.AddComponent<engine::CanvasScaler>();
   canvas.AddComponent<engine::Canvas>().sortingOrder = 0;
@@ -43,6 +62,7 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   auto& game = controller.AddComponent<GameScene>();
   game.setup = setup;
   game.gameUi = &ui;
+  game.boardTopMask = &strip;
   game.overlay = &canvas;
 }
 

@@ -209,17 +209,19 @@ void GameUi::LayOutScoreGoal(bool withCounters) {
   if (withCounters) {
     // "Target score  1200" on the headline's line.
     scoreGoalHeadline->rect().anchoredPosition = {0, 95};
-    title.rect().sizeDelta = {280, 56};
-    title.rect().anchoredPosition = {-70, 0};
+    title.rect().sizeDelta = {300, 56};
+    title.rect().anchoredPosition = {-65, 0};
+    scoreGoalTitleText->fontSize = 34;
     scoreGoalTitleText->alignment = 5;
     amount.rect().sizeDelta = {150, 56};
-    amount.rect().anchoredPosition = {150, 0};
+    amount.rect().anchoredPosition = {160, 0};
     scoreGoalAmountText->fontSize = 44;
     scoreGoalAmountText->alignment = 3;
   } else {
     scoreGoalHeadline->rect().anchoredPosition = {0, 20};
     title.rect().sizeDelta = {440, 56};
     title.rect().anchoredPosition = {0, 70};
+    scoreGoalTitleText->fontSize = 40;
     scoreGoalTitleText->alignment = 4;
     amount.rect().sizeDelta = {420, 96};
     amount.rect().anchoredPosition = {0, -5};
