@@ -14,6 +14,10 @@
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
 #include "progress/board_popups.h"
+#include "progress/end_level/end_game_popup.h"
+#include "progress/end_level/lose_popup.h"
+#include "progress/end_level/reward_popups.h"
+#include "progress/shop/buy_boosters_popup.h"
 #include "progress/level_goals_popup.h"
 #include "progress/popup.h"
 
@@ -460,20 +464,21 @@ void GameScene::OpenLevelGoalsPopup(std::string_view path, const std::vector<std
 }
 
 void GameScene::OpenWinPopup(std::string_view path, const WinPopupSetup& win) {
-  BaseScene::OpenPopup<progress::WinPopup>(std::string(path), [win](progress::WinPopup& p) { p.Set(win); });
+  BaseScene::OpenPopup<progress::WinPopup>(std::string(path), [win](progress::WinPopup& p) { p.Setup(win); });
 }
 
 void GameScene::OpenDollarPopup(std::string_view path, float amount) {
-  BaseScene::OpenPopup<progress::DollarPopup>(std::string(path), [amount](progress::DollarPopup& p) { p.amount = amount; });
+  BaseScene::OpenPopup<progress::DollarPopup>(std::string(path), [amount](progress::DollarPopup& p) { p.SetDollarCount(amount); });
 }
 
 void GameScene::OpenLosePopup(std::string_view path) {
-  BaseScene::OpenPopup<progress::LosePopup>(std::string(path), [this](progress::LosePopup& p) { p.board = this; });
+  BaseScene::OpenPopup<progress::LosePopup>(std::string(path), [this](progress::LosePopup& p) { p.SetGameScene(this); });
 }
 
 void GameScene::OpenBuyBoostersPopup(std::string_view path, BoosterType type) {
-  BaseScene::OpenPopup<progress::MessagePopup>(std::string(path), [type](progress::MessagePopup& p) {
-    p.SetText(fmt::format("Get more {}", NameOf(type)));
+  BuyBoosterButton* button = gameUi ? gameUi->BoosterButton(type) : nullptr;
+  BaseScene::OpenPopup<progress::BuyBoostersPopup>(std::string(path), [button](progress::BuyBoostersPopup& p) {
+    if (button) p.SetBooster(*button);
   });
 }
 

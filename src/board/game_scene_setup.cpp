@@ -7,6 +7,7 @@
 #include "engine/sprite.h"
 #include "engine/ui.h"
 #include "progress/board_popups.h"
+#include "progress/shop/currency_bars.h"
 
 namespace jollop::board {
 
@@ -63,6 +64,19 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   game.setup = setup;
   game.gameUi = &ui;
   game.boardTopMask = &strip;
+
+  // The coin and dollar balances in the upper corners: rewards fly into them.
+  engine::Node* hud = canvas.Find("Hud");
+  progress::BuyCoinsBar& coins = progress::BuyCoinsBar::Create(*hud, &game);
+  coins.node().rect().anchorMin = coins.node().rect().anchorMax = {0, 1};
+  coins.node().rect().anchoredPosition = {180, -45};
+  coins.node().set_localScale({0.8f, 0.8f, 1});
+  progress::BuyDollarsBar& dollars = progress::BuyDollarsBar::Create(*hud, &game);
+  dollars.node().rect().anchorMin = dollars.node().rect().anchorMax = {1, 1};
+  dollars.node().rect().anchoredPosition = {-180, -45};
+  dollars.node().set_localScale({0.8f, 0.8f, 1});
+  // The popups draw over the bars; the bars' bursts over the popups' backdrops.
+  ui.node().SetAsFirstSibling();
   game.overlay = &canvas;
 }
 

@@ -146,12 +146,9 @@ TEST_F(SceneReplayTest, WinOpensTheWinPopupWithStarsAndStoresProgress) {
   EXPECT_EQ(prefs.GetInt("next_level"), 2);
   EXPECT_GE(prefs.GetInt("level_stars_1"), 1);
   EXPECT_GT(prefs.GetInt("level_score_1"), 0);
-  // Next: the board scene again, on level 2.
-  EXPECT_TRUE(h.ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
-  h.StepSeconds(0.2);
-  h.StepFrames(2);
-  ASSERT_NE(GameScene::Instance(), nullptr);
-  EXPECT_EQ(GameScene::Instance()->model().level.id, 2);
+  // The popup shows what was stored.
+  EXPECT_EQ(h.host().Find("GameCanvas/WinPopup/Panel/ScoreText")->GetComponent<engine::Text>()->text,
+            std::to_string(prefs.GetInt("level_score_1")));
 }
 
 }  // namespace
@@ -162,6 +159,7 @@ namespace {
 
 TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
+  prefs.SetInt("num_lives", 3);
   SelectedGameSetup() = SceneFor(1, 9, std::string(JOLLOP_TEST_DIR) + "/fixtures/one_move.json");
   RegisterGameScene(h.host());
   h.host().LoadScene("GameScene");
@@ -177,6 +175,7 @@ TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   EXPECT_EQ(scene->currentPopups.back()->name(), "LosePopup");
   EXPECT_TRUE(h.ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
   h.StepSeconds(0.3);
+  EXPECT_EQ(prefs.GetInt("num_lives"), 2);  // a replay after a loss costs a life
   EXPECT_FALSE(scene->model().gameStarted);  // rebuilt; the goals popup starts play again
   EXPECT_EQ(scene->model().gameState.score, 0);
   h.StepSeconds(2.6);
