@@ -1,6 +1,7 @@
 #include "progress/level_goals_popup.h"
 
 #include "board/game_scene.h"
+#include "data/lt_localization.h"
 #include "engine/host.h"
 #include "data/lt_localization.h"
 #include "engine/ui.h"

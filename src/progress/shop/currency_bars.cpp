@@ -1,6 +1,7 @@
 #include "progress/shop/currency_bars.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "board/game_scene.h"
 #include "data/game_data.h"
@@ -43,6 +44,19 @@ engine::Node& FlyingSprite(engine::Node& bar, const std::string& sprite) {
   engine::Node& n = ui::Image(bar, "Flying", sprite, {90, 90});
   n.SetActive(false);
   return n;
+}
+
+void Credit(const char* what, const std::function<void(PuzzleMatchManager&)>& credit) {
+  PuzzleMatchManager* m = PuzzleMatchManager::instance;
+  if (!m) {
+    platform::LogError(std::string(what) + " not credited: no game manager");
+    return;
+  }
+  try {
+    credit(*m);
+  } catch (const std::exception& e) {
+    platform::LogError(std::string(what) + " not credited: " + e.what());
+  }
 }
 
 void OpenPaypal(BaseScene* scene) {
@@ -110,9 +124,9 @@ engine::Routine BuyCoinsBar::Burst(int coinsCount, std::function<void()> finishH
     FlyCoinController::Instance().FlyCoin(*coinTemplate, {0, 1}, *icon, kBurstCount, kStartRadius, kWaitTime, kFlyTime,
                                           true, kMaskAlpha);
   co_await engine::Wait(1.0);
-  // The credit lands while the last coins may still be in the air.
-  if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coinsCount);
-  else platform::LogError("coins not credited: no game manager");
+  // The credit lands while the last coins may still be in the air. A credit that fails is
+  // logged and the player still goes on.
+  Credit("coins", [coinsCount](PuzzleMatchManager& m) { m.coinsSystem.BuyCoins(coinsCount); });
   if (finishHandler) finishHandler();
 }
 
@@ -168,8 +182,7 @@ engine::Routine BuyDollarsBar::Burst(float dollarsCount) {
                                           BuyCoinsBar::kStartRadius, BuyCoinsBar::kWaitTime, BuyCoinsBar::kFlyTime, true,
                                           BuyCoinsBar::kMaskAlpha);
   co_await engine::Wait(1.0);
-  if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->dollarsSystem.BuyDollars(dollarsCount);
-  else platform::LogError("dollars not credited: no game manager");
+  Credit("dollars", [dollarsCount](PuzzleMatchManager& m) { m.dollarsSystem.BuyDollars(dollarsCount); });
   if (auto* board = dynamic_cast<board::GameScene*>(scene); board && board->loaded()) board->flow().OpenWinPopup();
 }
 
