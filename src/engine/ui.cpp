@@ -39,6 +39,10 @@ void Graphic::OnCreate() { node().rect(); }
 
 namespace {
 bool InsideRect(const Node& n, Vec2 screen) {
+  // A node scaled down to nothing (a popup that shrank away) covers no point; its matrix
+  // has no inverse.
+  const Vec2 scale = n.lossyScale();
+  if (std::abs(scale.x) < 1e-6f || std::abs(scale.y) < 1e-6f) return false;
   const Vec3 local = n.InverseTransformPoint({screen.x, screen.y, 0});
   return n.LocalRect().Contains(local.xy());
 }
