@@ -211,7 +211,10 @@ void Sequence::MoveTimeline(float pos) {
       item.done = true;
       return;
     }
-    float at = std::min(pos - item.start, item.tween->TotalLength());
+    // Compared as the timeline's length was summed, so that the last step ends exactly
+    // where the timeline does.
+    const float length = item.tween->TotalLength();
+    float at = pos >= item.start + length ? length : pos - item.start;
     if (at < 0) at = -1;  // before the step
     if (at == item.at) return;
     item.at = at;
