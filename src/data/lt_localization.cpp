@@ -7,6 +7,7 @@
 
 #include "data/text_resources.h"
 #include "engine/instances.h"
+#include "framework/widgets/orra_text.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -120,6 +121,8 @@ void LTLocalization::Init() {
   self.language_ = GetLanguageAB(self.systemLanguage_);
   self.Load();
   state.languageType = self.language_;
+  // Localised labels of the framework read their texts through this service.
+  framework::OrraText::SetLookup([](std::string_view key) { return GetText(key); });
 }
 
 void LTLocalization::Load() {

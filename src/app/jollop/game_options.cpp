@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace jollop::app {
 namespace {
@@ -26,13 +27,29 @@ bool ParseSeconds(std::string_view s, double& out) {
 
 }  // namespace
 
+std::string LanguageNameOfCode(std::string_view code) {
+  static constexpr std::pair<std::string_view, std::string_view> kCodes[] = {
+      {"EN", "English"}, {"CN", "ChineseSimplified"}, {"FR", "French"},  {"GE", "German"},
+      {"IT", "Italian"}, {"RU", "Russian"},           {"SP", "Spanish"}, {"PT", "Portuguese"},
+      {"TA", "Thai"},    {"TK", "Turkish"},
+  };
+  for (const auto& [c, name] : kCodes)
+    if (c == code) return std::string(name);
+  return {};
+}
+
 std::string GameUsage() {
   return "Usage: jollop [options]\n"
          "\n"
          "Plays Jollop in a window.\n"
          "\n"
          "Options:\n"
-         "  --level N            open level N (1..200; default 1)\n"
+         "  --scene NAME         the scene start-up leads to: HomeScene (default),\n"
+         "                       LevelScene (the level map) or GameScene (a level)\n"
+         "  --level N            open level N (1..200) instead of the home screen\n"
+         "  --lang CODE          show the texts in one language: EN, CN, FR, GE, IT, RU,\n"
+         "                       SP, PT, TA or TK (default: the system language)\n"
+         "  --fps                show the frames per second\n"
          "  --width W            window width in pixels (default 540)\n"
          "  --height H           window height in pixels (default 960)\n"
          "  --mute               play no sound\n"
@@ -78,10 +95,23 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
       return r;
     } else if (arg == "--mute") {
       o.mute = true;
+    } else if (arg == "--fps") {
+      o.fps = true;
     } else if (arg == "--level") {
       if (!value(v)) return fail("--level needs a number");
       if (!ParseInt(v, o.level) || o.level < 1 || o.level > 200)
         return fail("--level must be a whole number from 1 to 200, not '" + std::string(v) + "'");
+      o.levelGiven = true;
+    } else if (arg == "--scene") {
+      if (!value(v)) return fail("--scene needs a scene name");
+      if (v != "HomeScene" && v != "LevelScene" && v != "GameScene")
+        return fail("--scene must be HomeScene, LevelScene or GameScene, not '" + std::string(v) + "'");
+      o.scene = std::string(v);
+    } else if (arg == "--lang") {
+      if (!value(v)) return fail("--lang needs a language code");
+      if (LanguageNameOfCode(v).empty())
+        return fail("--lang must be one of EN, CN, FR, GE, IT, RU, SP, PT, TA, TK, not '" + std::string(v) + "'");
+      o.language = std::string(v);
     } else if (arg == "--width" || arg == "--height") {
       if (!value(v)) return fail(std::string(arg) + " needs a number of pixels");
       int px = 0;
@@ -110,6 +140,8 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
       return fail("unknown option '" + std::string(arg) + "'");
     }
   }
+  if (o.levelGiven && !o.scene.empty() && o.scene != "GameScene")
+    return fail("--level opens a level; it cannot go with --scene " + o.scene);
   if (!o.screenshot() && (afterGiven || !o.taps.empty())) return fail("--after and --tap need --screenshot FILE");
   for (const auto& t : o.taps)
     if (t.x < 0 || t.y < 0 || t.x >= o.width || t.y >= o.height)

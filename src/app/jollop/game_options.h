@@ -1,12 +1,17 @@
 #pragma once
 // The options of the `jollop` executable, read from its command line.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jollop::app {
 
 struct GameOptions {
   int level = 1;                 // --level N: the level to open (1..200)
+  bool levelGiven = false;       // --level was given: start-up leads to that level's board
+  std::string scene;             // --scene NAME: the scene start-up leads to (default HomeScene)
+  std::string language;          // --lang CODE: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK
+  bool fps = false;              // --fps: the frames-per-second overlay
   int width = 540;               // --width W, --height H: window size (window units)
   int height = 960;
   bool mute = false;             // --mute: no sound at all
@@ -33,6 +38,9 @@ struct ParsedOptions {
 // Reads the command line (argv[0] is the program). The data directory is left empty when
 // not given; DefaultDataDir() is the usual choice then.
 ParsedOptions ParseGameOptions(int argc, const char* const* argv);
+// The system language name a --lang code stands for ("CN" -> "ChineseSimplified"); empty
+// for an unknown code.
+std::string LanguageNameOfCode(std::string_view code);
 // The --help text.
 std::string GameUsage();
 // $XDG_DATA_HOME/jollop, else $HOME/.local/share/jollop, else ./jollop-data.

@@ -1,8 +1,10 @@
 // The game as the player gets it: the first scene brings up the framework (tables, saves,
-// server time, texts) and then opens the board of the chosen level.
+// server time, texts) and then opens the home screen (or the scene asked for).
 #include "app/jollop/game_setup.h"
 
 #include "board/game_scene_setup.h"
+#include "progress/level_progress.h"
+#include "progress/screens/game_screens.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
@@ -11,9 +13,13 @@ namespace jollop::app {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
-  // Until the home screen and the level map exist, start-up leads straight to the board.
-  host.RegisterScene("StartScene", [](engine::Scene& scene) { data::BuildStartScene(scene, "GameScene"); });
-  board::RegisterGameScene(host);
+  std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
+  if (options.levelGiven) {
+    progress::LevelProgress::SetLastSelectedLevel(options.level);
+    next = progress::kGameScene;
+  }
+  host.RegisterScene("StartScene", [next](engine::Scene& scene) { data::BuildStartScene(scene, next); });
+  progress::RegisterGameScreens(host);
   board::SelectedGameSetup().level = options.level;
   host.LoadScene("StartScene");
 }

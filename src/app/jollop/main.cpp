@@ -125,5 +125,6 @@ int main(int argc, char** argv) {
   if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
   if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
   jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION);
+  if (!options.language.empty()) services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
   return options.screenshot() ? RunScreenshot(options, services) : RunWindowed(options, services);
 }

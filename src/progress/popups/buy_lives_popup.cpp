@@ -1,0 +1,81 @@
+#include "progress/popups/buy_lives_popup.h"
+
+#include <algorithm>
+
+#include "data/lt_localization.h"
+#include "engine/host.h"
+#include "platform/platform.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/screens/screen_parts.h"
+#include "progress/ui_kit.h"
+
+namespace jollop::progress {
+namespace {
+constexpr int kFullLives = 5;
+}
+
+void BuyLivesPopup::OnStart() {
+  Popup::OnStart();
+  if (refillButton) refillButton->Init([this] { Refill(); });
+  lives_ = PuzzleMatchManager::instance ? PuzzleMatchManager::instance->livesSystem : nullptr;
+  const int lives = platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0);
+  const int maxLives = lives_ ? lives_->Config().maxLives : kFullLives;
+  if (lives_)
+    subscription_ = lives_->Subscribe([this](LivesSystem::TimeSpan, int n) { UpdateDisplay(n); },
+                                      [this](int n) {
+                                        UpdateDisplay(n);
+                                        const int max = lives_ ? lives_->Config().maxLives : kFullLives;
+                                        if (refillButton) refillButton->set_interactable(n < max);
+                                      });
+  if (refillButton && lives >= maxLives) refillButton->set_interactable(false);
+  UpdateDisplay(lives);
+}
+
+void BuyLivesPopup::OnDestroy() {
+  if (lives_ && PuzzleMatchManager::instance && PuzzleMatchManager::instance->livesSystem == lives_)
+    lives_->Unsubscribe(subscription_);
+}
+
+void BuyLivesPopup::UpdateDisplay(int lives) {
+  const int shown = std::clamp(lives, 0, kFullLives);
+  if (livesText)
+    livesText->text = shown == kFullLives ? data::LTLocalization::GetText(data::text_key::kLivesFullPopup)
+                                          : std::to_string(shown) + "\\" + std::to_string(kFullLives);
+  if (slider) slider->set_value(static_cast<float>(shown) / kFullLives);
+}
+
+void BuyLivesPopup::Refill() {
+  if (lives_) lives_->RefillLives();
+  else platform::Prefs().SetInt(LivesSystem::kNumLivesKey, kFullLives);
+  if (lifeParticles) lifeParticles->Play();
+  if (host().audio) host().audio->PlayEffect("BuyPopButton", 1.0f);
+  if (refillButton) refillButton->set_interactable(false);
+}
+
+void RegisterBuyLivesPopup(engine::Resources& res) {
+  res.RegisterPrefab("Popups/BuyLivesPopup", [](engine::Node& root) {
+    const engine::Vec2 size{900, 1000};
+    engine::Node& panel = ui::PopupFrame(root, size, "");
+    Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), data::text_key::kBuyLivesTitle);
+    auto& popup = root.AddComponent<BuyLivesPopup>();
+    engine::Node& heart = ui::Image(panel, "Heart", "UI/Heart", {260, 260}, {0, 210});
+    popup.lifeParticles = &heart.AddComponent<engine::ParticleEffect>();
+    popup.lifeParticles->effect = "Spawn";
+    popup.lifeParticles->color = {1, 0.45f, 0.55f, 1};
+    engine::Node& track = ui::Image(panel, "LivesSlider", "UI/BarBack", {640, 90}, {0, 20});
+    engine::Node& fill = ui::Image(track, "Fill", "UI/BarFill", {640, 90});
+    fill.StretchToParent();
+    auto& slider = track.AddComponent<engine::Slider>();
+    slider.interactable = false;
+    slider.fillRect = &fill;
+    popup.slider = &slider;
+    popup.livesText = &ui::Text(track, "LivesText", {0, 2}, {400, 80}, 54, "", ui::kCaption);
+    LocalText(panel, "Message", data::text_key::kBuyLivesMessage, {0, -110}, {760, 140}, 46, ui::kPanelInk);
+    AnimatedButton& refill = ui::Button(panel, "RefillButton", "", {0, -320}, {480, 170});
+    LocaliseLabel(refill, data::text_key::kBuyLivesRefill);
+    popup.refillButton = &refill.node().AddComponent<RewardedVideoButton>();
+    ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.Close(); });
+  });
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,35 @@
+#pragma once
+// The buy-lives popup: the stock as a bar and a text, a refill for a rewarded video, and a
+// close button. It stays open after the refill.
+#include "engine/animation.h"
+#include "engine/resources.h"
+#include "engine/ui.h"
+#include "progress/game/rewarded_video_button.h"
+#include "progress/lives_system.h"
+#include "progress/popup.h"
+
+namespace jollop::progress {
+
+class BuyLivesPopup : public Popup {
+ public:
+  RewardedVideoButton* refillButton = nullptr;
+  engine::Slider* slider = nullptr;
+  engine::Text* livesText = nullptr;
+  engine::ParticleEffect* lifeParticles = nullptr;
+
+  // "Full" at 5, else "N\5"; the slider at min(lives, 5) / 5.
+  void UpdateDisplay(int lives);
+  void Refill();
+
+ protected:
+  void OnStart() override;
+  void OnDestroy() override;
+
+ private:
+  LivesSystem* lives_ = nullptr;
+  LivesSystem::SubscriptionId subscription_ = 0;
+};
+
+void RegisterBuyLivesPopup(engine::Resources& resources);
+
+}  // namespace jollop::progress
