@@ -9,6 +9,7 @@
 #include "engine/host.h"
 #include "engine/resources.h"
 #include "engine/tween.h"
+#include "framework/audio/sound_manager.h"
 #include "platform/log.h"
 #include "progress/board_popups.h"
 #include "progress/level_goals_popup.h"
@@ -239,7 +240,13 @@ void GameScene::TriggerAnimation(TileEntity& piece, std::string_view trigger) {
 // --- effects and sounds ---
 
 void GameScene::PlaySound(std::string_view name) {
-  if (host().audio) host().audio->PlayEffect(std::string(name), 1.0f);
+  // Through the kit's sound manager and its switch; a board run without the framework
+  // (tools, a bare scene) plays straight to the output.
+  if (framework::SoundManager* sounds = framework::SoundManager::Instance()) {
+    sounds->PlaySound(name);
+  } else if (host().audio) {
+    host().audio->PlayEffect(std::string(name), 1.0f);
+  }
 }
 
 framework::ObjectPool& GameScene::EffectPool(EffectKind kind) { return *effectPools_[static_cast<int>(kind)]; }

@@ -8,11 +8,13 @@
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "services/service_startup.h"
 
 namespace jollop::app {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
+  services::RegisterStartupServices();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);

@@ -1,0 +1,77 @@
+#pragma once
+// The outside SDKs of a phone, played by stand-ins where the platform has none: the ad
+// network, the remote settings, the game services, the attribution service and the haptics.
+// One component on the framework root owns them, makes them current for the platform and
+// advances them every frame; on destruction the platform gets its earlier services back.
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_ad_network.h"
+
+namespace jollop::platform::sim {
+class FileRemoteSettings;
+class RecordingGameServices;
+class RecordingHaptics;
+class SimAttribution;
+}  // namespace jollop::platform::sim
+
+namespace jollop::services {
+
+struct StandInOptions {
+  // Ads fill at once after a short latency; rewarded videos run long enough to pay.
+  platform::sim::SimAdNetwork::Options ads = DefaultAds();
+  // A JSON file of integer settings; empty: "remote_settings.json" of the shipped data.
+  std::string remoteSettingsFile;
+  double remoteSettingsDelay = 0.2;
+  bool signInSucceeds = true;
+  // The install network the attribution reports ("FREE": organic) and after how long.
+  std::string attributionNetwork = "FREE";
+  double attributionDelay = 1.0;
+  // Where attribution events are appended; empty: not written to a file.
+  std::string attributionEventFile;
+
+  static platform::sim::SimAdNetwork::Options DefaultAds();
+};
+
+class StandInSdks : public engine::Component {
+ public:
+  static constexpr const char* kNodeName = "StandInSdks";
+
+  // The options the next stand-ins start with (a fresh host starts from the defaults).
+  static void Configure(StandInOptions options);
+  static const StandInOptions& Configured();
+  // Adds the stand-ins under `root` (once); null-safe access to the living set.
+  static StandInSdks& Install(engine::Node& root);
+  static StandInSdks* Instance();
+
+  // The stand-ins in use; null where the platform already had a real service.
+  platform::sim::SimAdNetwork* ads() const { return ads_.get(); }
+  platform::sim::FileRemoteSettings* remoteSettings() const { return remote_.get(); }
+  platform::sim::RecordingGameServices* gameServices() const { return games_.get(); }
+  platform::sim::SimAttribution* attribution() const { return attribution_.get(); }
+  platform::sim::RecordingHaptics* haptics() const { return haptics_.get(); }
+
+  StandInSdks();
+  ~StandInSdks() override;
+
+ protected:
+  void OnCreate() override;
+  void OnUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  void Tick(double dt);
+
+  StandInOptions options_;
+  std::unique_ptr<platform::sim::SimAdNetwork> ads_;
+  std::unique_ptr<platform::sim::FileRemoteSettings> remote_;
+  std::unique_ptr<platform::sim::RecordingGameServices> games_;
+  std::unique_ptr<platform::sim::SimAttribution> attribution_;
+  std::unique_ptr<platform::sim::RecordingHaptics> haptics_;
+  platform::Services previous_;
+  bool installed_ = false;
+};
+
+}  // namespace jollop::services

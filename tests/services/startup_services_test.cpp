@@ -1,0 +1,71 @@
+// The services as start-up leaves them: the facade initialised with the settings asset, the
+// device id, sign-in, the sound services and the attribution handler in place; and a start
+// without any of the outside services still finishing with clear log lines.
+#include <regex>
+
+#include "data/utility.h"
+#include "framework/audio/audio_manager.h"
+#include "framework/audio/sound_manager.h"
+#include "platform/sim/recording_game_services.h"
+#include "services/kochava_attribute_handler.h"
+#include "services/plugin_manager.h"
+#include "services_world.h"
+
+namespace jollop::services {
+namespace {
+
+using testing::ServicesWorld;
+
+TEST_F(ServicesWorld, StartUpBringsUpEveryServiceInItsPlace) {
+  Launch();
+  PluginManager& plugins = PluginManager::Instance();
+  ASSERT_TRUE(plugins.initialized());
+  ASSERT_NE(plugins.adsManager(), nullptr);
+  EXPECT_EQ(plugins.adsManager()->rewardedAdUnitId1, "jollop-rewarded-1");
+  EXPECT_EQ(plugins.adsManager()->bannerAdUnitId, "jollop-banner");
+  EXPECT_EQ(plugins.deviceId(), data::Utility::Md5Sum("device-1"));
+  EXPECT_TRUE(std::regex_match(plugins.deviceId(), std::regex("[0-9a-f]{32}")));
+  EXPECT_NE(framework::AudioManager::Instance(), nullptr);
+  EXPECT_NE(framework::SoundManager::Instance(), nullptr);
+  EXPECT_NE(framework::BackgroundMusic::Instance(), nullptr);
+  EXPECT_NE(KochavaAttributeHandler::Instance(), nullptr);
+
+  h().StepSeconds(1);
+  EXPECT_TRUE(h().log().Contains("You've successfully logged in"));
+  EXPECT_TRUE(standIns().gameServices()->IsSignedIn());
+  ASSERT_TRUE(standIns().gameServices()->Config().has_value());
+  EXPECT_TRUE(standIns().gameServices()->Config()->enableSavedGames);
+  // The SDK is initialised with the asset's key, with the privacy flags and the banner set.
+  EXPECT_EQ(standIns().ads()->SdkKey(), "jollop-desktop-sdk-key");
+  EXPECT_EQ(standIns().ads()->HasUserConsent(), true);
+  EXPECT_EQ(standIns().ads()->IsAgeRestrictedUser(), false);
+  EXPECT_EQ(standIns().ads()->DoNotSell(), false);
+  ASSERT_NE(standIns().ads()->FindBanner("jollop-banner"), nullptr);
+  EXPECT_EQ(standIns().ads()->FindBanner("jollop-banner")->background, platform::kOpaqueBlack);
+}
+
+TEST_F(ServicesWorld, FailedSignInIsOnlyLoggedAndScoresAreNotSent) {
+  StandInOptions options;
+  options.signInSucceeds = false;
+  Launch(options);
+  h().StepSeconds(1);
+  EXPECT_TRUE(h().log().Contains("Login failed for some reason"));
+  PluginManager::Instance().SubmitScore(7);
+  h().StepSeconds(1);
+  EXPECT_TRUE(standIns().gameServices()->ScoreReports().empty());
+  EXPECT_FALSE(h().log().Contains("Update Score"));
+}
+
+TEST_F(ServicesWorld, SignedInScoreReportGoesToTheConfiguredLeaderboard) {
+  Launch();
+  h().StepSeconds(1);
+  PluginManager::Instance().SubmitScore(7);
+  h().StepSeconds(1);
+  ASSERT_EQ(standIns().gameServices()->ScoreReports().size(), 1u);
+  EXPECT_EQ(standIns().gameServices()->ScoreReports()[0].score, 7);
+  EXPECT_EQ(standIns().gameServices()->ScoreReports()[0].leaderboardId, "jollop_levels");
+  EXPECT_TRUE(h().log().Contains("Update Score Success"));
+}
+
+}  // namespace
+}  // namespace jollop::services
