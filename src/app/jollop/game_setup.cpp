@@ -5,6 +5,7 @@
 #include "board/game_scene_setup.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
@@ -15,6 +16,7 @@ namespace jollop::app {
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
+  progress::RateManager::RegisterService();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);

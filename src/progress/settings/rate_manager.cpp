@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "progress/base_scene.h"
 #include "progress/popup.h"
+#include "progress/screens/home_scene.h"
 
 namespace jollop::progress {
 namespace {
@@ -17,9 +18,15 @@ RateManager* g_instance = nullptr;
 RateManager* RateManager::Instance() { return g_instance; }
 
 void RateManager::RegisterService() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
   data::OrraGameFramework::RegisterService(kServiceOrder, [](engine::Node& root) {
     if (!root.GetComponent<RateManager>()) root.AddComponent<RateManager>();
   });
+  HomeScene::actions().popRateView = [] {
+    if (RateManager* manager = Instance(); manager && HomeScene::Instance()) manager->PopRateView(*HomeScene::Instance());
+  };
 }
 
 void RateManager::OnCreate() {

@@ -15,11 +15,12 @@ class RateManager : public engine::Component {
   static constexpr const char* kAllowRateKey = "allow_rate";
   static constexpr const char* kPopupPath = "Popups/RateUsPopup";
   // The framework root adds its services in this order; the rating manager comes last.
-  static constexpr int kServiceOrder = 90;
+  static constexpr int kServiceOrder = 500;
 
   // The live manager, or null.
   static RateManager* Instance();
-  // Adds a RateManager to the framework root among its start-up services.
+  // Adds a RateManager to the framework root among its start-up services and lets the
+  // home screen's start ask it for the prompt. Later calls do nothing.
   static void RegisterService();
 
   int bootTimes = 0;

@@ -46,12 +46,12 @@ class DailySignIn {
   static std::optional<int> CoinsForDay(int dayIndex);
 
   int dayCount() const { return dayCount_; }
-  server::ClaimTimerObject& timer() { return timer_; }
+  server::ClaimTimerObject& timer() { return *timer_; }
 
  private:
   void Refresh();
 
-  server::ClaimTimerObject& timer_;
+  server::ClaimTimerObject* timer_;
   server::ClaimClock now_;
   int dayCount_;
 };
