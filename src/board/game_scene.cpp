@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "board/level_format.h"
+#include "data/lt_localization.h"
 #include "engine/animation.h"
 #include "engine/host.h"
 #include "engine/resources.h"
@@ -306,7 +307,11 @@ void GameScene::SetCameraHalfHeight(float halfHeight) {
 // --- HUD ---
 
 void GameScene::SetLimitTitle(std::string_view title) {
-  if (hud.limitTitle) hud.limitTitle->text = std::string(title);
+  // The rules name the limit; the player reads it in their language.
+  if (!hud.limitTitle) return;
+  if (title == "Moves") hud.limitTitle->text = data::LTLocalization::GetText(data::text_key::kHudMoves);
+  else if (title == "Time") hud.limitTitle->text = data::LTLocalization::GetText(data::text_key::kHudTime);
+  else hud.limitTitle->text = std::string(title);
 }
 void GameScene::SetLimitText(std::string_view text) {
   if (hud.limitText) hud.limitText->text = std::string(text);
@@ -360,7 +365,7 @@ void GameScene::UpdateGoals(const GameState& state) {
     if (auto* b = dynamic_cast<const CollectBlockGoal*>(g)) left = std::max(0, b->amount - state.Blocks(b->blockType));
     else if (auto* c = dynamic_cast<const CollectBlockerGoal*>(g)) left = std::max(0, c->amount - state.Blockers(c->blockerType));
     else if (auto* s = dynamic_cast<const ReachScoreGoal*>(g)) left = std::max(0, s->score - state.score);
-    goalTexts_[i]->text = g->IsComplete(state) ? "OK" : std::to_string(left);
+    goalTexts_[i]->text = g->IsComplete(state) ? data::LTLocalization::GetText(data::text_key::kOk) : std::to_string(left);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "board/game_scene_setup.h"
 
+#include "data/lt_localization.h"
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
@@ -62,7 +63,7 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   GameHud hud;
   hud.limitTitle = &HudText(top, "LimitTitle", {-380, 90}, 44, "");
   hud.limitText = &HudText(top, "LimitText", {-380, 10}, 84, "");
-  HudText(top, "ScoreTitle", {380, 90}, 44, "Score");
+  HudText(top, "ScoreTitle", {380, 90}, 44, data::LTLocalization::GetText(data::text_key::kScore));
   hud.scoreText = &HudText(top, "ScoreText", {380, 10}, 72, "0");
   engine::Node& goals = engine::CreateUINode(top, "Goals", {440, 170});
   goals.rect().anchoredPosition = {0, 30};

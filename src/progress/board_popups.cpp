@@ -4,12 +4,18 @@
 
 #include "board/game_scene.h"
 #include "board/game_scene_setup.h"
+#include "data/lt_localization.h"
 #include "engine/host.h"
 #include "engine/ui.h"
+#include "progress/game/puzzle_match_manager.h"
 #include "progress/level_goals_popup.h"
+#include "progress/scene_transition.h"
 
 namespace jollop::progress {
 namespace {
+
+using data::LTLocalization;
+namespace key = data::text_key;
 
 engine::Text& AddText(engine::Node& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size, float fontSize,
                       const std::string& text = "") {
@@ -59,28 +65,37 @@ engine::Routine MessagePopup::CloseLater() {
 
 void WinPopup::Set(const board::WinPopupSetup& setup) {
   result = setup;
-  SetTitle(fmt::format("Level {}", setup.level));
-  SetText(fmt::format("Score {}\nCoins +{}", setup.score, setup.coins));
+  SetTitle(LTLocalization::GetText(key::kLevel, {std::to_string(setup.level)}));
+  SetText(fmt::format("{} {}\n{} +{}", LTLocalization::GetText(key::kScore), setup.score,
+                      LTLocalization::GetText(key::kCoins), setup.coins));
   for (int i = 0; i < 3; ++i)
     if (stars[i]) stars[i]->sprite = i < setup.stars ? "UI/StarFilled" : "UI/StarEmpty";
 }
 
 void WinPopup::Next() {
-  board::SelectedGameSetup().level = result.level + 1;
-  if (!host().resources().TextExists("Levels/" + std::to_string(result.level + 1))) board::SelectedGameSetup().level = 1;
-  board::SelectedGameSetup().levelFile.clear();
-  host().LoadScene("GameScene");
+  // Back to the level map, which shows the level just unlocked.
+  Close();
+  Transition::LoadLevel("LevelScene", 1.0f, engine::Color::Black());
 }
 
 void LosePopup::Replay() {
+  // A replay costs a life; with none left the buy-lives popup opens instead.
   board::GameScene* scene = board;
+  LivesSystem* lives = PuzzleMatchManager::instance ? PuzzleMatchManager::instance->livesSystem : nullptr;
+  if (lives) lives->RemoveLife();
+  if (lives && lives->Lives() <= 0) {
+    BaseScene* parent = parentScene;
+    Close();
+    if (parent) parent->OpenPopup<Popup>("Popups/BuyLivesPopup");
+    return;
+  }
   Close();
   if (scene && scene->loaded()) scene->flow().ResetLevelData();
 }
 
 void DollarPopup::OnStart() {
   MessagePopup::OnStart();
-  SetText(fmt::format("${:.2f} for this level!", amount));
+  SetText(fmt::format("${:.2f}\n{}", amount, LTLocalization::GetText(key::kDollarMessage)));
 }
 
 void DollarPopup::Collect() {
@@ -97,7 +112,7 @@ void RegisterBoardPopups(engine::Resources& res) {
     engine::Node& panel = engine::CreateUINode(root, "Panel", {900, 620});
     panel.AddComponent<engine::Image>().sprite = "UI/Panel";
     auto& popup = root.AddComponent<LevelGoalsPopup>();
-    popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, "Goals").node();
+    popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, LTLocalization::GetText(key::kGoalsTitle)).node();
     popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, 200}, {800, 120}, 64);
     engine::Node& group = engine::CreateUINode(panel, "GoalGroup", {820, 220});
     group.rect().anchoredPosition = {0, -40};
@@ -106,7 +121,7 @@ void RegisterBoardPopups(engine::Resources& res) {
   });
 
   res.RegisterPrefab("Popups/WinPopup", [](engine::Node& root) {
-    auto& popup = Frame<WinPopup>(root, {900, 1100}, "Level complete");
+    auto& popup = Frame<WinPopup>(root, {900, 1100}, LTLocalization::GetText(key::kWinTitle));
     engine::Node& panel = *root.Find("Panel");
     for (int i = 0; i < 3; ++i) {
       engine::Node& star = engine::CreateUINode(panel, "Star" + std::to_string(i + 1), {170, 170});
@@ -115,37 +130,36 @@ void RegisterBoardPopups(engine::Resources& res) {
       popup.stars[i]->sprite = "UI/StarEmpty";
     }
     popup.body->node().rect().anchoredPosition = {0, -20};
-    AddButton(panel, "NextButton", "Next", {0, -380}).onClick.AddListener([&popup] { popup.Next(); });
+    AddButton(panel, "NextButton", LTLocalization::GetText(key::kContinue), {0, -380}).onClick.AddListener([&popup] { popup.Next(); });
   });
 
   res.RegisterPrefab("Popups/LosePopup", [](engine::Node& root) {
-    auto& popup = Frame<LosePopup>(root, {900, 900}, "Out of moves");
-    popup.body->text = "The goals are not reached yet.";
-    AddButton(*root.Find("Panel"), "ReplayButton", "Replay", {0, -280}, "Orange").onClick.AddListener([&popup] {
+    auto& popup = Frame<LosePopup>(root, {900, 900}, LTLocalization::GetText(key::kLoseTitle));
+    AddButton(*root.Find("Panel"), "ReplayButton", LTLocalization::GetText(key::kReplay), {0, -280}, "Orange").onClick.AddListener([&popup] {
       popup.Replay();
     });
   });
 
   res.RegisterPrefab("Popups/DollarPopup", [](engine::Node& root) {
-    auto& popup = Frame<DollarPopup>(root, {900, 900}, "Cash reward");
-    AddButton(*root.Find("Panel"), "CollectButton", "Collect", {0, -280}).onClick.AddListener([&popup] {
+    auto& popup = Frame<DollarPopup>(root, {900, 900}, LTLocalization::GetText(key::kDollarTitle));
+    AddButton(*root.Find("Panel"), "CollectButton", LTLocalization::GetText(key::kCollect), {0, -280}).onClick.AddListener([&popup] {
       popup.Collect();
     });
   });
 
-  auto notice = [&res](const std::string& path, const std::string& title, const std::string& text, float seconds) {
-    res.RegisterPrefab(path, [title, text, seconds](engine::Node& root) {
-      auto& popup = Frame<MessagePopup>(root, {900, 700}, title);
-      popup.body->text = text;
+  auto notice = [&res](const std::string& path, std::string_view titleKey, std::string_view textKey, float seconds) {
+    res.RegisterPrefab(path, [titleKey, textKey, seconds](engine::Node& root) {
+      auto& popup = Frame<MessagePopup>(root, {900, 700}, LTLocalization::GetText(titleKey));
+      popup.body->text = textKey.empty() ? std::string() : LTLocalization::GetText(textKey);
       popup.autoCloseSeconds = seconds;
       if (seconds <= 0)
-        AddButton(*root.Find("Panel"), "CloseButton", "OK", {0, -220}).onClick.AddListener([&popup] { popup.Close(); });
+        AddButton(*root.Find("Panel"), "CloseButton", LTLocalization::GetText(key::kOk), {0, -220}).onClick.AddListener([&popup] { popup.Close(); });
     });
   };
-  notice("Popups/BoosterAwardPopup", "Bonus!", "Your moves left become boosters.", 1.5f);
-  notice("Popups/RegenLevelPopup", "No more moves", "Shuffling the board...", 3.0f);
-  notice("Popups/BuyBoostersPopup", "Boosters", "", 0);
-  notice("Popups/ExitGamePopup", "Leave level?", "Your progress on this level will be lost.", 0);
+  notice("Popups/BoosterAwardPopup", key::kBoosterAwardTitle, key::kBoosterAwardMessage, 1.5f);
+  notice("Popups/RegenLevelPopup", key::kRegenLevel3, {}, 3.0f);
+  notice("Popups/BuyBoostersPopup", key::kShopTitle, {}, 0);
+  notice("Popups/ExitGamePopup", key::kExitLevelTitle, key::kExitLevelMessage, 0);
 }
 
 }  // namespace jollop::progress

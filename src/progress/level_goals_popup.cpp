@@ -1,6 +1,7 @@
 #include "progress/level_goals_popup.h"
 
 #include "board/game_scene.h"
+#include "data/lt_localization.h"
 #include "engine/host.h"
 #include "engine/ui.h"
 
@@ -32,7 +33,8 @@ void LevelGoalsPopup::SetGoals(const std::vector<std::shared_ptr<const board::Go
   for (const auto& g : goals) {
     if (auto* score = dynamic_cast<const board::ReachScoreGoal*>(g.get())) {
       reachScore = true;
-      if (scoreTarget) scoreTarget->text = "Reach " + std::to_string(score->score) + " points";
+      if (scoreTarget) scoreTarget->text =
+          data::LTLocalization::GetText(data::text_key::kGoalReachScore, {std::to_string(score->score)});
       continue;
     }
     if (goalGroup) CreateGoalWidget(*goalGroup, *g);

@@ -146,12 +146,12 @@ TEST_F(SceneReplayTest, WinOpensTheWinPopupWithStarsAndStoresProgress) {
   EXPECT_EQ(prefs.GetInt("next_level"), 2);
   EXPECT_GE(prefs.GetInt("level_stars_1"), 1);
   EXPECT_GT(prefs.GetInt("level_score_1"), 0);
-  // Next: the board scene again, on level 2.
+  // Next: a fade back to the level map.
+  h.host().RegisterScene("LevelScene", [](engine::Scene& s) { s.CreateRoot("LevelScene"); });
   EXPECT_TRUE(h.ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
-  h.StepSeconds(0.2);
-  h.StepFrames(2);
-  ASSERT_NE(GameScene::Instance(), nullptr);
-  EXPECT_EQ(GameScene::Instance()->model().level.id, 2);
+  h.StepSeconds(1.5);
+  EXPECT_EQ(h.host().activeScene().name(), "LevelScene");
+  EXPECT_EQ(GameScene::Instance(), nullptr);
 }
 
 }  // namespace

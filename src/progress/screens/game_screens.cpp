@@ -25,8 +25,9 @@ void BuildBoardScene(engine::Scene& scene) {
   if (manager) setup.level = manager->lastSelectedLevel();
   board::BuildGameScene(scene, setup);
   if (!manager) return;
-  if (engine::Node* n = scene.Find("GameScene"))
-    if (auto* game = n->GetComponent<board::GameScene>()) game->environment = &manager->boardEnvironment();
+  // The scene is not active while it is built: look through its roots.
+  for (std::size_t i = 0; i < scene.rootCount(); ++i)
+    if (auto* game = scene.root(i)->GetComponent<board::GameScene>()) game->environment = &manager->boardEnvironment();
 }
 
 }  // namespace

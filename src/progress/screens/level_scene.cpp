@@ -45,6 +45,7 @@ class PathPlacer : public engine::CloneableComponent<PathPlacer, framework::Loop
     if (!button) return;
     button->UpdateItem(index);
     const int level = button->numLevel;
+    node().set_name("Level" + std::to_string(level));  // "Map/Content/Level12"
     const float x = PathX(level);
     button->node().set_localPosition({x, 0, 0});
     // Dots from this level up towards the next one (half a row above).
