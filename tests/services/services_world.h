@@ -56,6 +56,7 @@ class ServicesWorld : public ::testing::Test {
   void Launch(services::StandInOptions options = {}) {
     headless.reset();
     headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, JOLLOP_RESOURCE_DIR});
+    headless->host().audio = audioOutput;
     services::StandInSdks::Configure(std::move(options));
     data::OrraGameFramework::Instance().Init(nullptr);
     for (int i = 0; i < 10 && !data::OrraGameFramework::Instance().finished(); ++i) headless->StepFrame();
@@ -83,6 +84,7 @@ class ServicesWorld : public ::testing::Test {
   services::StandInSdks& standIns() { return *services::StandInSdks::Instance(); }
   engine::HeadlessHost& h() { return *headless; }
 
+  engine::AudioOutput* audioOutput = nullptr;  // the launched host's audio, when set
   TempDir dir;
   FakeHostActivity activity;
   std::unique_ptr<platform::desktop::SqlitePreferences> prefs;

@@ -69,3 +69,32 @@ TEST_F(ServicesWorld, SignedInScoreReportGoesToTheConfiguredLeaderboard) {
 
 }  // namespace
 }  // namespace jollop::services
+
+namespace jollop::services {
+namespace {
+
+TEST_F(ServicesWorld, MissingOutsideServicesAreLoggedAndTheGameGoesOn) {
+  StandInOptions options;
+  options.provide = {false, false, false, false, false};
+  Launch(options);
+  for (const char* line : {"ads: no ad-mediation SDK; the game runs without adverts",
+                           "ads: no remote-settings service; the stored ad settings apply",
+                           "plugin manager: no game services; sign-in and the leaderboard are off",
+                           "attribution: no attribution service; the install counts as organic"})
+    EXPECT_TRUE(h().log().Contains(line)) << line;
+  PluginManager& plugins = PluginManager::Instance();
+  plugins.RequestInterstitial(AdsPosition::GameEnd);
+  plugins.ShowBanner();
+  plugins.SubmitScore(3);
+  plugins.ShowLeaderBoard();
+  EXPECT_FALSE(plugins.IsRewardedAdsReady());
+  EXPECT_FALSE(KochavaAttributeHandler::HaveCashOut());
+  KochavaAttributeHandler::Instance()->TrackLevelMilestone(20);
+  EXPECT_TRUE(h().log().Contains("attribution: no attribution service; the level event is not sent"));
+  framework::AudioManager::Instance()->Vibrate(framework::VibrateLevel::Heavy);
+  h().StepSeconds(5);  // frames keep running
+  EXPECT_TRUE(data::OrraGameFramework::Instance().finished());
+}
+
+}  // namespace
+}  // namespace jollop::services

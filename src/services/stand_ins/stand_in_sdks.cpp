@@ -53,26 +53,26 @@ void StandInSdks::OnCreate() {
   options_ = Options();
   previous_ = platform::Current();
   platform::Services services = previous_;
-  if (!services.ads) {
+  if (!services.ads && options_.provide.ads) {
     ads_ = std::make_unique<platform::sim::SimAdNetwork>(options_.ads);
     services.ads = ads_.get();
   }
-  if (!services.remoteSettings) {
+  if (!services.remoteSettings && options_.provide.remoteSettings) {
     std::string file = options_.remoteSettingsFile;
     if (file.empty()) file = data::TextResources::Root() + "/remote_settings.json";
     remote_ = std::make_unique<platform::sim::FileRemoteSettings>(file, options_.remoteSettingsDelay);
     services.remoteSettings = remote_.get();
   }
-  if (!services.gameServices) {
+  if (!services.gameServices && options_.provide.gameServices) {
     games_ = std::make_unique<platform::sim::RecordingGameServices>(options_.signInSucceeds);
     services.gameServices = games_.get();
   }
-  if (!services.attribution) {
+  if (!services.attribution && options_.provide.attribution) {
     attribution_ = std::make_unique<platform::sim::SimAttribution>(options_.attributionNetwork, options_.attributionDelay);
     attribution_->SetEventFile(options_.attributionEventFile);
     services.attribution = attribution_.get();
   }
-  if (!services.haptics) {
+  if (!services.haptics && options_.provide.haptics) {
     haptics_ = std::make_unique<platform::sim::RecordingHaptics>();
     services.haptics = haptics_.get();
   }

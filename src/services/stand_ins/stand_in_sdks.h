@@ -20,6 +20,11 @@ class SimAttribution;
 namespace jollop::services {
 
 struct StandInOptions {
+  // Which stand-ins are offered; one left out plays a service that is not there (an SDK
+  // that failed to start).
+  struct Provide {
+    bool ads = true, remoteSettings = true, gameServices = true, attribution = true, haptics = true;
+  } provide;
   // Ads fill at once after a short latency; rewarded videos run long enough to pay.
   platform::sim::SimAdNetwork::Options ads = DefaultAds();
   // A JSON file of integer settings; empty: "remote_settings.json" of the shipped data.
