@@ -24,9 +24,6 @@ void RateManager::RegisterService() {
   data::OrraGameFramework::RegisterService(kServiceOrder, [](engine::Node& root) {
     if (!root.GetComponent<RateManager>()) root.AddComponent<RateManager>();
   });
-  HomeScene::actions().popRateView = [] {
-    if (RateManager* manager = Instance(); manager && HomeScene::Instance()) manager->PopRateView(*HomeScene::Instance());
-  };
 }
 
 void RateManager::OnCreate() {
@@ -37,6 +34,10 @@ void RateManager::OnCreate() {
   bootTimes = stored < std::numeric_limits<int>::max() ? std::max(stored, 0) + 1 : stored;
   prefs.SetInt(kBootTimesKey, bootTimes);
   allowRate = StoredAllowRate() ? 1 : 0;
+  // Every start of the home screen asks.
+  HomeScene::actions().popRateView = [] {
+    if (RateManager* manager = Instance(); manager && HomeScene::Instance()) manager->PopRateView(*HomeScene::Instance());
+  };
 }
 
 void RateManager::OnDestroy() {

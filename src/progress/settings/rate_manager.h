@@ -19,8 +19,8 @@ class RateManager : public engine::Component {
 
   // The live manager, or null.
   static RateManager* Instance();
-  // Adds a RateManager to the framework root among its start-up services and lets the
-  // home screen's start ask it for the prompt. Later calls do nothing.
+  // Adds a RateManager to the framework root among its start-up services; once made, it
+  // answers the home screen's start. Later calls do nothing.
   static void RegisterService();
 
   int bootTimes = 0;
