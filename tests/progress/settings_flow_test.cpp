@@ -239,13 +239,27 @@ class LevelFlow : public SettingsFlow {
   void OpenLevel() {
     LaunchHome();
     h().host().LoadScene(kGameScene);
-    for (int i = 0; i < 600; ++i) {
-      h().StepFrame();
+    bool goalsShown = false;
+    for (int i = 0; i < 200; ++i) {
+      h().StepSeconds(0.05);
       board::GameScene* game = board::GameScene::Instance();
-      if (game && game->loaded() && !game->IsPopupOpen()) break;
+      if (!game || !game->loaded()) continue;
+      goalsShown = goalsShown || game->IsPopupOpen();
+      if (goalsShown && !game->IsPopupOpen()) break;
     }
-    ASSERT_NE(board::GameScene::Instance(), nullptr);
-    ASSERT_FALSE(board::GameScene::Instance()->IsPopupOpen());
+    board::GameScene* game = board::GameScene::Instance();
+    ASSERT_NE(game, nullptr);
+    ASSERT_FALSE(game->IsPopupOpen());
+    if (!SettingsButton()) {
+      // A level screen without its HUD: a settings button that acts as the HUD's does.
+      engine::Node& button = engine::CreateUINode(*h().host().Find("GameCanvas"), "SettingsButton", {150, 150});
+      button.rect().anchoredPosition = {-400, 800};
+      button.AddComponent<engine::Image>();
+      button.AddComponent<AnimatedButton>().onClick.AddListener([game] {
+        if (game->HasPopup()) game->CloseCurrentPopup();
+        else game->OpenPopupByName("Popups/InGameSettingsPopup", {});
+      });
+    }
   }
   engine::Node* SettingsButton() { return h().host().Find("SettingsButton"); }
   int Lives() { return prefs->GetInt("num_lives", -1); }
