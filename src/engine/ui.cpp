@@ -282,9 +282,21 @@ void EventSystem::Process(const Input& input) {
     pressed_ = handler;
     pressedNode_ = handler ? &handler->node() : nullptr;
     last_ = pos;
+    pressStart_ = pos;
     if (handler) handler->OnPointerDown(pos);
   }
   if (pressed_ && input.pointerHeld() && !input.pointerDown() && (pos.x != last_.x || pos.y != last_.y)) {
+    // A press on a button inside a scroll view becomes a drag of the view once the finger
+    // has moved far enough: the button's click is cancelled.
+    if (!dynamic_cast<ScrollRect*>(pressed_) && !dynamic_cast<Slider*>(pressed_) && pressedNode_->parent()) {
+      const Vec2 moved = pos - pressStart_;
+      if (moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
+        if (auto* scroll = pressedNode_->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
+          pressed_->OnPointerUp(pos, false);
+          pressed_ = scroll;
+          pressedNode_ = &scroll->node();
+        }
+    }
     pressed_->OnDrag(pos, pos - last_);
     last_ = pos;
   }
