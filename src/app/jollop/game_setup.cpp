@@ -5,6 +5,7 @@
 #include "board/game_scene_setup.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
@@ -54,6 +55,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
   server::RegisterNetworkServices();
+  progress::RateManager::RegisterService();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);
