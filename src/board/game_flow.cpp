@@ -434,6 +434,7 @@ void GameFlow::OpenWinPopup() {
     setup.coins = perCoin > 0 ? std::clamp(score / perCoin, 0, kMaxWinCoins) : 0;
   }
   setup.rankLevel = id;
+  setup.passLevel = passLevel;
   if (presenter_ != nullptr) presenter_->OpenWinPopup(kWinPopup, setup);
 }
 

@@ -39,6 +39,10 @@ void Graphic::OnCreate() { node().rect(); }
 
 namespace {
 bool InsideRect(const Node& n, Vec2 screen) {
+  // A node scaled down to nothing (a popup that shrank away) covers no point; its matrix
+  // has no inverse.
+  const Vec2 scale = n.lossyScale();
+  if (std::abs(scale.x) < 1e-6f || std::abs(scale.y) < 1e-6f) return false;
   const Vec3 local = n.InverseTransformPoint({screen.x, screen.y, 0});
   return n.LocalRect().Contains(local.xy());
 }
@@ -298,9 +302,22 @@ void EventSystem::Process(const Input& input) {
     pressed_ = handler;
     pressedNode_ = handler ? &handler->node() : nullptr;
     last_ = pos;
+    pressStart_ = pos;
     if (handler) Guarded(*handler, "pointer down", [&] { handler->OnPointerDown(pos); });
   }
   if (pressed_ && input.pointerHeld() && !input.pointerDown() && (pos.x != last_.x || pos.y != last_.y)) {
+    // A press on a button inside a scroll view becomes a drag of the view once the finger
+    // has moved far enough: the button's click is cancelled.
+    if (!dynamic_cast<ScrollRect*>(pressed_) && !dynamic_cast<Slider*>(pressed_) && pressedNode_->parent()) {
+      const Vec2 moved = pos - pressStart_;
+      if (moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
+        if (auto* scroll = pressedNode_->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
+          PointerHandler* cancelled = pressed_;
+          Guarded(*cancelled, "pointer up", [&] { cancelled->OnPointerUp(pos, false); });
+          pressed_ = scroll;
+          pressedNode_ = &scroll->node();
+        }
+    }
     PointerHandler* dragged = pressed_;
     Guarded(*dragged, "drag", [&] { dragged->OnDrag(pos, pos - last_); });
     last_ = pos;
