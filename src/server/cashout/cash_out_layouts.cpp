@@ -78,7 +78,8 @@ void BuildPaypalPopup(engine::Node& root) {
   popup.rewardTab = &Tab(label, "reward", {235, 0}, text::kTokensTab, "UI/Coin");
   popup.cashTab->GetComponent<engine::Button>()->onClick.AddListener([&popup] { popup.OnCashClick(); });
   popup.rewardTab->GetComponent<engine::Button>()->onClick.AddListener([&popup] { popup.OnRewardesClick(); });
-  popup.walletBg = &ui::Image(wallet, "bg", "UI/BarBack", {960, 1180}, {0, -110});
+  popup.walletBg = &ui::Image(wallet, "bg", "UI/PanelInner", {960, 1180}, {0, -110});
+  popup.walletBg->GetComponent<engine::Image>()->color = {0.86f, 0.8f, 0.95f, 1};
 
   engine::Node& cashPage = Group(wallet, "cash_card", {960, 1180}, {0, -110});
   popup.cashPage = &cashPage;
