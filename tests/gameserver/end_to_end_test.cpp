@@ -236,8 +236,12 @@ TEST_P(EndToEnd, WrongKeysForeignOrUnknownTokensAndBadBodiesAreRefusedWithoutHar
     ASSERT_TRUE(RunUntil([&] { return answered; }));
     EXPECT_EQ(codes.back(), c.expected) << c.body.substr(0, 60);
   }
-  // The server is still serving.
+  // The server is still serving, and its log holds neither the key nor a token.
   EXPECT_TRUE(Sync());
+  const std::string log = server->Log();
+  EXPECT_NE(log.find("job_refused"), std::string::npos);
+  EXPECT_EQ(log.find(jollop::testing::kTestSigningKey), std::string::npos);
+  EXPECT_EQ(log.find(*net->token), std::string::npos);
 }
 
 TEST_P(EndToEnd, AnExpiredAccessTokenIsRefused) {
