@@ -14,6 +14,7 @@
 #include "server/net_manager.h"
 #include "server/server_controller.h"
 #include "storage/database.h"
+#include "server/scripted_web_client.h"
 #include "support/backends.h"
 
 namespace jollop::server {
@@ -51,12 +52,21 @@ class EndToEnd : public jollop::testing::DataWorld, public ::testing::WithParamI
     server->Start();
   }
 
+  // A server with other settings in place of the running one, the game pointed at it.
+  void RestartServer(const std::string& extraConfig) {
+    server.reset();
+    StartServer(extraConfig);
+    net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
+    UseCurl();
+  }
+  void UseCurl() {
+    web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
+    jollop::testing::UseWebClient(web.get());
+  }
+
   // The game's framework root with the network services, pointed at the server.
   void NewGameClient() {
-    web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-    platform::Services s = platform::Current();
-    s.web = web.get();
-    platform::SetCurrent(s);
+    UseCurl();
     engine::Node& root = h->host().CreateNode("OrraFramework");
     net = &root.AddComponent<NetManager>();
     net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
@@ -245,26 +255,14 @@ TEST_P(EndToEnd, WrongKeysForeignOrUnknownTokensAndBadBodiesAreRefusedWithoutHar
 }
 
 TEST_P(EndToEnd, AnExpiredAccessTokenIsRefused) {
-  server.reset();
-  StartServer(R"({"tokenLifetimeSeconds": 1})");
-  net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
-  web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-  platform::Services s = platform::Current();
-  s.web = web.get();
-  platform::SetCurrent(s);
+  RestartServer(R"({"tokenLifetimeSeconds": 1})");
   ASSERT_TRUE(Sync());
   std::this_thread::sleep_for(2100ms);  // past the token's lifetime
   EXPECT_EQ(CashOut(3, "anna@example.com"), "1003");
 }
 
 TEST_P(EndToEnd, CashOutsPerUserAreRateLimited) {
-  server.reset();
-  StartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 2}})");
-  net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
-  web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-  platform::Services s = platform::Current();
-  s.web = web.get();
-  platform::SetCurrent(s);
+  RestartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 2}})");
   profile->SetDollar(1000);
   ASSERT_TRUE(Sync());
   EXPECT_EQ(CashOut(3, "a@example.com"), "1005");
@@ -294,12 +292,7 @@ TEST_P(EndToEnd, TheOperatorRollsABadUploadBack) {
 TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
   profile->SetDollar(100000);
   ASSERT_TRUE(Sync());
-  server.reset();
-  StartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 0}})");
-  web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-  platform::Services s = platform::Current();
-  s.web = web.get();
-  platform::SetCurrent(s);
+  RestartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 0}})");
   const std::string token = *net->token;
   constexpr int kRequests = 60;
   std::vector<std::string> answers(kRequests);
