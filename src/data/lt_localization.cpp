@@ -214,7 +214,7 @@ constexpr std::string_view kAll[] = {
     kHomeLeaderboard, kHomeCashOut, kMapDailyReward, kGoalsTitle, kAlertTitle,
     kAlertLevelMissing,
     kLivesFullBar, kLivesFullPopup, kLivesNextLife, kBuyLivesTitle, kBuyLivesMessage, kBuyLivesRefill,
-    kWinTitle, kLoseTitle, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
+    kWinTitle, kLoseTitle, kLoseOutOfMoves, kLoseOutOfTime, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
     kCoinPopupTitle, kPassLevelTitle, kPassLevelMessage, kBoosterAwardTitle, kBoosterAwardMessage,
     kRegenLevel1, kRegenLevel2, kRegenLevel3,
     kShopTitle, kBoosterNameHorizontalBomb, kBoosterDescHorizontalBomb, kBoosterNameVerticalBomb,

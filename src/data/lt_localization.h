@@ -152,6 +152,8 @@ inline constexpr std::string_view kBuyLivesRefill = "buy_lives_refill";
 // End-of-level popups.
 inline constexpr std::string_view kWinTitle = "win_title";
 inline constexpr std::string_view kLoseTitle = "lose_title";
+inline constexpr std::string_view kLoseOutOfMoves = "lose_out_of_moves";
+inline constexpr std::string_view kLoseOutOfTime = "lose_out_of_time";
 inline constexpr std::string_view kLoseMessage = "lose_message";
 inline constexpr std::string_view kLoseExtraMoves = "lose_extra_moves";  // "+{0} moves"
 inline constexpr std::string_view kLoseExtraTime = "lose_extra_time";    // "+{0} seconds"

@@ -74,13 +74,17 @@ void Tween::JumpToEnd() {
 }
 
 void Tween::Kill(bool complete) {
+  // A kill from inside this tween's own setter or callback (the jump to the end calls
+  // them) finds it already being killed.
   if (!active() || killing_) return;
-  killing_ = true;  // a completion callback that kills this tween again changes nothing
-  if (complete) {
+  killing_ = true;
+  // A tween whose node is gone ends silently: completing it would write to a freed node.
+  if (complete && !TargetGone(*this)) {
     JumpToEnd();
     Finish();
   }
   killed_ = true;
+  killing_ = false;
 }
 
 bool Tween::StartWhenDue(float& dt) {
