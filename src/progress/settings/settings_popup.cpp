@@ -335,6 +335,10 @@ void RegisterSettingsPopups(engine::Resources& res) {
     ok->onClick.AddListener([&p] { p.OnOkButtonPressed(); });
     cancel->onClick.AddListener([&p] { p.OnCancelButtonPressed(); });
   });
+  RegisterExitGamePopup(res);
+}
+
+void RegisterExitGamePopup(engine::Resources& res) {
   res.RegisterPrefab("Popups/ExitGamePopup", [](engine::Node& root) {
     AnimatedButton *ok = nullptr, *cancel = nullptr;
     auto& p = Confirmation<ExitGamePopup>(root, key::kExitLevelTitle, key::kExitLevelMessage, ok, cancel);

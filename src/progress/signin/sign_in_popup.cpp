@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "platform/log.h"
 #include "progress/base_scene.h"
+#include "progress/end_level/reward_popups.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"
 
@@ -59,10 +60,12 @@ void MySignInPopup::OnDayBtnClick(int days) {
       buttons[slot]->node().set_localScale({1, 1, 1});
     }
     if (result.pays && parentScene) {
+      // The coin popup pays the day's coins, or doubles them for a rewarded video. Without a
+      // sign-in row for the day it opens without an amount.
       const std::optional<int> coins = result.coins;
-      platform::LogInfo("daily sign-in: day " + std::to_string(result.day) + " pays " +
-                        (coins ? std::to_string(*coins) : std::string("no amount")) + " coins");
-      parentScene->OpenPopupByName(kCoinPopupPath, [](engine::Node&) {});
+      parentScene->OpenPopup<CoinPopup>(kCoinPopupPath, [coins](CoinPopup& popup) {
+        if (coins) popup.SetCoinCount(*coins);
+      });
     }
   }
   Close();
