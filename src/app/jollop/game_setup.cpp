@@ -3,16 +3,19 @@
 #include "app/jollop/game_setup.h"
 
 #include "board/game_scene_setup.h"
-#include "progress/level_progress.h"
-#include "progress/screens/game_screens.h"
-#include "progress/settings/rate_manager.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "framework/audio/audio_manager.h"
+#include "platform/sim/recording_haptics.h"
+#include "progress/game/cash_out_switch.h"
+#include "progress/level_progress.h"
+#include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
 #include "server/cashout/paypal_popup.h"
 #include "server/server_controller.h"
+#include "services/kochava_attribute_handler.h"
 #include "services/service_startup.h"
-#include "platform/sim/recording_haptics.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::app {
@@ -50,12 +53,17 @@ float TakeVibrationShake(const engine::Host& host) {
   return reference * static_cast<float>(host.screenWidth()) / 1080.0f;
 }
 
+void SetAppPaused(bool paused) {
+  if (framework::AudioManager* audio = framework::AudioManager::Instance()) audio->OnApplicationPause(paused);
+}
+
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
   server::RegisterNetworkServices();
   progress::RateManager::RegisterService();
+  progress::SetCashOutSource([] { return services::KochavaAttributeHandler::HaveCashOut(); });
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);

@@ -108,7 +108,13 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
       host.renderer = &shake;
       host.audio = &audio;
       jollop::app::SetUpGame(host, options);
-      jollop::frontend::RunWindow(host, *window, Bridge(services, host, renderer, shake));
+      const jollop::frontend::FrameHook bridge = Bridge(services, host, renderer, shake);
+      bool minimised = false;
+      jollop::frontend::RunWindow(host, *window, [&] {
+        bridge();
+        const bool now = (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_MINIMIZED) != 0;
+        if (now != minimised) jollop::app::SetAppPaused(minimised = now);
+      });
       host.audio = nullptr;
       host.renderer = nullptr;
     }
