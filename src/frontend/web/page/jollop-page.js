@@ -416,13 +416,22 @@
   canvas.addEventListener("pointerup", pointerEnd);
   canvas.addEventListener("pointercancel", pointerEnd);
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  var keyQueue = [];
   window.addEventListener("keydown", function (e) {
     unlockAudio();
     if (e.key === "Escape" || e.key === "GoBack" || e.key === "BrowserBack") {
-      backQueued = true;
+      if (!e.repeat) backQueued = true;
       e.preventDefault();
+    } else if (e.key === "Backspace") {
+      keyQueue.push([1, ""]);
+      e.preventDefault();
+    } else if (e.key === "Enter") {
+      keyQueue.push([2, ""]);
+    } else if (Array.from(e.key).length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      keyQueue.push([0, e.key]);  // typed text, for a focused input field
     }
   });
+
   // The browser's back button or gesture is the back key: a guard entry in the history
   // catches it and is put back each time.
   history.pushState({ jollop: true }, "");
@@ -440,6 +449,12 @@
     if (backQueued) {
       Module._jollop_back();
       backQueued = false;
+    }
+    while (keyQueue.length) {
+      var k = keyQueue.shift(), bytes = new TextEncoder().encode(k[1] + "\0"), ptr = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, ptr);
+      Module._jollop_key(k[0], ptr);
+      Module._free(ptr);
     }
   }
 
