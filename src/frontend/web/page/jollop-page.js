@@ -460,7 +460,7 @@
 
   // ---- The frame loop. ----
   var running = false, lastTime = 0, lastFrame = 0, frames = 0;
-  var frameTimes = [], firstBoardAt = null;
+  var frameTimes = [], frameGaps = [], firstBoardAt = null;
 
   function frame(now) {
     if (stats.quit) return;
@@ -469,6 +469,8 @@
     var fps = Module._jollop_target_fps() || 60;
     if (lastFrame && now - lastFrame < 1000 / fps - 2) return;
     var dt = frames === 0 ? 1 / fps : Math.min(Math.max((now - lastTime) / 1000, 0), 0.25);
+    if (frames > 0) frameGaps.push(now - lastTime);
+    if (frameGaps.length > 600) frameGaps.shift();
     lastTime = lastFrame = now;
     if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
     applyInput();
@@ -505,7 +507,9 @@
   window.jollopTest = {
     state: function () { return probe(); },
     frames: function () { return frames; },
+    // Milliseconds each frame took to run and paint, and between one frame and the next.
     frameTimes: function () { return frameTimes.slice(); },
+    frameGaps: function () { return frameGaps.slice(); },
     firstBoardAt: function () { return firstBoardAt; },
     effectsPlayed: function () { return stats.effects; },
     toasts: function () { return stats.toasts.slice(); },
