@@ -105,6 +105,7 @@ EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
   if (!game) return;
   for (std::string& toast : game->activity.DrainToasts()) jollop_page_toast(toast.c_str());
   game->host->Frame(seconds);
+  game->audio->Update();
   ++game->frames;
   if (game->activity.QuitRequested() || game->host->quitRequested) jollop_page_quit();
 }

@@ -347,6 +347,7 @@
       music.loop = !!loop;
       startMusic();
     },
+    soundRunning: function () { return !!audio && audio.state === "running"; },
     musicVolume: function (volume) {
       music.volume = volume;
       if (music.gain) music.gain.gain.value = volume;
