@@ -5,6 +5,7 @@
 #include "engine/host.h"
 #include "engine/instances.h"
 #include "engine/tween.h"
+#include "framework/audio/sound_manager.h"
 #include "framework/widgets/screen_fit.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 #include "progress/scene_transition.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"
+#include "services/plugin_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -65,17 +67,19 @@ void HomeScene::OpenPaypal() { OpenPopup<Popup>("Popups/PaypalPopup"); }
 
 void HomeScene::ShowLeaderboard() {
   if (g_actions.showLeaderboard) g_actions.showLeaderboard();
-  else platform::LogInfo("leaderboard: no game services to show it");
+  else services::PluginManager::Instance().ShowLeaderBoard();
 }
 
 void HomeScene::ToggleSound() {
   if (g_actions.toggleSound) g_actions.toggleSound();
+  else if (auto* sounds = framework::SoundManager::Instance()) sounds->ToggleSound();
   else FlipSetting("sound_enabled");
   RefreshToggles();
 }
 
 void HomeScene::ToggleMusic() {
   if (g_actions.toggleMusic) g_actions.toggleMusic();
+  else if (auto* sounds = framework::SoundManager::Instance()) sounds->ToggleMusic();
   else FlipSetting("music_enabled");
   RefreshToggles();
 }

@@ -142,8 +142,8 @@ void BuildLevelScene(engine::Scene& scene) {
   AnimatedButton& home = ui::IconButton(top, "HomeButton", "UI/Icon_Back", {440, 0}, 140, "Orange");
   home.onClick.AddListener([&levels] { levels.GoHome(); });
   AnimatedButton& signIn = ui::IconButton(canvas, "SignInButton", "UI/Wheel", {0, 0}, 170, "Yellow");
-  ui::AnchorAt(signIn.node(), {0, 1}, {120, -300});
-  LocalText(signIn.node(), "Caption", data::text_key::kMapDailyReward, {0, -110}, {300, 60}, 40, ui::kCaption);
+  ui::AnchorAt(signIn.node(), {0, 1}, {160, -300});
+  LocalText(signIn.node(), "Caption", data::text_key::kMapDailyReward, {0, -110}, {300, 60}, 36, ui::kCaption);
   signIn.onClick.AddListener([&levels] { levels.OpenSignIn(); });
   levels.signInButton = &signIn.node();
 }
