@@ -233,6 +233,8 @@ constexpr std::string_view kAll[] = {
     kCashErrorCode, kCashSubmitted, kMoneyNoticeTitle, kMoneyNoticeCard, kMoneyNoticeLimit,
     kMoneyNoticeConfirm,
     kAdsTryLater, kAdsLoading,
+    kAdvertTitle, kAdvertRewarded, kAdvertTagline, kAdvertClosesIn, kAdvertRewardIn, kAdvertCloseNoReward,
+    kLeaderboardTitle, kLeaderboardSignedOut, kLeaderboardEmpty, kLeaderboardYou, kLeaderboardLevel,
 };
 }  // namespace
 

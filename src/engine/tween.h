@@ -95,7 +95,6 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool delayOver_ = false;
   bool killing_ = false;
   bool killed_ = false;
-  bool killing_ = false;
   bool finished_ = false;
   bool inSequence_ = false;
 };

@@ -111,9 +111,9 @@ void AdvertView::BuildBanner() {
 
 void AdvertView::ShowAdvert() {
   const bool rewarded = network_->ShowingRewarded();
-  kind_->text = data::LTLocalization::GetText(rewarded ? "advert_rewarded" : "advert_title");
-  closeLabel_->text = data::LTLocalization::GetText(rewarded ? "advert_close_no_reward" : "common_close");
-  tagline_->text = data::LTLocalization::GetText("advert_tagline");
+  kind_->text = data::LTLocalization::GetText(rewarded ? data::text_key::kAdvertRewarded : data::text_key::kAdvertTitle);
+  closeLabel_->text = data::LTLocalization::GetText(rewarded ? data::text_key::kAdvertCloseNoReward : data::text_key::kClose);
+  tagline_->text = data::LTLocalization::GetText(data::text_key::kAdvertTagline);
   advert_->SetActive(true);
 }
 
@@ -134,13 +134,13 @@ void AdvertView::OnLateUpdate() {
     if (seconds != shownSeconds_) {
       shownSeconds_ = seconds;
       countdown_->text = data::LTLocalization::GetText(
-          network_->ShowingRewarded() ? "advert_reward_in" : "advert_closes_in", {std::to_string(seconds)});
+          network_->ShowingRewarded() ? data::text_key::kAdvertRewardIn : data::text_key::kAdvertClosesIn, {std::to_string(seconds)});
     }
   }
   const auto* banner = bannerUnit_.empty() ? nullptr : network_->FindBanner(bannerUnit_);
   const bool bannerVisible = banner && banner->visible && !showing;
   if (bannerVisible != banner_->activeSelf()) {
-    if (bannerVisible) bannerText_->text = data::LTLocalization::GetText("advert_title");
+    if (bannerVisible) bannerText_->text = data::LTLocalization::GetText(data::text_key::kAdvertTitle);
     banner_->SetActive(bannerVisible);
   }
 }

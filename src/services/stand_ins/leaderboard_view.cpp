@@ -75,19 +75,19 @@ void LeaderboardView::OnLateUpdate() {
 
 void LeaderboardView::Show() {
   const std::string& id = games_->LeaderboardsShown().back();
-  title_->text = data::LTLocalization::GetText("leaderboard_title");
+  title_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardTitle);
   const auto best = games_->BestScore(id);
   const bool signedIn = games_->IsSignedIn();
   row_->SetActive(signedIn && best.has_value());
   message_->node().SetActive(!row_->activeSelf());
   if (!signedIn) {
-    message_->text = data::LTLocalization::GetText("leaderboard_signed_out");
+    message_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardSignedOut);
   } else if (!best) {
-    message_->text = data::LTLocalization::GetText("leaderboard_empty");
+    message_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardEmpty);
   } else {
     rank_->text = "1";
-    player_->text = data::LTLocalization::GetText("leaderboard_you");
-    score_->text = data::LTLocalization::GetText("leaderboard_level", {std::to_string(*best)});
+    player_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardYou);
+    score_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardLevel, {std::to_string(*best)});
   }
   root_->SetActive(true);
 }
