@@ -8,13 +8,17 @@
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/scene.h"
+#include "services/kochava_attribute_handler.h"
 #include "services/service_startup.h"
+#include "progress/game/cash_out_switch.h"
 
 namespace jollop::app {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
+  // The screens read the cash switch that the attribution handler owns.
+  progress::SetCashOutSource([] { return services::KochavaAttributeHandler::HaveCashOut(); });
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);

@@ -4,6 +4,7 @@
 
 #include "app/gallery/gallery.h"
 #include "board/game_scene.h"
+#include "engine/renderer.h"
 #include "engine/node.h"
 #include "progress/base_scene.h"
 #include "progress/end_level/reward_popups.h"
@@ -15,8 +16,12 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
+// Game time before the picture, not drawn (only the picture's own frames are).
 void Run(engine::Host& host, double seconds) {
+  engine::Renderer* renderer = host.renderer;
+  host.renderer = nullptr;
   for (int f = 0; f < static_cast<int>(seconds * 60); ++f) host.Frame(kFrame);
+  host.renderer = renderer;
 }
 
 // From the level map into level `level` (as the start popup's play button does), then waits
@@ -46,25 +51,26 @@ void WithBoosters(platform::Preferences& prefs) {
   prefs.SetInt("num_boosters_2", 1);
 }
 
-GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> open, int moves = 3, int level = 6) {
+GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> open, int moves = 3, int level = 6,
+                       bool everyLanguage = false) {
   return {name, progress::kLevelScene, WithBoosters,
           [open = std::move(open), moves, level](engine::Host& host) {
             if (board::GameScene* s = Playing(host, level, moves)) open(*s);
           },
-          1.0};
+          1.0, everyLanguage};
 }
 
-const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4)};
+const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4, 6, true)};
 const GalleryEntry::Registration kGoals{{"Popups/LevelGoalsPopup", progress::kLevelScene, WithBoosters,
                                          [](engine::Host& host) {
                                            if (auto* m = progress::PuzzleMatchManager::instance) m->set_lastSelectedLevel(6);
                                            host.LoadScene(progress::kGameScene);
                                          },
-                                         0.6}};
+                                         1.0, false}};
 const GalleryEntry::Registration kWin{OverBoard("Popups/WinPopup", [](board::GameScene& s) {
   const int level = s.model().level.id;
   s.OpenWinPopup("Popups/WinPopup", {2, level, 2480, 24, level, false});
-})};
+}, 3, 6, true)};
 const GalleryEntry::Registration kLose{OverBoard("Popups/LosePopup", [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); })};
 const GalleryEntry::Registration kLoseTime{OverBoard("Popups/LosePopup-TimeLevel",
                                                      [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); }, 1, 8)};
@@ -80,7 +86,7 @@ const GalleryEntry::Registration kRegen{OverBoard("Popups/RegenLevelPopup", [](b
 })};
 const GalleryEntry::Registration kShop{OverBoard("Popups/BuyBoostersPopup", [](board::GameScene& s) {
   s.OpenBuyBoostersPopup("Popups/BuyBoostersPopup", board::BoosterType::Dynamite);
-})};
+}, 3, 6, true)};
 const GalleryEntry::Registration kExit{OverBoard("Popups/ExitGamePopup", [](board::GameScene& s) { s.OpenPopup("Popups/ExitGamePopup"); })};
 const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", TypicalPlayer,
                                         [](engine::Host& host) {
@@ -89,7 +95,7 @@ const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", Typica
                                             scene->OpenPopup<progress::CoinPopup>("Popups/CoinPopup",
                                                                                   [](progress::CoinPopup& p) { p.SetCoinCount(50); });
                                         },
-                                        1.0}};
+                                        1.0, false}};
 
 }  // namespace
 }  // namespace jollop::app
