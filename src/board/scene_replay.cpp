@@ -1,5 +1,6 @@
 #include "board/scene_replay.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "board/board_json.h"
@@ -22,10 +23,29 @@ std::string ReplayOnScene(const SceneReplay& replay) {
   // Play starts when the goals popup closes itself (2.4 s after it opens).
   for (int frame = 0; frame < 600 && scene && !(scene->loaded() && scene->model().gameStarted); ++frame) h.StepFrame();
   if (!scene || !scene->loaded()) throw std::runtime_error("the board scene did not start");
-  for (const auto& [x, y] : replay.taps) {
-    h.PressAt(scene->CellScreenPoint(x + y * replay.level.width));
-    h.StepSeconds(replay.settleSeconds);
+  if (replay.tapTimes.size() != replay.taps.size()) {
+    for (const auto& [x, y] : replay.taps) {
+      h.PressAt(scene->CellScreenPoint(x + y * replay.level.width));
+      h.StepSeconds(replay.settleSeconds);
+    }
+    return BoardStateJson(scene->flow());
   }
+  // Timed taps: frame by frame until each tap's time.
+  double elapsed = 0;
+  const auto runUntil = [&](double time) {
+    while (elapsed + 1e-9 < time) {
+      h.StepFrame();
+      elapsed += engine::HeadlessHost::kFrameSeconds;
+    }
+  };
+  for (std::size_t i = 0; i < replay.taps.size(); ++i) {
+    runUntil(replay.tapTimes[i]);
+    const auto [x, y] = replay.taps[i];
+    if (i < replay.armedBoosters.size() && replay.armedBoosters[i] >= 0)
+      scene->flow().OnBoosterButtonPressed(static_cast<BoosterType>(replay.armedBoosters[i]));
+    h.PressAt(scene->CellScreenPoint(x + y * replay.level.width));
+  }
+  runUntil(std::max(elapsed + replay.settleSeconds, replay.endSeconds));
   return BoardStateJson(scene->flow());
 }
 
