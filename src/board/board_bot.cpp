@@ -1,5 +1,8 @@
 #include "board/board_bot.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "board/level.h"
 #include "board/player_model.h"
 
@@ -56,9 +59,28 @@ GoalWeights GoalWeights::Of(const GameModel& m) {
       else
         w.kind[static_cast<int>(g->blockType)] += 10.0;
     } else if (dynamic_cast<const CollectBlockerGoal*>(goal.get()) != nullptr) {
-      w.ice += 12.0;
+      w.ice += 20.0;
+      w.wantIce = true;
     } else {
       w.scoreGoal = true;
+    }
+  }
+  if (w.wantIce) {
+    const int width = m.Width();
+    w.nearIce.assign(static_cast<std::size_t>(m.CellCount()), 0.0f);
+    for (int c = 0; c < m.CellCount(); ++c) {
+      if (m.blockers[c] == nullptr) continue;
+      const int cx = c % width;
+      const int cy = c / width;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int d = std::abs(dx) + std::abs(dy);
+          if (d == 0 || d > 2 || !m.IsValidTileEntity(cx + dx, cy + dy)) continue;
+          // Cells below a cover count most: clearing them lets its piece fall out.
+          const float worth = (dx == 0 && dy > 0 ? 6.0f : 3.0f) / static_cast<float>(d);
+          auto& cell = w.nearIce[static_cast<std::size_t>(cx + dx + (cy + dy) * width)];
+          cell = std::max(cell, worth);
+        }
     }
   }
   return w;
@@ -117,6 +139,7 @@ double MoveFinder::Value(const GameModel& m, const GoalWeights& weights, const M
     const int k = static_cast<int>(e->kind());
     value += k < kNumBlockTypes ? weights.kind[k] : 2.0;
     if (m.blockers[i] != nullptr) value += weights.ice;
+    if (!weights.nearIce.empty()) value += weights.nearIce[static_cast<std::size_t>(i)];
     if (weights.wantCollectables) {
       // Clearing cells under a collectable brings it closer to the bottom.
       for (int y = i / w - 1; y >= 0; --y)

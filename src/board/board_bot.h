@@ -43,6 +43,10 @@ struct GoalWeights {
   double kind[kNumBlockTypes];
   double ice = 0.5;
   bool wantCollectables = false;
+  bool wantIce = false;
+  // Per cell, the worth of clearing it for the open cover goal: cells near a cover change
+  // the pieces around it (empty when no such goal is open).
+  std::vector<float> nearIce;
   bool scoreGoal = false;
   static GoalWeights Of(const GameModel& model);
 };

@@ -42,7 +42,7 @@ struct GameResult {
   int inLevelBoostersUsed = 0;
   int penaltyTaps = 0;
   std::uint64_t seed = 0;
-  std::vector<PlayedTap> taps;  // only with SimulationOptions::recordTaps
+  std::vector<PlayedTap> taps{};  // only with SimulationOptions::recordTaps
 };
 
 struct SimulationOptions {

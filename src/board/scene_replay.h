@@ -21,8 +21,8 @@ struct SceneReplay {
   // When given (one per tap): the seconds after play started at which each tap is pressed,
   // and the in-level booster (BoosterType number, or -1) armed just before it. Play then
   // runs on for settleSeconds after the last tap, or until the level ends.
-  std::vector<double> tapTimes;
-  std::vector<int> armedBoosters;
+  std::vector<double> tapTimes{};
+  std::vector<int> armedBoosters{};
   double endSeconds = 0;  // with tapTimes: play on at least until this time
 };
 

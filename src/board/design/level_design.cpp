@@ -214,8 +214,18 @@ struct Placer {
   Random random;
   std::vector<bool> taken;
 
+  bool Hole(int x, int y) const {
+    return x < 0 || y < 0 || x >= level.width || y >= level.height ||
+           IsHoleTile(level.tiles[static_cast<std::size_t>(x + y * level.width)]);
+  }
+  // Free and not walled in by holes: a cell with fewer than two open neighbours can hardly
+  // join a group, so an obstacle there would decide the level on its own.
   bool Free(int idx) const {
-    return !taken[static_cast<std::size_t>(idx)] && !IsHoleTile(level.tiles[static_cast<std::size_t>(idx)]);
+    const int x = idx % level.width;
+    const int y = idx / level.width;
+    if (taken[static_cast<std::size_t>(idx)] || Hole(x, y)) return false;
+    const int open = !Hole(x - 1, y) + !Hole(x + 1, y) + !Hole(x, y - 1) + !Hole(x, y + 1);
+    return open >= 2;
   }
   // Picks a cell in rows [top, bottom] and its mirror; returns the cells placed.
   std::vector<int> PickPair(int top, int bottom) {
