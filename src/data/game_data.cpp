@@ -186,6 +186,8 @@ void GameData::Load() {
   const std::string jsonDir = files.DataPath() + "/json";
   if (!files.DirectoryExists(jsonDir) && !files.CreateDirectory(jsonDir))
     throw std::runtime_error("cannot create the save directory " + jsonDir);
+  // A write cut short by a kill leaves its temporary file; nothing ever reads one.
+  files.RemoveStaleTemporaryFiles(jsonDir);
 
   std::vector<std::string> pieces;
   {

@@ -7,6 +7,7 @@
 
 #include "data/text_resources.h"
 #include "engine/instances.h"
+#include "framework/widgets/orra_text.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -120,6 +121,8 @@ void LTLocalization::Init() {
   self.language_ = GetLanguageAB(self.systemLanguage_);
   self.Load();
   state.languageType = self.language_;
+  // Localised labels of the framework read their texts through this service.
+  framework::OrraText::SetLookup([](std::string_view key) { return GetText(key); });
 }
 
 void LTLocalization::Load() {
@@ -211,16 +214,19 @@ constexpr std::string_view kAll[] = {
     kHomeLeaderboard, kHomeCashOut, kMapDailyReward, kGoalsTitle, kAlertTitle,
     kAlertLevelMissing,
     kLivesFullBar, kLivesFullPopup, kLivesNextLife, kBuyLivesTitle, kBuyLivesMessage, kBuyLivesRefill,
-    kWinTitle, kLoseTitle, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
+    kWinTitle, kLoseTitle, kLoseOutOfMoves, kLoseOutOfTime, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
     kCoinPopupTitle, kPassLevelTitle, kPassLevelMessage, kBoosterAwardTitle, kBoosterAwardMessage,
     kRegenLevel1, kRegenLevel2, kRegenLevel3,
     kShopTitle, kBoosterNameHorizontalBomb, kBoosterDescHorizontalBomb, kBoosterNameVerticalBomb,
     kBoosterDescVerticalBomb, kBoosterNameDynamite, kBoosterDescDynamite, kBoosterNameColorBomb,
     kBoosterDescColorBomb,
     kSignInTitle, kSignInDay,
+    kWheelTitle, kWheelSpin, kWheelResult,
     kSettingsTitle, kSettingsSound, kSettingsMusic, kSettingsResetProgress, kSettingsUpdate, kSettingsReview,
     kSettingsSupport, kSettingsPrivacy, kSettingsTerms, kSettingsSave, kSettingsExitLevel, kSettingsUserId,
-    kSettingsVersion, kRateTitle, kRateMessage, kRateSubmit, kRateSelectStars, kRateThanks, kExitLevelTitle,
+    kSettingsVersion,
+    kSettingsNotifications, kSettingsVibration,
+    kRateTitle, kRateMessage, kRateSubmit, kRateSelectStars, kRateThanks, kExitLevelTitle,
     kExitLevelMessage, kExitAppTitle, kExitAppMessage, kMailSubject, kMailBody,
     kCashTitle, kCashTabCash, kCashTabTokens, kCashRecord, kCashRecordEmpty, kCashPaypalHint, kCashEmailHint,
     kCashAmazonCard, kCashCardValue, kCashEarnTokens, kCashFillEmail, kCashFillPaypal, kCashReachLimit,

@@ -152,6 +152,8 @@ inline constexpr std::string_view kBuyLivesRefill = "buy_lives_refill";
 // End-of-level popups.
 inline constexpr std::string_view kWinTitle = "win_title";
 inline constexpr std::string_view kLoseTitle = "lose_title";
+inline constexpr std::string_view kLoseOutOfMoves = "lose_out_of_moves";
+inline constexpr std::string_view kLoseOutOfTime = "lose_out_of_time";
 inline constexpr std::string_view kLoseMessage = "lose_message";
 inline constexpr std::string_view kLoseExtraMoves = "lose_extra_moves";  // "+{0} moves"
 inline constexpr std::string_view kLoseExtraTime = "lose_extra_time";    // "+{0} seconds"
@@ -178,6 +180,10 @@ inline constexpr std::string_view kBoosterDescColorBomb = "booster_desc_color_bo
 // Daily sign-in.
 inline constexpr std::string_view kSignInTitle = "signin_title";
 inline constexpr std::string_view kSignInDay = "signin_day";  // "Day {0}"
+// Lucky wheel.
+inline constexpr std::string_view kWheelTitle = "wheel_title";
+inline constexpr std::string_view kWheelSpin = "wheel_spin";
+inline constexpr std::string_view kWheelResult = "wheel_result";  // "You won {0}!"
 // Settings, rating, exit.
 inline constexpr std::string_view kSettingsTitle = "settings_title";
 inline constexpr std::string_view kSettingsSound = "settings_sound";
@@ -192,6 +198,8 @@ inline constexpr std::string_view kSettingsSave = "settings_save";
 inline constexpr std::string_view kSettingsExitLevel = "settings_exit_level";
 inline constexpr std::string_view kSettingsUserId = "settings_user_id";
 inline constexpr std::string_view kSettingsVersion = "settings_version";  // "version:{0}"
+inline constexpr std::string_view kSettingsNotifications = "settings_notifications";
+inline constexpr std::string_view kSettingsVibration = "settings_vibration";
 inline constexpr std::string_view kRateTitle = "rate_title";
 inline constexpr std::string_view kRateMessage = "rate_message";
 inline constexpr std::string_view kRateSubmit = "rate_submit";

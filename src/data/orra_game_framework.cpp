@@ -59,7 +59,7 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback) {
     co_return;  // GameData logged the one line that names the fault; start-up stops here
   }
   Profile& profile = GameData::Instance().MainProfile();
-  profile.SetBootTimes(profile.BootTimes() + 1);
+  profile.CountBoot();
   OrraGameData* settings = OrraGameData::Instance();
   if (!settings) {
     platform::LogError(std::string("start-up stopped: the settings asset ") + OrraGameData::kResourcePath +

@@ -1,8 +1,11 @@
 #include "data/profile.h"
 
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "data/json_util.h"
+#include "data/save_file.h"
 #include "data/saved_json.h"
 #include "framework/orra_event_manager.h"
 #include "platform/platform.h"
@@ -28,7 +31,41 @@ Profile::Profile(const TableRow& row)
 
 void Profile::RestoreOrCreate() {
   jsonFilePath = platform::Files().DataPath() + "/json/Profile_" + std::to_string(id);
-  if (!Read()) Save();
+  const SaveFileRead read = OpenSaveFile(jsonFilePath);
+  if (read.state == SaveFileRead::State::Missing) {
+    Save();
+    return;
+  }
+  // Members that read replace the table's values one by one; the others keep them.
+  using namespace saved_json;
+  std::vector<std::string> recovered, wrong;
+  auto recover = [&](const SaveFileRead& from, Profile& p) {
+    recovered.clear();
+    wrong.clear();
+    RecoverMember(from, "userId", p.userId, ReadText, recovered, wrong);
+    RecoverMember(from, "facebookId", p.facebookId, ReadText, recovered, wrong);
+    RecoverMember(from, "facebookName", p.facebookName, ReadText, recovered, wrong);
+    RecoverMember(from, "avatar", p.avatar, ReadText, recovered, wrong);
+    RecoverMember(from, "version", p.version, ReadInt, recovered, wrong);
+    RecoverMember(from, "coin", p.coin, ReadInt, recovered, wrong);
+    RecoverMember(from, "dollar", p.dollar, ReadFloat, recovered, wrong);
+    RecoverMember(from, "adsCount", p.adsCount, ReadInt, recovered, wrong);
+    RecoverMember(from, "bootTimes", p.bootTimes, ReadInt, recovered, wrong);
+    RecoverMember(from, "allowRate", p.allowRate, ReadInt, recovered, wrong);
+  };
+  Profile restored = *this;
+  recover(read, restored);
+  if (read.state == SaveFileRead::State::Whole && wrong.empty()) {
+    *this = std::move(restored);
+    return;
+  }
+  // A damaged file: members it lacks keep the table's values too.
+  const std::string fault = read.object.whole() ? WrongMembersFault(wrong) : read.object.fault;
+  SaveFileRead damaged = read;
+  damaged.state = SaveFileRead::State::Damaged;
+  recover(damaged, *this);
+  KeepDamagedSave(jsonFilePath, fault, recovered);
+  Save();
 }
 
 std::string Profile::SaveText() const {
@@ -62,28 +99,13 @@ nlohmann::ordered_json Profile::SnapshotObject() const {
 }
 
 void Profile::Save() {
-  ++version;
+  const int saved = version;
+  // The count saturates: a save never wraps it round to a negative version.
+  if (version < std::numeric_limits<int>::max()) ++version;
   if (!platform::Files().WriteAllText(jsonFilePath, SaveText())) {
-    --version;
+    version = saved;
     throw std::runtime_error("cannot write save file " + jsonFilePath);
   }
-}
-
-bool Profile::Read() {
-  auto text = platform::Files().ReadAllText(jsonFilePath);
-  if (!text) return false;
-  auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return false;
-  Profile read = *this;
-  using namespace saved_json;
-  const bool ok = ReadText(json, "userId", read.userId) && ReadText(json, "facebookId", read.facebookId) &&
-                  ReadText(json, "facebookName", read.facebookName) && ReadText(json, "avatar", read.avatar) &&
-                  ReadInt(json, "version", read.version) && ReadInt(json, "coin", read.coin) &&
-                  ReadFloat(json, "dollar", read.dollar) && ReadInt(json, "adsCount", read.adsCount) &&
-                  ReadInt(json, "bootTimes", read.bootTimes) && ReadInt(json, "allowRate", read.allowRate);
-  if (!ok) return false;
-  *this = std::move(read);
-  return true;
 }
 
 void Profile::Changed() {
@@ -97,6 +119,7 @@ void Profile::SetAvatar(std::string value) { avatar = std::move(value); Changed(
 void Profile::SetVersion(int value) { version = value; Changed(); }
 void Profile::SetAdsCount(int value) { adsCount = value; Changed(); }
 void Profile::SetBootTimes(int value) { bootTimes = value; Changed(); }
+void Profile::CountBoot() { SetBootTimes(bootTimes < std::numeric_limits<int>::max() ? bootTimes + 1 : bootTimes); }
 void Profile::SetAllowRate(int value) { allowRate = value; Changed(); }
 
 void Profile::SetCoin(int value) {

@@ -20,15 +20,15 @@ class Profile {
   // The fields of a table row; the save file is not touched (see RestoreOrCreate).
   explicit Profile(const TableRow& row);
 
-  // Composes jsonFilePath; reads the save file when it exists and parses, otherwise saves
-  // the row's values over it (creating or replacing the file).
+  // Composes jsonFilePath and reads the save file over the row's values. A missing file
+  // is created from the row. A damaged one (unreadable, not one whole JSON object, or a
+  // member of the wrong type) is kept aside and logged; every member that still reads is
+  // recovered, the others keep the row's values, and a new file is written.
   void RestoreOrCreate();
-  // version + 1, then the saved fields replace the save file in one atomic write.
-  // Throws std::runtime_error when the file cannot be written (version is kept).
+  // version + 1 (saturating at the largest int), then the saved fields replace the save
+  // file in one atomic write. Throws std::runtime_error when the file cannot be written
+  // (version is kept).
   void Save();
-  // Replaces the saved fields by the file's; false (record unchanged) when the file is
-  // missing or not a JSON object of the saved fields.
-  bool Read();
 
   // The save file's content: one compact JSON object of the saved fields, in order.
   std::string SaveText() const;
@@ -55,6 +55,8 @@ class Profile {
   void SetAdsCount(int value);
   int BootTimes() const { return bootTimes; }
   void SetBootTimes(int value);
+  // One more launch, saturating at the largest int.
+  void CountBoot();
   int AllowRate() const { return allowRate; }
   void SetAllowRate(int value);
 

@@ -1,7 +1,9 @@
 #include "data/stage_data.h"
 
 #include <stdexcept>
+#include <vector>
 
+#include "data/save_file.h"
 #include "data/saved_json.h"
 #include "platform/platform.h"
 
@@ -11,7 +13,16 @@ StageData::StageData(const TableRow& row) : id(row.Text(0)), dollarReward(row.Fl
 
 void StageData::RestoreOrCreate() {
   jsonFilePath = platform::Files().DataPath() + "/json/StageData_" + id;
-  if (!Read()) Save();
+  const SaveFileRead read = OpenSaveFile(jsonFilePath);
+  if (read.state == SaveFileRead::State::Missing) {
+    Save();
+    return;
+  }
+  std::vector<std::string> recovered, wrong;
+  RecoverMember(read, "dollarFinish", dollarFinish, saved_json::ReadInt, recovered, wrong);
+  if (read.state == SaveFileRead::State::Whole && wrong.empty()) return;
+  KeepDamagedSave(jsonFilePath, read.object.whole() ? WrongMembersFault(wrong) : read.object.fault, recovered);
+  Save();
 }
 
 std::string StageData::SaveText() const {
@@ -29,17 +40,6 @@ nlohmann::ordered_json StageData::SnapshotObject() const {
 void StageData::Save() {
   if (!platform::Files().WriteAllText(jsonFilePath, SaveText()))
     throw std::runtime_error("cannot write save file " + jsonFilePath);
-}
-
-bool StageData::Read() {
-  auto text = platform::Files().ReadAllText(jsonFilePath);
-  if (!text) return false;
-  auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return false;
-  int value = 0;
-  if (!saved_json::ReadInt(json, "dollarFinish", value)) return false;
-  dollarFinish = value;
-  return true;
 }
 
 void StageData::SetDollarFinish(int value) {

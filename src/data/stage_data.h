@@ -17,10 +17,10 @@ class StageData {
 
   explicit StageData(const TableRow& row);
 
+  // Reads the save file over the row's value, as Profile::RestoreOrCreate does.
   void RestoreOrCreate();
   // Throws std::runtime_error when the file cannot be written.
   void Save();
-  bool Read();
   std::string SaveText() const;
   nlohmann::ordered_json SnapshotObject() const;
 

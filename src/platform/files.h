@@ -2,6 +2,7 @@
 // The app's private data directory and whole-file text access.
 // Paths are absolute; DataPath() is the root under which saves live (for example
 // DataPath() + "/json/Profile_1").
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +17,27 @@ class FileStore {
   // Creates the directory and its missing parents; true when it exists afterwards.
   virtual bool CreateDirectory(std::string_view path) = 0;
   virtual bool FileExists(std::string_view path) = 0;
-  // The whole file, or nothing when it cannot be read.
+  // Files above this size are never read whole: no save comes near it.
+  static constexpr std::size_t kMaxReadSize = 4u << 20;
+  // The whole file, or nothing when it cannot be read, is not a regular file (a FIFO, a
+  // device, a directory) or is larger than kMaxReadSize.
   virtual std::optional<std::string> ReadAllText(std::string_view path) = 0;
   // Replaces the whole file atomically and durably: after a crash at any moment the
   // file holds either the old or the new content. False (and the old content kept)
   // on failure.
   virtual bool WriteAllText(std::string_view path, std::string_view content) = 0;
   virtual bool DeleteFile(std::string_view path) = 0;
+
+  // Whether anything at all (file, directory, FIFO, link) is at the path.
+  virtual bool PathExists(std::string_view path) { return FileExists(path) || DirectoryExists(path); }
+  // Renames whatever is at `from` to `to`, which must not exist; false when it cannot.
+  virtual bool MoveFile(std::string_view from, std::string_view to) {
+    (void)from;
+    (void)to;
+    return false;
+  }
+  // Removes the temporary files that an interrupted WriteAllText left in the directory.
+  virtual void RemoveStaleTemporaryFiles(std::string_view directory) { (void)directory; }
 };
 
 }  // namespace jollop::platform

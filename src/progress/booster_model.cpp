@@ -1,5 +1,7 @@
 #include "progress/booster_model.h"
 
+#include <limits>
+
 #include "platform/platform.h"
 
 namespace jollop::progress {
@@ -31,7 +33,9 @@ void BoosterModel::SetBoosterCountByType(int type, int count) {
 
 void BoosterModel::UseBoosterCountByType(int type) {
   if (!Valid(type)) return;
-  SetBoosterCountByType(type, GetBoosterCountByType(type) - 1);
+  const int count = GetBoosterCountByType(type);
+  // A stored count may hold any value; the smallest int stays put rather than wrapping.
+  SetBoosterCountByType(type, count > std::numeric_limits<int>::min() ? count - 1 : count);
 }
 
 }  // namespace jollop::progress

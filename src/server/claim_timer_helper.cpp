@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include "engine/instances.h"
 #include "data/game_data.h"
@@ -80,8 +81,9 @@ void ClaimTimerObject::Claim(bool forceClaim) {
   const int now = clock_();
   prefs.SetInt(keyTimeStamp, now);
   lastTimeStamp = now;
-  ++continuePeriods;
-  ++triggerTimes;
+  // Stored counters may hold any value; they stop at the largest int instead of wrapping.
+  if (continuePeriods < std::numeric_limits<int>::max()) ++continuePeriods;
+  if (triggerTimes < std::numeric_limits<int>::max()) ++triggerTimes;
   prefs.SetInt(keyContinuePeriods, continuePeriods);
   prefs.SetInt(keyTriggerTimes, triggerTimes);
 }

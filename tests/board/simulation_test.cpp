@@ -129,6 +129,12 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
     EXPECT_EQ(helpRc, 0) << command;
     EXPECT_NE(help.find("usage: jollop-sim"), std::string::npos) << command;
   }
+  // Values out of range are command-line errors, not wrapped or allocated.
+  for (const char* args : {" --seed 1 --runs 0", " --seed 1 --runs -3", " --seed 1 --runs 100000000000",
+                           " --seed -1 --runs 1"})
+    EXPECT_EQ(RunSim("play " + level + " " + config + args).first, 2) << args;
+  for (const char* args : {" --seed 1 --tap 4294967296,0", " --seed 1 --tap -1,0", " --seed 1 --tap 0,99999999999"})
+    EXPECT_EQ(RunSim("replay " + level + " " + config + args).first, 2) << args;
   std::filesystem::remove(bad);
 }
 

@@ -68,27 +68,65 @@ TEST_F(Saves, SecondStartReadsTheSavesBackWithoutRewriting) {
   EXPECT_EQ(before.st_ino, after.st_ino);  // not replaced
 }
 
-TEST_F(Saves, UnreadableSaveFilesAreReplacedByTheTableValues) {
+TEST_F(Saves, DamagedSaveFilesAreKeptAsideAndWhatStillReadsIsRecovered) {
   ASSERT_TRUE(files->CreateDirectory(files->DataPath() + "/json"));
-  const std::pair<const char*, const char*> badProfiles[] = {
-      {"invalid json", "{\"coin\":"},
-      {"not an object", "[1,2]"},
-      {"wrong type", R"({"coin":"many"})"},
-      {"out of range", R"({"coin":4294967296})"},
-      {"empty file", ""},
+  // The table's profile: no user id, 500 coins, version 3.
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* userId;  // recovered, or the table's ""
+    int coin;            // recovered, or the table's 500
+    const char* fault;   // part of the logged line
   };
-  for (const auto& [name, content] : badProfiles) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), content));
+  const Case cases[] = {
+      {"truncated", R"({"userId":"u-7","coin":1234,"dollar":)", "u-7", 1234, "not valid JSON"},
+      {"empty", "", "", 500, "empty"},
+      {"garbage", "\x01\x02garbage", "", 500, "not valid JSON"},
+      {"array", "[1,2]", "", 500, "not a JSON object"},
+      {"null", "null", "", 500, "not a JSON object"},
+      {"coin as text", R"({"userId":"u-7","coin":"1234"})", "u-7", 500, "wrong type or range: coin"},
+      {"coin with a fraction", R"({"userId":"u-7","coin":1234.5})", "u-7", 500, "coin"},
+      {"coin out of range", R"({"userId":"u-7","coin":4294967296})", "u-7", 500, "coin"},
+      {"coin 1e400", R"({"userId":"u-7","coin":1e400})", "u-7", 500, "not valid JSON"},
+      {"coin an object", R"({"userId":"u-7","coin":{"a":[1]}})", "u-7", 500, "coin"},
+      {"invalid UTF-8", "{\"coin\":1234,\"userId\":\"u-\xff\"}", "", 1234, "not valid JSON"},
+      {"trailing text", R"({"userId":"u-7","coin":1234} x)", "u-7", 1234, "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), c.content));
+    log.lines.clear();
+    Profile& p = Start().MainProfile();
+    EXPECT_EQ(p.UserId(), c.userId);
+    EXPECT_EQ(p.Coin(), c.coin);
+    EXPECT_EQ(p.FacebookName(), "Anna");  // never in the file: the table's value
+    EXPECT_EQ(p.Version(), 4);
+    // The damaged bytes are kept beside the new file, named in one logged line.
+    EXPECT_EQ(ReadSave("Profile_1.damaged"), c.content);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("kept as " + SaveFile("Profile_1.damaged")), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find(c.fault), std::string::npos) << log.lines[0];
+    // The new file holds what was recovered and reads back whole.
+    EXPECT_NE(ReadSave("Profile_1").find("\"coin\":" + std::to_string(c.coin) + ","), std::string::npos);
     Start();
-    EXPECT_EQ(ReadSave("Profile_1"), kFirstProfile);
+    EXPECT_EQ(Start().MainProfile().Coin(), c.coin);
+    ASSERT_TRUE(files->DeleteFile(SaveFile("Profile_1.damaged")));
   }
   for (const char* content : {"{\"dollarFinish\":", "[1]", "{\"dollarFinish\":\"1\"}", ""}) {
     SCOPED_TRACE(content);
     ASSERT_TRUE(files->WriteAllText(SaveFile("StageData_2"), content));
     Start();
     EXPECT_EQ(ReadSave("StageData_2"), R"({"dollarFinish":1})");
+    EXPECT_EQ(ReadSave("StageData_2.damaged"), content);
+    ASSERT_TRUE(files->DeleteFile(SaveFile("StageData_2.damaged")));
   }
+  // A second damage keeps the first evidence and takes the next name.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(files->WriteAllText(SaveFile("StageData_1"), "damage " + std::to_string(i)));
+    Start();
+  }
+  EXPECT_EQ(ReadSave("StageData_1.damaged"), "damage 0");
+  EXPECT_EQ(ReadSave("StageData_1.damaged-2"), "damage 1");
   // Missing members read as empty or zero and the file is kept as it is.
   ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), R"({"coin":9,"dollar":2})"));
   Profile& p = Start().MainProfile();
@@ -97,6 +135,50 @@ TEST_F(Saves, UnreadableSaveFilesAreReplacedByTheTableValues) {
   EXPECT_EQ(p.FacebookName(), "");
   EXPECT_EQ(p.Version(), 0);
   EXPECT_EQ(ReadSave("Profile_1"), R"({"coin":9,"dollar":2})");
+}
+
+TEST_F(Saves, SavesThatAreNotRegularFilesNeitherHangNorReadWithoutBound) {
+  ASSERT_TRUE(files->CreateDirectory(files->DataPath() + "/json"));
+  ASSERT_EQ(::mkfifo(SaveFile("Profile_1").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", SaveFile("StageData_1").c_str()), 0);
+  ASSERT_EQ(::mkdir(SaveFile("StageData_2").c_str(), 0700), 0);
+  GameData& data = Start();  // returns: nothing waits on the FIFO or reads the device
+  EXPECT_EQ(data.MainProfile().Coin(), 500);
+  EXPECT_EQ(ReadSave("Profile_1"), kFirstProfile);
+  EXPECT_EQ(ReadSave("StageData_1"), R"({"dollarFinish":0})");
+  EXPECT_EQ(ReadSave("StageData_2"), R"({"dollarFinish":1})");
+  struct stat st {};
+  EXPECT_EQ(::lstat(SaveFile("Profile_1.damaged").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(::lstat(SaveFile("StageData_1.damaged").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(::lstat(SaveFile("StageData_2.damaged").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(Saves, StaleTemporaryFilesOfCutWritesAreRemovedAtStart) {
+  ASSERT_TRUE(files->CreateDirectory(files->DataPath() + "/json"));
+  for (const char* name : {".Profile_1.tmp-a1B2c3", ".StageData_2.tmp-XXXXXX"})
+    ASSERT_TRUE(files->WriteAllText(SaveFile(name), "{\"coin\":1"));
+  ASSERT_TRUE(files->WriteAllText(SaveFile("notes.tmp-keep"), "mine"));
+  Start();
+  EXPECT_FALSE(files->PathExists(SaveFile(".Profile_1.tmp-a1B2c3")));
+  EXPECT_FALSE(files->PathExists(SaveFile(".StageData_2.tmp-XXXXXX")));
+  EXPECT_EQ(ReadSave("notes.tmp-keep"), "mine");
+  EXPECT_EQ(ReadSave("Profile_1"), kFirstProfile);
+}
+
+TEST_F(Saves, VersionAndBootCountSaturateInsteadOfWrapping) {
+  ASSERT_TRUE(files->CreateDirectory(files->DataPath() + "/json"));
+  ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), R"({"version":2147483647,"bootTimes":2147483647})"));
+  Profile& p = Start().MainProfile();
+  p.CountBoot();
+  EXPECT_EQ(p.BootTimes(), 2147483647);
+  EXPECT_EQ(p.Version(), 2147483647);
+  p.SetVersion(2147483647);  // as adopting a server copy does
+  p.SetCoin(1);
+  EXPECT_EQ(p.Version(), 2147483647);
+  EXPECT_NE(ReadSave("Profile_1").find(R"("version":2147483647,)"), std::string::npos);
 }
 
 TEST_F(Saves, EveryPropertyWriteSavesOnceAndCountsTheVersion) {

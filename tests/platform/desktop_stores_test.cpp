@@ -1,18 +1,31 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <limits>
 
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
+#include "platform/log.h"
 #include "platform/test_temp_dir.h"
 
 namespace jollop::platform::desktop {
 namespace {
 
 using jollop::testing::TempDir;
+
+void WriteRaw(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
 
 TEST(SqlitePreferences, IntsAndTextsByKeyWithTypedFallbacks) {
   TempDir dir;
@@ -74,6 +87,85 @@ TEST(SqlitePreferences, ValuesPersistAcrossReopen) {
 TEST(SqlitePreferences, UnopenablePathThrows) {
   TempDir dir;
   EXPECT_THROW(SqlitePreferences(dir / "no/such/dir/prefs.db"), std::runtime_error);
+}
+
+class LogLines final : public LogSink {
+ public:
+  LogLines() { SetLogSink(this); }
+  ~LogLines() override { SetLogSink(nullptr); }
+  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST(SqlitePreferences, DamagedStoreIsKeptAsideAndANewOneStarts) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"garbage", [](const std::string& path) { WriteRaw(path, std::string(5000, 'g')); }},
+      {"truncated",
+       [](const std::string& path) {
+         {
+           SqlitePreferences prefs(path);
+           for (int i = 0; i < 300; ++i) prefs.SetString("key" + std::to_string(i), std::string(100, 'v'));
+         }
+         std::filesystem::remove(path + "-wal");
+         std::filesystem::remove(path + "-shm");
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+       }},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a table without its value column",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL)", nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "prefs.db";
+    c.damage(path);
+    LogLines log;
+    std::unique_ptr<SqlitePreferences> prefs = SqlitePreferences::OpenOrRecover(path);
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_FALSE(prefs->HasKey("key1"));  // a new store: the first-start defaults apply
+    prefs->SetInt("num_lives", 5);
+    EXPECT_EQ(prefs->GetInt("num_lives"), 5);
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("kept as " + path + ".damaged"), std::string::npos) << log.lines[0];
+  }
+  // A sound store opens as it is, without a line.
+  TempDir dir;
+  SqlitePreferences(dir / "prefs.db").SetInt("a", 1);
+  LogLines log;
+  EXPECT_EQ(SqlitePreferences::OpenOrRecover(dir / "prefs.db")->GetInt("a"), 1);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(LocalFileStore, ReadsOnlyRegularFilesUpToTheCap) {
+  TempDir dir;
+  LocalFileStore files(dir / "data");
+  const std::string fifo = files.DataPath() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(files.ReadAllText(fifo).has_value());  // returns at once: no writer is waited for
+  const std::string device = files.DataPath() + "/zero";
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+  EXPECT_FALSE(files.ReadAllText(device).has_value());
+  EXPECT_FALSE(files.ReadAllText(files.DataPath()).has_value());
+  const std::string big = files.DataPath() + "/big";
+  WriteRaw(big, std::string(FileStore::kMaxReadSize + 1, 'x'));
+  EXPECT_FALSE(files.ReadAllText(big).has_value());
+  std::filesystem::resize_file(big, FileStore::kMaxReadSize);
+  EXPECT_EQ(files.ReadAllText(big)->size(), FileStore::kMaxReadSize);
+  EXPECT_TRUE(files.PathExists(fifo));
+  EXPECT_TRUE(files.MoveFile(fifo, fifo + ".kept"));
+  EXPECT_FALSE(files.MoveFile(big, fifo + ".kept"));  // never over something
+  EXPECT_FALSE(files.PathExists(fifo));
 }
 
 TEST(LocalFileStore, DirectoriesFilesAndWholeFileText) {

@@ -98,6 +98,10 @@ TEST_F(Wallets, BoosterStockFollowsItsPreferenceKeys) {
   EXPECT_EQ(changed, (std::vector<int>{0, 2}));
   enum class Kind { HorizontalBomb, VerticalBomb, Dynamite, ColorBomb };
   EXPECT_EQ(boosters.GetBoosterCountByType(Kind::Dynamite), 2);
+  // A stored count at the bottom of the range does not wrap round to a full stock.
+  prefs->SetInt("num_boosters_1", std::numeric_limits<int>::min());
+  boosters.UseBoosterCountByType(1);
+  EXPECT_EQ(prefs->GetInt("num_boosters_1"), std::numeric_limits<int>::min());
   prefs->SetInt("num_boosters_3", 9);  // written elsewhere: still agrees
   EXPECT_EQ(boosters.GetBoosterCountByType(Kind::ColorBomb), 9);
 
@@ -106,7 +110,7 @@ TEST_F(Wallets, BoosterStockFollowsItsPreferenceKeys) {
   boosters.SetBoosterCountByType(-1, 7);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"error: 炸弹索引不正确：4", "error: 炸弹索引不正确：-1"}));
   EXPECT_FALSE(prefs->HasKey("num_boosters_-1"));
-  EXPECT_EQ(changed.size(), 2u);
+  EXPECT_EQ(changed.size(), 3u);  // the two above and the one at the bottom of the range
 }
 
 }  // namespace

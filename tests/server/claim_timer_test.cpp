@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "data/data_fixture.h"
 
 namespace jollop::server {
@@ -79,6 +81,15 @@ TEST_F(ClaimTimers, StreakIsKeptUpToTwoPeriodsAndBrokenAfter) {
     EXPECT_EQ(daily.ContinuePeriods(), c.continuePeriods);
     EXPECT_EQ(prefs->GetInt("daily_reward_continue_periods"), c.continuePeriods);
   }
+}
+
+TEST_F(ClaimTimers, StoredCountersAtTheLimitStayThereOnAClaim) {
+  prefs->SetInt("daily_reward_continue_periods", std::numeric_limits<int>::max());
+  prefs->SetInt("daily_reward_trigger_times", std::numeric_limits<int>::max());
+  ClaimTimerObject& daily = Daily();
+  daily.Claim(true);
+  EXPECT_EQ(daily.ContinuePeriods(), std::numeric_limits<int>::max());
+  EXPECT_EQ(prefs->GetInt("daily_reward_trigger_times"), std::numeric_limits<int>::max());
 }
 
 TEST_F(ClaimTimers, ClaimCountsOnlyWhenReadyUnlessForced) {

@@ -1,5 +1,7 @@
 #include "sim_args.h"
 
+#include "board/level_format.h"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -112,7 +114,7 @@ Args ParseArgs(int argc, char** argv) {
       a.config = value();
     } else if (arg == "--runs") {
       const long long n = ParseInteger(value(), "--runs");
-      if (n < 1 || n > 10000000) throw UsageError{"--runs must be between 1 and 10000000"};
+      if (n < 1 || n > 1000000) throw UsageError{"--runs must be between 1 and 1000000"};
       a.batch.runs = static_cast<int>(n);
       runsGiven = true;
     } else if (arg == "--seed") {
@@ -168,8 +170,13 @@ Args ParseArgs(int argc, char** argv) {
       const std::string v = value();
       const auto comma = v.find(',');
       if (comma == std::string::npos) throw UsageError{"--tap needs X,Y, got \"" + v + "\""};
-      a.taps.emplace_back(static_cast<int>(ParseInteger(v.substr(0, comma), "--tap X")),
-                          static_cast<int>(ParseInteger(v.substr(comma + 1), "--tap Y")));
+      // Taps beyond the largest board a level file may have are errors, not wrapped.
+      constexpr long long kLast = board::FileBounds::kMaxBoardSide - 1;
+      const long long x = ParseInteger(v.substr(0, comma), "--tap X");
+      const long long y = ParseInteger(v.substr(comma + 1), "--tap Y");
+      if (x < 0 || x > kLast || y < 0 || y > kLast)
+        throw UsageError{"--tap X,Y must lie on a board (0 to " + std::to_string(kLast) + "), got \"" + v + "\""};
+      a.taps.emplace_back(static_cast<int>(x), static_cast<int>(y));
     } else if (arg.rfind("--", 0) == 0) {
       throw UsageError{"unknown option " + arg + "\n" + Usage(a.command)};
     } else {

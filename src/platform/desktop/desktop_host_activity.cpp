@@ -197,6 +197,7 @@ std::string DesktopHostActivity::DeviceUniqueId() {
 }
 
 std::string DesktopHostActivity::SystemLanguage() {
+  if (!languageOverride_.empty()) return languageOverride_;
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value && *value) return LanguageNameFromLocale(value);

@@ -28,6 +28,9 @@ class DesktopHostActivity final : public HostActivity {
   void Quit() override;
   std::string DeviceUniqueId() override;
   std::string SystemLanguage() override;
+  // Reports this language name instead of the locale's (the game's --lang choice); empty
+  // goes back to the locale.
+  void SetSystemLanguage(std::string name) { languageOverride_ = std::move(name); }
   std::string PackageId() override { return packageId_; }
   std::string AppVersion() override { return appVersion_; }
   std::string ProductName() override { return productName_; }
@@ -58,6 +61,7 @@ class DesktopHostActivity final : public HostActivity {
   std::string dataDirectory_;
   std::string urlOpener_;
   std::string deviceId_;
+  std::string languageOverride_;
   std::vector<std::string> toasts_;
   std::vector<pid_t> openers_;
   int openersSucceeded_ = 0;

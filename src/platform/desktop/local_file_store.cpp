@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -73,8 +74,14 @@ bool LocalFileStore::FileExists(std::string_view path) {
 }
 
 std::optional<std::string> LocalFileStore::ReadAllText(std::string_view path) {
-  int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking so that opening a FIFO returns at once; only regular files are read.
+  int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxReadSize) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string content;
   char buffer[16384];
   for (;;) {
@@ -86,6 +93,10 @@ std::optional<std::string> LocalFileStore::ReadAllText(std::string_view path) {
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > kMaxReadSize) {  // grew while being read
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   ::close(fd);
   return content;
@@ -108,6 +119,31 @@ bool LocalFileStore::WriteAllText(std::string_view path, std::string_view conten
   }
   // The new content is in place; flushing the directory makes the rename itself durable.
   return SyncDirectory(dir);
+}
+
+bool LocalFileStore::PathExists(std::string_view path) {
+  struct stat st {};
+  return ::lstat(std::string(path).c_str(), &st) == 0;
+}
+
+bool LocalFileStore::MoveFile(std::string_view from, std::string_view to) {
+  const std::string target(to);
+  if (PathExists(target)) return false;
+  if (::rename(std::string(from).c_str(), target.c_str()) != 0) return false;
+  SyncDirectory(fs::path(target).parent_path().string());
+  return true;
+}
+
+void LocalFileStore::RemoveStaleTemporaryFiles(std::string_view directory) {
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(directory), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // WriteAllText's pattern: "." + target name + ".tmp-" + six characters of mkstemp.
+    const std::size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0 || name.size() != mark + 11)
+      continue;
+    if (it->is_regular_file(ec)) ::unlink(it->path().c_str());
+  }
 }
 
 bool LocalFileStore::DeleteFile(std::string_view path) {

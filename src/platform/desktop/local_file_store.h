@@ -29,6 +29,11 @@ class LocalFileStore final : public FileStore {
   bool WriteAllText(std::string_view path, std::string_view content) override;
   // True when the file is gone afterwards (removed now or absent already).
   bool DeleteFile(std::string_view path) override;
+  bool PathExists(std::string_view path) override;
+  bool MoveFile(std::string_view from, std::string_view to) override;
+  // Removes the ".NAME.tmp-XXXXXX" files of WriteAllText; only this process writes here,
+  // so at start-up every such file is the leftover of a write that was cut short.
+  void RemoveStaleTemporaryFiles(std::string_view directory) override;
 
  private:
   std::string root_;

@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
+
+#include "platform/log.h"
 
 namespace jollop::platform::desktop {
 namespace {
@@ -48,6 +52,12 @@ SqlitePreferences::SqlitePreferences(const std::string& path) {
                        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;",
                        nullptr, nullptr, nullptr),
           "set up");
+    // A damaged file often opens; the check reads every page and index.
+    sqlite3_stmt* check = Prepare("PRAGMA quick_check");
+    std::string verdict;
+    if (sqlite3_step(check) == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    sqlite3_finalize(check);
+    if (verdict != "ok") throw std::runtime_error("preferences database " + path + " fails its check: " + verdict);
     select_ = Prepare("SELECT value FROM prefs WHERE key = ?1");
     upsert_ = Prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) "
                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
@@ -58,6 +68,29 @@ SqlitePreferences::SqlitePreferences(const std::string& path) {
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
+  }
+}
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenOrRecover(const std::string& path) {
+  try {
+    return std::make_unique<SqlitePreferences>(path);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) throw;  // nothing to keep aside
+    std::string kept;
+    for (int n = 1; n <= 1000 && kept.empty(); ++n) {
+      const std::string candidate = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+      if (std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) continue;
+      if (::rename(path.c_str(), candidate.c_str()) != 0) throw;
+      kept = candidate;
+    }
+    if (kept.empty()) throw;
+    // The journal files belong to the damaged database and would be replayed into a new one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      if (std::filesystem::exists(path + suffix, ec)) ::rename((path + suffix).c_str(), (kept + suffix).c_str());
+    LogWarning("preferences store " + path + " is damaged (" + e.what() + "); kept as " + kept +
+               "; starting a new store");
+    return std::make_unique<SqlitePreferences>(path);
   }
 }
 

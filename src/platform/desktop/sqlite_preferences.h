@@ -3,6 +3,7 @@
 // is an integer or a text. The database runs in WAL mode with full synchronisation and
 // every set is its own committed transaction, so a value survives a kill of the process
 // (or a power cut) at any moment after the set returned.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ class SqlitePreferences final : public Preferences {
   // Opens (creating when needed) the database file at `path`. Throws std::runtime_error
   // when the file cannot be opened or set up.
   explicit SqlitePreferences(const std::string& path);
+  // Opens the store at `path`; when it is damaged (not a database, failing its integrity
+  // check, a directory, a table without its columns) it is moved aside to path +
+  // ".damaged" (or "-2", "-3"...) with its journal files, one warning names it, and a new
+  // empty store starts there. Throws only when not even a new store can be made.
+  static std::unique_ptr<SqlitePreferences> OpenOrRecover(const std::string& path);
   ~SqlitePreferences() override;
   SqlitePreferences(const SqlitePreferences&) = delete;
   SqlitePreferences& operator=(const SqlitePreferences&) = delete;

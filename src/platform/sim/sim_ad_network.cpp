@@ -13,8 +13,14 @@ constexpr int kAlreadyShowing = -24;
 constexpr int kDisplayFailed = -4205;
 }  // namespace
 
-SimAdNetwork::SimAdNetwork() = default;
-SimAdNetwork::SimAdNetwork(Options options) : options_(std::move(options)) {}
+SimAdNetwork::SimAdNetwork() : SimAdNetwork(Options{}) {}
+SimAdNetwork::SimAdNetwork(Options options) : options_(std::move(options)), random_(options_.seed) {}
+
+bool SimAdNetwork::Fills() {
+  if (!options_.loadsSucceed || options_.fillRate <= 0) return false;
+  if (options_.fillRate >= 1) return true;
+  return std::uniform_real_distribution<double>(0, 1)(random_) < options_.fillRate;
+}
 
 void SimAdNetwork::Initialize(std::string_view sdkKey, std::function<void()> initialized) {
   if (initializing_ || initialized_) return;
@@ -38,7 +44,7 @@ void SimAdNetwork::Tick(double dt) {
     if (unit.state != State::Loading) continue;
     unit.remaining -= dt;
     if (!CountdownDone(unit.remaining)) continue;
-    if (options_.loadsSucceed) {
+    if (Fills()) {
       unit.state = State::Ready;
       Loaded(id, unit.kind);
     } else {
@@ -83,7 +89,9 @@ void SimAdNetwork::Show(const AdUnitId& id, Kind kind) {
     return DisplayFailed(id, kind, {kDisplayFailed, "display failed"});
   }
   ++unit.showings;
-  showing_ = Showing{id, kind, options_.showSeconds};
+  const double length =
+      kind == Kind::Rewarded && options_.rewardedShowSeconds >= 0 ? options_.rewardedShowSeconds : options_.showSeconds;
+  showing_ = Showing{id, kind, length, length};
   if (kind == Kind::Interstitial) {
     Post([this, id] { if (interstitialEvents_.displayed) interstitialEvents_.displayed(id); });
   } else {

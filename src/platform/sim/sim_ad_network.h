@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ class SimAdNetwork final : public AdMediation {
     double initDelaySeconds = 0.5;
     double loadDelaySeconds = 1.0;
     double showSeconds = 3.0;    // how long a showing lasts before it closes by itself
+    double rewardedShowSeconds = -1;  // rewarded showings; negative: showSeconds
     bool loadsSucceed = true;
+    double fillRate = 1.0;       // share of loads that find an ad (0..1), drawn from `seed`
+    unsigned seed = 1;
     bool grantsRewards = true;   // a rewarded showing that runs to its end pays
     AdReward reward{"reward", 1};
   };
@@ -38,6 +42,7 @@ class SimAdNetwork final : public AdMediation {
   // Controls.
   void SetLoadsSucceed(bool succeed) { options_.loadsSucceed = succeed; }
   void SetLoadDelay(double seconds) { options_.loadDelaySeconds = seconds; }
+  void SetFillRate(double rate) { options_.fillRate = rate; }
   void SetShowSeconds(double seconds) { options_.showSeconds = seconds; }
   void SetGrantsRewards(bool grants) { options_.grantsRewards = grants; }
   void FailNextDisplay() { failNextDisplay_ = true; }
@@ -50,6 +55,11 @@ class SimAdNetwork final : public AdMediation {
   // What the game did.
   bool IsShowing() const { return showing_.has_value(); }
   std::string ShowingUnit() const { return showing_ ? showing_->unit : std::string(); }
+  bool ShowingRewarded() const { return showing_ && showing_->kind == Kind::Rewarded; }
+  // Seconds left before the showing ends by itself, and its whole length.
+  double ShowingRemaining() const { return showing_ ? showing_->remaining : 0; }
+  double ShowingLength() const { return showing_ ? showing_->length : 0; }
+  const Options& options() const { return options_; }
   const std::string& SdkKey() const { return sdkKey_; }
   std::optional<bool> HasUserConsent() const { return consent_; }
   std::optional<bool> IsAgeRestrictedUser() const { return ageRestricted_; }
@@ -91,6 +101,7 @@ class SimAdNetwork final : public AdMediation {
     AdUnitId unit;
     Kind kind;
     double remaining;
+    double length;
   };
 
   void Load(const AdUnitId& unit, Kind kind);
@@ -101,7 +112,10 @@ class SimAdNetwork final : public AdMediation {
   void DisplayFailed(const AdUnitId& unit, Kind kind, AdError error);
   void Post(std::function<void()> event) { events_.push_back(std::move(event)); }
 
+  bool Fills();
+
   Options options_;
+  std::mt19937 random_;
   std::string sdkKey_;
   bool initializing_ = false;
   bool initialized_ = false;

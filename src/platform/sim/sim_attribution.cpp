@@ -3,6 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
+#include "platform/log.h"
+
 namespace jollop::platform::sim {
 
 SimAttribution::SimAttribution(std::string networkName, double delaySeconds)
@@ -35,6 +39,35 @@ void SimAttribution::Tick(double dt) {
     auto handler = handler_;  // the handler may unregister itself
     handler();
   }
+}
+
+const char* SimAttribution::TypeName(AttributionEventType type) {
+  switch (type) {
+    case AttributionEventType::Achievement: return "Achievement";
+    case AttributionEventType::AdView: return "AdView";
+    case AttributionEventType::LevelComplete: return "LevelComplete";
+  }
+  return "Unknown";
+}
+
+std::string SimAttribution::Describe(const AttributionEvent& event) {
+  nlohmann::ordered_json json;
+  json["type"] = TypeName(event.type);
+  json["name"] = event.name;
+  nlohmann::ordered_json values = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : event.values) values[key] = value;
+  json["values"] = values;
+  return json.dump();
+}
+
+void SimAttribution::SendEvent(const AttributionEvent& event) {
+  events_.push_back(event);
+  const std::string line = Describe(event);
+  LogInfo("attribution event: " + line);
+  if (eventFile_.empty()) return;
+  std::ofstream out(eventFile_, std::ios::app);
+  if (out) out << line << '\n';
+  if (!out) LogWarning("attribution: cannot write the event file " + eventFile_);
 }
 
 }  // namespace jollop::platform::sim

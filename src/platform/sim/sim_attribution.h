@@ -21,6 +21,11 @@ class SimAttribution final : public Attribution {
   // Announces again at the next Tick without changing the text.
   void Announce() { announcePending_ = true; }
   const std::vector<AttributionEvent>& Events() const { return events_; }
+  // Each sent event is also appended to this file as one JSON object per line.
+  void SetEventFile(std::string path) { eventFile_ = std::move(path); }
+  // One event as the log and the event file show it.
+  static std::string Describe(const AttributionEvent& event);
+  static const char* TypeName(AttributionEventType type);
   bool HasHandler() const { return static_cast<bool>(handler_); }
 
   // The text the simulated service reports for an install from `networkName`.
@@ -28,7 +33,8 @@ class SimAttribution final : public Attribution {
 
   std::string AttributionText() const override { return text_; }
   void SetAttributionChangedHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-  void SendEvent(const AttributionEvent& event) override { events_.push_back(event); }
+  // Recorded, written to the log and to the event file.
+  void SendEvent(const AttributionEvent& event) override;
 
  private:
   std::string network_;
@@ -38,6 +44,7 @@ class SimAttribution final : public Attribution {
   std::string text_;
   std::function<void()> handler_;
   std::vector<AttributionEvent> events_;
+  std::string eventFile_;
 };
 
 }  // namespace jollop::platform::sim

@@ -1,0 +1,29 @@
+// The game configuration file; an accepted one answers its look-ups and plays a shipped
+// level for a few moves.
+#include "board/board_simulation.h"
+#include "board/level_format.h"
+#include "board/memory_preferences.h"
+#include "fuzz_support.h"
+#include "platform/platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace jollop;
+  fuzz::Quiet();
+  static const board::Level level =
+      board::LoadJsonFile<board::Level>(board::ResourceFilePath(JOLLOP_RESOURCE_DIR, "Levels/12"));
+  board::GameConfiguration config;
+  try {
+    config = board::ParseGameConfiguration(fuzz::Text(data, size), "game_configuration");
+  } catch (const board::LevelFormatError&) {
+    return 0;
+  }
+  board::MemoryPreferences prefs;
+  platform::Services services;
+  services.prefs = &prefs;
+  platform::SetCurrent(services);
+  board::SimulationOptions options;
+  options.maxSeconds = 8;
+  board::PlayGame(level, config, size, "greedy", options);
+  platform::SetCurrent({});
+  return 0;
+}

@@ -1,0 +1,189 @@
+#include "game_server.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+
+#include "server/msg.h"
+#include "server_log.h"
+
+namespace jollop::gameserver {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string Md5(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < size; ++i) {
+    out.push_back(kDigits[digest[i] >> 4]);
+    out.push_back(kDigits[digest[i] & 15]);
+  }
+  return out;
+}
+
+bool SameSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void Answer(httplib::Response& res, const std::string& code, int status = 200) {
+  server::ResultCode result;
+  result.Code = code;
+  res.status = status;
+  res.set_content(server::Msg::Write(result), "application/json;charset=utf-8");
+}
+
+// Texts from the client go into logs cut short, so that a huge value cannot flood them.
+std::string Short(const std::string& text) { return text.size() > 64 ? text.substr(0, 64) + "..." : text; }
+
+}  // namespace
+
+std::string GameServer::AuthSignature(const std::string& body, const std::string& key) {
+  return Md5(key + "/" + Md5(body + "/" + key));
+}
+
+GameServer::GameServer(const ServerConfig& config, GameStore& store) : config_(config), store_(store) {
+  if (!config.certificatePath.empty())
+    http_ = std::make_unique<httplib::SSLServer>(config.certificatePath.c_str(), config.privateKeyPath.c_str());
+  else
+    http_ = std::make_unique<httplib::Server>();
+  const int threads = config.threads;
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  http_->set_payload_max_length(config.maxBodyBytes);
+  http_->set_keep_alive_timeout(1);
+  http_->set_keep_alive_max_count(1000);
+  http_->set_read_timeout(10, 0);
+  http_->set_write_timeout(10, 0);
+  Routes();
+}
+
+GameServer::~GameServer() = default;
+
+bool GameServer::Bind() {
+  if (!http_->is_valid()) {
+    LogEvent(LogLevel::Error, "certificate_unusable", {{"certificate", config_.certificatePath}});
+    return false;
+  }
+  if (config_.port == 0) port_ = http_->bind_to_any_port(config_.listenAddress.c_str());
+  else port_ = http_->bind_to_port(config_.listenAddress.c_str(), config_.port) ? config_.port : -1;
+  return port_ > 0;
+}
+
+void GameServer::Listen() { http_->listen_after_bind(); }
+void GameServer::Stop() { http_->stop(); }
+
+void GameServer::Routes() {
+  http_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    LogEvent(LogLevel::Error, "request_failed", {{"path", req.path}, {"remote", req.remote_addr}, {"error", what}});
+    Answer(res, codes::kServerError, 500);
+  });
+  http_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (res.status == 413)
+      LogEvent(LogLevel::Warning, "body_too_large", {{"path", req.path}, {"remote", req.remote_addr}});
+  });
+
+  // An address over its rate gets kRateLimited before any other work.
+  auto addressAllowed = [this](const httplib::Request& req, httplib::Response& res) {
+    if (store_.Allow("ip:" + req.remote_addr, config_.limits.requestsPerAddressPerMinute, 60, Now())) return true;
+    LogEvent(LogLevel::Warning, "rate_limited", {{"path", req.path}, {"remote", req.remote_addr}});
+    Answer(res, codes::kRateLimited);
+    return false;
+  };
+
+  http_->Post(kAuthPath, [this, addressAllowed](const httplib::Request& req, httplib::Response& res) {
+    if (!addressAllowed(req, res)) return;
+    const std::string signature = req.get_header_value("Token");
+    auto refuse = [&](const char* code, const std::string& reason) {
+      LogEvent(LogLevel::Warning, "auth_refused", {{"remote", req.remote_addr}, {"reason", reason}, {"code", code}});
+      Answer(res, code);
+    };
+    if (signature.empty()) return refuse(codes::kUnauthorized, "missing Token header");
+    // The signature covers the exact bytes sent, so it is checked before parsing.
+    if (!SameSecret(signature, AuthSignature(req.body, config_.signingKey)))
+      return refuse(codes::kUnauthorized, "bad signature");
+    server::Message message;
+    try {
+      message = server::Msg::Parse(req.body);
+    } catch (const server::MessageError& e) {
+      return refuse(codes::kBadRequest, e.what());
+    }
+    auto* auth = std::get_if<server::AuthRequest>(&message);
+    if (!auth) return refuse(codes::kUnknownMessage, "not an AuthRequest");
+    if (!auth->DeviceId || auth->DeviceId->empty() || auth->DeviceId->size() > 128 || !auth->GameId ||
+        auth->GameId->empty() || auth->GameId->size() > 128)
+      return refuse(codes::kBadRequest, "DeviceId and GameId must be texts of 1 to 128 characters");
+    if (!store_.Allow("device:" + *auth->DeviceId, config_.limits.authPerDevicePerMinute, 60, Now()))
+      return refuse(codes::kRateLimited, "device over its authentication rate");
+    const auto result = store_.Authenticate(*auth, Now());
+    res.set_header("Token", result.token);
+    res.set_content(server::Msg::Write(result.data), "application/json;charset=utf-8");
+    LogEvent(LogLevel::Info, "auth", {{"remote", req.remote_addr}, {"user", *result.data.UserId},
+                                      {"version", result.data.Version}});
+  });
+
+  http_->Post(kJobPath, [this, addressAllowed](const httplib::Request& req, httplib::Response& res) {
+    if (!addressAllowed(req, res)) return;
+    const std::string token = req.get_header_value("Token");
+    auto refuse = [&](const char* code, const std::string& reason, const std::string& user = {}) {
+      LogEvent(LogLevel::Warning, "job_refused",
+               {{"remote", req.remote_addr}, {"user", user}, {"reason", reason}, {"code", code}});
+      Answer(res, code);
+    };
+    if (token.empty()) return refuse(codes::kUnauthorized, "missing Token header");
+    const auto user = store_.UserForToken(token, Now());
+    if (!user) return refuse(codes::kUnauthorized, "unknown or expired access token");
+    server::Message message;
+    try {
+      message = server::Msg::Parse(req.body);
+    } catch (const server::MessageError& e) {
+      const bool unknown = std::string_view(e.what()).starts_with("unknown message name");
+      return refuse(unknown ? codes::kUnknownMessage : codes::kBadRequest, e.what(), *user);
+    }
+    if (auto* data = std::get_if<server::UserData>(&message)) {
+      if (data->UserId != *user) return refuse(codes::kUnauthorized, "UserData of another user", *user);
+      const std::string code = store_.StoreUserData(*user, *data, Now());
+      LogEvent(code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning, "upload",
+               {{"remote", req.remote_addr}, {"user", *user}, {"version", data->Version}, {"code", code}});
+      return Answer(res, code);
+    }
+    if (auto* cash = std::get_if<server::CashOutData>(&message)) {
+      if (cash->UserId != *user) return refuse(codes::kUnauthorized, "CashOutData of another user", *user);
+      if (!store_.Allow("cashout:" + *user, config_.limits.cashOutsPerUserPerHour, 3600, Now()))
+        return refuse(codes::kRateLimited, "user over the cash-out rate", *user);
+      const std::string code = store_.CashOut(*user, *cash, Now());
+      LogEvent(code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning, "cashout",
+               {{"remote", req.remote_addr}, {"user", *user}, {"type", cash->CashOutType},
+                {"email", Short(cash->Email.value_or(""))}, {"ads", cash->AdsCount}, {"code", code}});
+      return Answer(res, code);
+    }
+    refuse(codes::kUnknownMessage, std::string("not taken here: ") + std::string(server::Msg::NameOf(message)), *user);
+  });
+
+  http_->Get(kTimePath, [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::to_string(Now()) + "\n", "text/plain");
+  });
+
+  http_->Get(kSettingsPath, [this](const httplib::Request&, httplib::Response& res) {
+    ordered_json settings = ordered_json::object();
+    for (const auto& [key, value] : config_.remoteSettings) settings[key] = value;
+    res.set_content(settings.dump(), "application/json");
+  });
+}
+
+}  // namespace jollop::gameserver

@@ -1,0 +1,324 @@
+#include "game_store.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace jollop::gameserver {
+namespace {
+
+using server::UserData;
+
+std::string Hex(const unsigned char* data, std::size_t size) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(kDigits[data[i] >> 4]);
+    out.push_back(kDigits[data[i] & 15]);
+  }
+  return out;
+}
+
+SqlValue TextOrNull(const server::Text& t) { return t ? SqlValue(*t) : SqlValue(nullptr); }
+server::Text Cell(const std::optional<std::string>& c) { return c; }
+
+std::int64_t Cents(float dollars) { return std::llround(static_cast<double>(dollars) * 100.0); }
+
+}  // namespace
+
+std::string RandomHex(std::size_t bytes) {
+  std::vector<unsigned char> buffer(bytes);
+  if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1) throw std::runtime_error("no random bytes");
+  return Hex(buffer.data(), bytes);
+}
+
+std::string GameStore::HashToken(const std::string& token) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr);
+  return Hex(digest, size);
+}
+
+GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request, std::int64_t now) {
+  AuthResult result;
+  db_.Run([&](Transaction& tx) {
+    const std::string device = request.DeviceId.value_or("");
+    const std::string game = request.GameId.value_or("");
+    auto rows = tx.Query("SELECT user_id FROM users WHERE device_id = $1 AND game_id = $2", {device, game});
+    std::string userId;
+    if (rows.empty()) {
+      userId = RandomHex(12);
+      tx.Exec(
+          "INSERT INTO users (user_id, device_id, game_id, table_name, facebook_id, created_at) "
+          "VALUES ($1, $2, $3, $4, $5, $6)",
+          {userId, device, game, TextOrNull(request.Table), TextOrNull(request.FacebookId), now});
+      tx.Exec(
+          "INSERT INTO user_data (user_id, version, table_name, coin, dollar_cents, ads, updated_at) "
+          "VALUES ($1, 0, $2, 0, 0, 0, $3)",
+          {userId, TextOrNull(request.Table), now});
+    } else {
+      userId = *rows[0][0];
+      tx.Exec("UPDATE users SET facebook_id = $2 WHERE user_id = $1", {userId, TextOrNull(request.FacebookId)});
+    }
+    // Expired tokens of this user go; the new one is stored only as its hash.
+    tx.Exec("DELETE FROM access_tokens WHERE user_id = $1 AND expires_at <= $2", {userId, now});
+    result.token = RandomHex(32);
+    tx.Exec("INSERT INTO access_tokens (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
+            {HashToken(result.token), userId, now + config_.tokenLifetimeSeconds});
+    auto data = tx.Query(
+        "SELECT version, table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data "
+        "WHERE user_id = $1",
+        {userId});
+    if (data.empty()) throw std::runtime_error("user data missing for " + userId);
+    const SqlRow& r = data[0];
+    UserData& d = result.data;
+    d.UserId = userId;
+    d.Version = static_cast<int>(AsInt(r[0]));
+    d.Table = Cell(r[1]);
+    d.Coin = static_cast<int>(AsInt(r[2]));
+    d.Dollar = static_cast<float>(static_cast<double>(AsInt(r[3])) / 100.0);
+    d.Ads = static_cast<int>(AsInt(r[4]));
+    d.UserName = Cell(r[5]);
+    d.Avatar = Cell(r[6]);
+    d.GameData = Cell(r[7]);
+  });
+  return result;
+}
+
+std::optional<std::string> GameStore::UserForToken(const std::string& token, std::int64_t now) {
+  std::optional<std::string> user;
+  db_.Run([&](Transaction& tx) {
+    auto rows = tx.Query("SELECT user_id FROM access_tokens WHERE token_hash = $1 AND expires_at > $2",
+                         {HashToken(token), now});
+    if (!rows.empty()) user = rows[0][0];
+  });
+  return user;
+}
+
+std::string GameStore::StoreUserData(const std::string& userId, const UserData& upload, std::int64_t now) {
+  if (upload.Version < 0 || upload.Coin < 0 || upload.Ads < 0 || !std::isfinite(upload.Dollar) || upload.Dollar < 0)
+    return codes::kBadRequest;
+  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
+  std::string code = codes::kSuccess;
+  db_.Run([&](Transaction& tx) {
+    code = codes::kSuccess;
+    auto rows = tx.Query("SELECT version, coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {userId});
+    if (rows.empty()) {
+      code = codes::kUnauthorized;
+      return;
+    }
+    if (upload.Version < AsInt(rows[0][0])) {
+      code = codes::kStale;
+      return;
+    }
+    const std::int64_t oldCoin = AsInt(rows[0][1]), oldCents = AsInt(rows[0][2]);
+    const std::int64_t cents = Cents(upload.Dollar);
+    const std::vector<SqlValue> values{userId,
+                                       std::int64_t{upload.Version},
+                                       TextOrNull(upload.Table),
+                                       std::int64_t{upload.Coin},
+                                       cents,
+                                       std::int64_t{upload.Ads},
+                                       TextOrNull(upload.UserName),
+                                       TextOrNull(upload.Avatar),
+                                       TextOrNull(upload.GameData),
+                                       now};
+    tx.Exec(
+        "UPDATE user_data SET version = $2, table_name = $3, coin = $4, dollar_cents = $5, ads = $6, "
+        "user_name = $7, avatar = $8, game_data = $9, updated_at = $10 WHERE user_id = $1",
+        values);
+    tx.Exec(
+        "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
+        "game_data, source, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'upload', $10)",
+        values);
+    tx.Exec(
+        "INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
+        "created_at) VALUES ($1, 'sync', $2, $3, $4, $5, $6)",
+        {userId, cents - oldCents, std::int64_t{upload.Coin} - oldCoin, cents, std::int64_t{upload.Coin}, now});
+  });
+  return code;
+}
+
+std::string GameStore::CashOut(const std::string& userId, const server::CashOutData& request, std::int64_t now) {
+  const int type = request.CashOutType;
+  const std::string email = request.Email.value_or("");
+  if (type < 0 || type > 3 || email.empty() || email.size() > 254 || request.AdsCount < 0) return codes::kBadRequest;
+  for (unsigned char ch : email)
+    if (ch < 0x20 || ch == 0x7f) return codes::kBadRequest;
+  const std::int64_t cents = type == 3 ? std::int64_t{config_.cashOutLimit} * 100 : 0;
+  const std::int64_t coins = type == 3 ? 0 : config_.cardPrices[static_cast<std::size_t>(type)];
+  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
+  std::string code;
+  db_.Run([&](Transaction& tx) {
+    // The user's row is locked first: concurrent requests of one user queue here.
+    auto rows = tx.Query("SELECT coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {userId});
+    if (rows.empty()) {
+      code = codes::kUnauthorized;
+      return;
+    }
+    auto earlier = tx.Query(
+        "SELECT id, status FROM cashouts WHERE user_id = $1 AND cash_out_type = $2 AND email = $3 AND ads_count = $4",
+        {userId, std::int64_t{type}, email, std::int64_t{request.AdsCount}});
+    if (!earlier.empty()) {
+      // The same request again: answered as before, paid once.
+      code = earlier[0][1] == std::optional<std::string>("rejected") ? codes::kInsufficient : codes::kSuccess;
+      return;
+    }
+    const std::int64_t coin = AsInt(rows[0][0]), balance = AsInt(rows[0][1]);
+    if (balance < cents || coin < coins) {
+      code = codes::kInsufficient;
+      return;
+    }
+    auto inserted = tx.Query(
+        "INSERT INTO cashouts (user_id, cash_out_type, email, ads_count, game_id, dollar_cents, coins, status, "
+        "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, 'pending', $8) RETURNING id",
+        {userId, std::int64_t{type}, email, std::int64_t{request.AdsCount}, TextOrNull(request.GameId), cents, coins,
+         now});
+    const std::int64_t id = AsInt(inserted.at(0)[0]);
+    tx.Exec("UPDATE user_data SET coin = $2, dollar_cents = $3, updated_at = $4 WHERE user_id = $1",
+            {userId, coin - coins, balance - cents, now});
+    tx.Exec(
+        "INSERT INTO ledger (user_id, kind, cashout_id, dollar_cents_delta, coin_delta, dollar_cents_after, "
+        "coin_after, created_at) VALUES ($1, 'cashout', $2, $3, $4, $5, $6, $7)",
+        {userId, id, -cents, -coins, balance - cents, coin - coins, now});
+    code = codes::kSuccess;
+  });
+  return code;
+}
+
+bool GameStore::Allow(const std::string& bucket, int limit, int windowSeconds, std::int64_t now) {
+  if (limit <= 0) return true;  // 0: no limit
+  const std::int64_t window = now - now % windowSeconds;
+  std::int64_t count = 0;
+  db_.Run([&](Transaction& tx) {
+    auto rows = tx.Query(
+        "INSERT INTO rate_counters (bucket, window_start, count) VALUES ($1, $2, 1) "
+        "ON CONFLICT (bucket, window_start) DO UPDATE SET count = rate_counters.count + 1 RETURNING count",
+        {bucket, window});
+    count = rows.empty() ? 0 : AsInt(rows[0][0]);
+    if (count == 1) tx.Exec("DELETE FROM rate_counters WHERE bucket = $1 AND window_start < $2", {bucket, window});
+  });
+  return count <= limit;
+}
+
+std::vector<CashOutRecord> GameStore::ListCashOuts(const std::string& status) {
+  std::vector<CashOutRecord> out;
+  db_.Run([&](Transaction& tx) {
+    const std::string sql =
+        "SELECT id, user_id, cash_out_type, email, ads_count, dollar_cents, coins, status, created_at FROM cashouts";
+    auto rows = status.empty() ? tx.Query(sql + " ORDER BY id")
+                               : tx.Query(sql + " WHERE status = $1 ORDER BY id", {status});
+    out.clear();
+    for (const auto& r : rows)
+      out.push_back({AsInt(r[0]), r[1].value_or(""), static_cast<int>(AsInt(r[2])), r[3].value_or(""),
+                     static_cast<int>(AsInt(r[4])), AsInt(r[5]), AsInt(r[6]), r[7].value_or(""), AsInt(r[8])});
+  });
+  return out;
+}
+
+bool GameStore::Approve(std::int64_t id, std::int64_t now) {
+  bool done = false;
+  db_.Run([&](Transaction& tx) {
+    done = !tx.Query("UPDATE cashouts SET status = 'paid', decided_at = $2 WHERE id = $1 AND status = 'pending' "
+                     "RETURNING id",
+                     {id, now})
+                .empty();
+  });
+  return done;
+}
+
+bool GameStore::Reject(std::int64_t id, std::int64_t now) {
+  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
+  bool done = false;
+  db_.Run([&](Transaction& tx) {
+    auto rows = tx.Query(
+        "UPDATE cashouts SET status = 'rejected', decided_at = $2 WHERE id = $1 AND status = 'pending' "
+        "RETURNING user_id, dollar_cents, coins",
+        {id, now});
+    done = !rows.empty();
+    if (!done) return;
+    const std::string user = *rows[0][0];
+    const std::int64_t cents = AsInt(rows[0][1]), coins = AsInt(rows[0][2]);
+    auto balance = tx.Query("SELECT coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {user});
+    const std::int64_t coin = AsInt(balance.at(0)[0]) + coins, dollars = AsInt(balance.at(0)[1]) + cents;
+    tx.Exec("UPDATE user_data SET coin = $2, dollar_cents = $3, updated_at = $4 WHERE user_id = $1",
+            {user, coin, dollars, now});
+    tx.Exec(
+        "INSERT INTO ledger (user_id, kind, cashout_id, dollar_cents_delta, coin_delta, dollar_cents_after, "
+        "coin_after, created_at) VALUES ($1, 'refund', $2, $3, $4, $5, $6, $7)",
+        {user, id, cents, coins, dollars, coin, now});
+  });
+  return done;
+}
+
+std::vector<GameStore::HistoryEntry> GameStore::History(const std::string& userId) {
+  std::vector<HistoryEntry> out;
+  db_.Run([&](Transaction& tx) {
+    out.clear();
+    for (const auto& r : tx.Query("SELECT id, version, source, created_at FROM user_data_history WHERE user_id = $1 "
+                                  "ORDER BY id DESC",
+                                  {userId}))
+      out.push_back({AsInt(r[0]), AsInt(r[1]), r[2].value_or(""), AsInt(r[3])});
+  });
+  return out;
+}
+
+bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now) {
+  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
+  bool done = false;
+  db_.Run([&](Transaction& tx) {
+    auto current = tx.Query("SELECT version, coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {userId});
+    auto old = tx.Query(
+        "SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data_history "
+        "WHERE id = $1 AND user_id = $2",
+        {historyId, userId});
+    done = !current.empty() && !old.empty();
+    if (!done) return;
+    // A new version above the current one, so every device adopts the restored copy.
+    const std::int64_t version = AsInt(current[0][0]) + 1;
+    const SqlRow& o = old[0];
+    auto text = [](const std::optional<std::string>& c) { return c ? SqlValue(*c) : SqlValue(nullptr); };
+    const std::vector<SqlValue> values{userId, version,         text(o[0]), AsInt(o[1]), AsInt(o[2]),
+                                       AsInt(o[3]), text(o[4]), text(o[5]),  text(o[6]),  now};
+    tx.Exec(
+        "UPDATE user_data SET version = $2, table_name = $3, coin = $4, dollar_cents = $5, ads = $6, "
+        "user_name = $7, avatar = $8, game_data = $9, updated_at = $10 WHERE user_id = $1",
+        values);
+    tx.Exec(
+        "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
+        "game_data, source, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'rollback', $10)",
+        values);
+    tx.Exec(
+        "INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
+        "created_at) VALUES ($1, 'sync', $2, $3, $4, $5, $6)",
+        {userId, AsInt(o[2]) - AsInt(current[0][2]), AsInt(o[1]) - AsInt(current[0][1]), AsInt(o[2]), AsInt(o[1]),
+         now});
+  });
+  return done;
+}
+
+LedgerCheck GameStore::CheckLedger() {
+  LedgerCheck check;
+  db_.Run([&](Transaction& tx) {
+    check = {};
+    check.users = AsInt(tx.Query("SELECT COUNT(*) FROM user_data").at(0)[0]);
+    check.mismatches = AsInt(
+        tx.Query("SELECT COUNT(*) FROM user_data d WHERE d.dollar_cents <> COALESCE((SELECT SUM(dollar_cents_delta) "
+                 "FROM ledger l WHERE l.user_id = d.user_id), 0) OR d.coin <> COALESCE((SELECT SUM(coin_delta) "
+                 "FROM ledger l WHERE l.user_id = d.user_id), 0)")
+            .at(0)[0]);
+    check.duplicateDebits = AsInt(tx.Query("SELECT COUNT(*) FROM (SELECT cashout_id FROM ledger WHERE kind = "
+                                           "'cashout' GROUP BY cashout_id HAVING COUNT(*) > 1) AS twice")
+                                      .at(0)[0]);
+    check.undebitedCashOuts =
+        AsInt(tx.Query("SELECT COUNT(*) FROM cashouts c WHERE NOT EXISTS (SELECT 1 FROM ledger l WHERE l.kind = "
+                       "'cashout' AND l.cashout_id = c.id)")
+                  .at(0)[0]);
+  });
+  return check;
+}
+
+}  // namespace jollop::gameserver

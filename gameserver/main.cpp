@@ -1,0 +1,318 @@
+// jollop-server: the reference game server, and the operator's commands on its data.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "certificate.h"
+#include "game_server.h"
+#include "game_store.h"
+#include "server_config.h"
+#include "server_log.h"
+#include "storage/database.h"
+
+namespace {
+
+using namespace jollop::gameserver;
+namespace fs = std::filesystem;
+
+const char* kUsage =
+    "Usage: jollop-server COMMAND [options]\n"
+    "\n"
+    "Commands:\n"
+    "  serve                    serve the game over HTTPS\n"
+    "  dev [--dir DIR]          a development server: a self-signed certificate and a SQLite\n"
+    "                           database in DIR (default ./jollop-dev), the signing key of the\n"
+    "                           game's settings (--game-settings FILE, default resources/settings.json)\n"
+    "  migrate                  bring the database schema up to date and exit\n"
+    "  cashouts list [--status pending|paid|rejected]\n"
+    "  cashouts approve ID      mark a pending cash-out as paid\n"
+    "  cashouts reject ID       refuse a pending cash-out; the amount returns to the player\n"
+    "  users history USER_ID    the stored versions of a player's data, newest first\n"
+    "  users rollback USER_ID HISTORY_ID\n"
+    "                           make a stored version the current one again\n"
+    "  ledger check             verify that every balance matches its ledger\n"
+    "\n"
+    "Options:\n"
+    "  --config FILE            JSON configuration (listen, port, certificate, privateKey,\n"
+    "                           database, signingKey, cashOutLimit, cardPrices, rateLimits, ...)\n"
+    "  --database LOCATION      sqlite:PATH (default) or a PostgreSQL connection string\n"
+    "  --listen ADDRESS         address to listen on (default 127.0.0.1)\n"
+    "  --port N                 port (default 8443; 0 picks a free one)\n"
+    "  --port-file FILE         write the bound port to FILE once listening\n"
+    "  --certificate FILE --private-key FILE   the server's PEM certificate and key\n"
+    "  --quiet                  log warnings and errors only\n"
+    "\n"
+    "The signing key comes from the configuration or JOLLOP_SIGNING_KEY; a database password\n"
+    "from the connection string, PGPASSWORD or ~/.pgpass. Neither is ever logged.\n";
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "jollop-server: %s\nRun 'jollop-server --help' for the commands.\n", error.c_str());
+  return 2;
+}
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct Command {
+  std::vector<std::string> words;  // the command and its positional arguments
+  ServerConfig config;
+  std::string portFile;
+  std::string devDir = "jollop-dev";
+  std::string gameSettings = "resources/settings.json";
+  std::string status;
+};
+
+bool ParseInt(const std::string& s, std::int64_t& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoll(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+int Serve(ServerConfig& config, const std::string& portFile, bool https, const std::string& devCertificate = {}) {
+  if (std::string problem = config.Problem(https); !problem.empty()) return Usage(problem);
+  // The signals that end the server are taken by the main thread only.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<Database> db;
+  try {
+    db = OpenDatabase(config.database, config.databasePool);
+    Migrate(*db);
+  } catch (const std::exception& e) {
+    LogEvent(LogLevel::Error, "database_unavailable", {{"database", RedactConnectionString(config.database)},
+                                                        {"error", e.what()}});
+    return 1;
+  }
+  GameStore store(*db, config);
+  GameServer server(config, store);
+  if (!server.Bind()) {
+    LogEvent(LogLevel::Error, "cannot_listen", {{"address", config.listenAddress}, {"port", config.port}});
+    return 1;
+  }
+  std::thread listener([&server] { server.Listen(); });
+  LogEvent(LogLevel::Info, "listening",
+           {{"url", std::string(https ? "https" : "http") + "://" + config.listenAddress + ":" +
+                        std::to_string(server.port())},
+            {"database", db->Describe()}});
+  if (!devCertificate.empty())
+    std::fprintf(stderr,
+                 "Development server. Point the game at it with:\n"
+                 "  jollop --server https://localhost:%d --server-ca %s\n",
+                 server.port(), devCertificate.c_str());
+  if (!portFile.empty()) {
+    const std::string temp = portFile + ".tmp";
+    std::ofstream(temp) << server.port() << "\n";
+    fs::rename(temp, portFile);
+  }
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  LogEvent(LogLevel::Info, "stopping", {{"signal", signal}});
+  server.Stop();
+  listener.join();
+  return 0;
+}
+
+// The game's own settings carry the key the game signs with.
+std::string GameSigningKey(const std::string& settingsPath) {
+  std::ifstream in(settingsPath);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!json.is_object() || !json.contains("signingKey") || !json["signingKey"].is_string()) return {};
+  return json["signingKey"].get<std::string>();
+}
+
+int Dev(Command& c) {
+  fs::create_directories(c.devDir);
+  const std::string cert = (fs::path(c.devDir) / "server.crt").string();
+  const std::string key = (fs::path(c.devDir) / "server.key").string();
+  if (!fs::exists(cert) || !fs::exists(key)) {
+    WriteSelfSignedCertificate(cert, key);
+    LogEvent(LogLevel::Info, "certificate_created", {{"certificate", cert}});
+  }
+  ServerConfig& config = c.config;
+  config.certificatePath = cert;
+  config.privateKeyPath = key;
+  if (config.database == ServerConfig{}.database) config.database = "sqlite:" + (fs::path(c.devDir) / "dev.sqlite").string();
+  if (config.signingKey.empty()) config.signingKey = GameSigningKey(c.gameSettings);
+  if (config.signingKey.empty())
+    return Usage("no signing key: give --game-settings FILE (the game's settings.json) or JOLLOP_SIGNING_KEY");
+  return Serve(config, c.portFile, true, fs::absolute(cert).string());
+}
+
+template <typename Work>
+int WithStore(ServerConfig& config, Work work) {
+  try {
+    auto db = OpenDatabase(config.database, 1);
+    Migrate(*db);
+    GameStore store(*db, config);
+    return work(store);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jollop-server: %s\n", e.what());
+    return 1;
+  }
+}
+
+int CashOuts(Command& c) {
+  const std::string action = c.words.size() > 1 ? c.words[1] : "";
+  if (action == "list") {
+    return WithStore(c.config, [&](GameStore& store) {
+      nlohmann::ordered_json out = nlohmann::ordered_json::array();
+      for (const auto& r : store.ListCashOuts(c.status))
+        out.push_back({{"id", r.id}, {"user", r.userId}, {"type", r.type}, {"email", r.email},
+                       {"adsCount", r.adsCount}, {"dollars", static_cast<double>(r.dollarCents) / 100.0},
+                       {"coins", r.coins}, {"status", r.status}, {"createdAt", r.createdAt}});
+      std::cout << out.dump(2) << "\n";
+      return 0;
+    });
+  }
+  if (action == "approve" || action == "reject") {
+    std::int64_t id = 0;
+    if (c.words.size() != 3 || !ParseInt(c.words[2], id)) return Usage("cashouts " + action + " needs one request id");
+    return WithStore(c.config, [&](GameStore& store) {
+      const bool done = action == "approve" ? store.Approve(id, Now()) : store.Reject(id, Now());
+      if (!done) {
+        std::fprintf(stderr, "jollop-server: no pending cash-out %lld\n", static_cast<long long>(id));
+        return 1;
+      }
+      std::printf("cash-out %lld %s\n", static_cast<long long>(id), action == "approve" ? "paid" : "rejected");
+      return 0;
+    });
+  }
+  return Usage("cashouts needs list, approve ID or reject ID");
+}
+
+int Users(Command& c) {
+  const std::string action = c.words.size() > 1 ? c.words[1] : "";
+  if (action == "history" && c.words.size() == 3) {
+    return WithStore(c.config, [&](GameStore& store) {
+      nlohmann::ordered_json out = nlohmann::ordered_json::array();
+      for (const auto& h : store.History(c.words[2]))
+        out.push_back({{"id", h.id}, {"version", h.version}, {"source", h.source}, {"createdAt", h.createdAt}});
+      std::cout << out.dump(2) << "\n";
+      return 0;
+    });
+  }
+  std::int64_t historyId = 0;
+  if (action == "rollback" && c.words.size() == 4 && ParseInt(c.words[3], historyId)) {
+    return WithStore(c.config, [&](GameStore& store) {
+      if (!store.Rollback(c.words[2], historyId, Now())) {
+        std::fprintf(stderr, "jollop-server: no history entry %lld for that user\n", static_cast<long long>(historyId));
+        return 1;
+      }
+      std::printf("restored history entry %lld\n", static_cast<long long>(historyId));
+      return 0;
+    });
+  }
+  return Usage("users needs history USER_ID or rollback USER_ID HISTORY_ID");
+}
+
+int Ledger(Command& c) {
+  if (c.words.size() != 2 || c.words[1] != "check") return Usage("ledger needs check");
+  return WithStore(c.config, [&](GameStore& store) {
+    const LedgerCheck check = store.CheckLedger();
+    nlohmann::ordered_json out{{"users", check.users},
+                               {"mismatches", check.mismatches},
+                               {"duplicateDebits", check.duplicateDebits},
+                               {"undebitedCashOuts", check.undebitedCashOuts}};
+    std::cout << out.dump() << "\n";
+    return check.mismatches == 0 && check.duplicateDebits == 0 && check.undebitedCashOuts == 0 ? 0 : 3;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Command c;
+  std::string configPath;
+  bool quiet = false;
+  struct Override {
+    std::string database, listen, cert, key;
+    std::int64_t port = -1;
+  } o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--config") {
+      if (!value(configPath)) return Usage("--config needs a file");
+    } else if (arg == "--database") {
+      if (!value(o.database)) return Usage("--database needs a location");
+    } else if (arg == "--listen") {
+      if (!value(o.listen)) return Usage("--listen needs an address");
+    } else if (arg == "--port") {
+      if (!value(v) || !ParseInt(v, o.port) || o.port < 0 || o.port > 65535) return Usage("--port needs 0..65535");
+    } else if (arg == "--port-file") {
+      if (!value(c.portFile)) return Usage("--port-file needs a file");
+    } else if (arg == "--certificate") {
+      if (!value(o.cert)) return Usage("--certificate needs a file");
+    } else if (arg == "--private-key") {
+      if (!value(o.key)) return Usage("--private-key needs a file");
+    } else if (arg == "--dir") {
+      if (!value(c.devDir)) return Usage("--dir needs a folder");
+    } else if (arg == "--game-settings") {
+      if (!value(c.gameSettings)) return Usage("--game-settings needs a file");
+    } else if (arg == "--status") {
+      if (!value(c.status)) return Usage("--status needs pending, paid or rejected");
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (arg.starts_with("--")) {
+      return Usage("unknown option '" + arg + "'");
+    } else {
+      c.words.push_back(arg);
+    }
+  }
+  if (c.words.empty()) return Usage("no command given");
+  try {
+    if (!configPath.empty()) c.config = ServerConfig::FromFile(configPath);
+  } catch (const std::exception& e) {
+    return Usage(e.what());
+  }
+  c.config.ApplyEnvironment();
+  if (!o.database.empty()) c.config.database = o.database;
+  if (!o.listen.empty()) c.config.listenAddress = o.listen;
+  if (o.port >= 0) c.config.port = static_cast<int>(o.port);
+  if (!o.cert.empty()) c.config.certificatePath = o.cert;
+  if (!o.key.empty()) c.config.privateKeyPath = o.key;
+  if (quiet) SetLogLevel(LogLevel::Warning);
+
+  const std::string& command = c.words[0];
+  try {
+    if (command == "serve") return Serve(c.config, c.portFile, true);
+    if (command == "dev") return Dev(c);
+    if (command == "migrate") return WithStore(c.config, [](GameStore&) { return 0; });
+    if (command == "cashouts") return CashOuts(c);
+    if (command == "users") return Users(c);
+    if (command == "ledger") return Ledger(c);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jollop-server: %s\n", e.what());
+    return 1;
+  }
+  return Usage("unknown command '" + command + "'");
+}

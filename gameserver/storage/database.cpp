@@ -1,0 +1,138 @@
+#include "storage/database.h"
+
+#include <charconv>
+#include <chrono>
+#include <regex>
+
+#include "storage/postgres_database.h"
+#include "storage/sqlite_database.h"
+
+namespace jollop::gameserver {
+namespace {
+
+bool IsPostgres(const std::string& location) {
+  return location.starts_with("postgresql://") || location.starts_with("postgres://") ||
+         location.find("dbname=") != std::string::npos || location.find("host=") != std::string::npos;
+}
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// One step per schema version; `{id}` becomes each dialect's auto-numbered key.
+const char* const kMigrations[] = {
+    R"(CREATE TABLE users (
+         user_id TEXT PRIMARY KEY,
+         device_id TEXT NOT NULL,
+         game_id TEXT NOT NULL,
+         table_name TEXT,
+         facebook_id TEXT,
+         created_at BIGINT NOT NULL,
+         UNIQUE (device_id, game_id)))",
+    R"(CREATE TABLE user_data (
+         user_id TEXT PRIMARY KEY REFERENCES users(user_id),
+         version BIGINT NOT NULL,
+         table_name TEXT,
+         coin BIGINT NOT NULL,
+         dollar_cents BIGINT NOT NULL,
+         ads BIGINT NOT NULL,
+         user_name TEXT,
+         avatar TEXT,
+         game_data TEXT,
+         updated_at BIGINT NOT NULL))",
+    R"(CREATE TABLE user_data_history (
+         id {id},
+         user_id TEXT NOT NULL REFERENCES users(user_id),
+         version BIGINT NOT NULL,
+         table_name TEXT,
+         coin BIGINT NOT NULL,
+         dollar_cents BIGINT NOT NULL,
+         ads BIGINT NOT NULL,
+         user_name TEXT,
+         avatar TEXT,
+         game_data TEXT,
+         source TEXT NOT NULL,
+         created_at BIGINT NOT NULL))",
+    "CREATE INDEX user_data_history_user ON user_data_history (user_id, id)",
+    R"(CREATE TABLE access_tokens (
+         token_hash TEXT PRIMARY KEY,
+         user_id TEXT NOT NULL REFERENCES users(user_id),
+         expires_at BIGINT NOT NULL))",
+    "CREATE INDEX access_tokens_expiry ON access_tokens (expires_at)",
+    R"(CREATE TABLE cashouts (
+         id {id},
+         user_id TEXT NOT NULL REFERENCES users(user_id),
+         cash_out_type BIGINT NOT NULL,
+         email TEXT NOT NULL,
+         ads_count BIGINT NOT NULL,
+         game_id TEXT,
+         dollar_cents BIGINT NOT NULL,
+         coins BIGINT NOT NULL,
+         status TEXT NOT NULL,
+         created_at BIGINT NOT NULL,
+         decided_at BIGINT,
+         UNIQUE (user_id, cash_out_type, email, ads_count)))",
+    "CREATE INDEX cashouts_status ON cashouts (status, id)",
+    R"(CREATE TABLE ledger (
+         id {id},
+         user_id TEXT NOT NULL REFERENCES users(user_id),
+         kind TEXT NOT NULL,
+         cashout_id BIGINT,
+         dollar_cents_delta BIGINT NOT NULL,
+         coin_delta BIGINT NOT NULL,
+         dollar_cents_after BIGINT NOT NULL,
+         coin_after BIGINT NOT NULL,
+         created_at BIGINT NOT NULL))",
+    "CREATE INDEX ledger_user ON ledger (user_id, id)",
+    R"(CREATE TABLE rate_counters (
+         bucket TEXT NOT NULL,
+         window_start BIGINT NOT NULL,
+         count BIGINT NOT NULL,
+         PRIMARY KEY (bucket, window_start)))",
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenDatabase(const std::string& location, int poolSize) {
+  if (IsPostgres(location)) return OpenPostgres(location, poolSize);
+  const std::string path = location.starts_with("sqlite:") ? location.substr(7) : location;
+  if (path.empty()) throw DatabaseError("no database path given", false);
+  return OpenSqlite(path);
+}
+
+std::string RedactConnectionString(const std::string& location) {
+  // URL form: scheme://user:password@host -> scheme://user:***@host
+  static const std::regex url(R"(^([a-z]+://[^:/@]*):[^@]*@)");
+  std::string out = std::regex_replace(location, url, "$1:***@");
+  // key=value form and URL query: password=... -> password=***
+  static const std::regex keyValue(R"((password\s*=\s*)('([^'\\]|\\.)*'|[^\s&]*))", std::regex::icase);
+  return std::regex_replace(out, keyValue, "$1***");
+}
+
+void Migrate(Database& db) {
+  const bool sqlite = db.dialect() == Database::Dialect::Sqlite;
+  db.Run([&](Transaction& tx) {
+    tx.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
+    if (!sqlite) tx.Exec("LOCK TABLE schema_migrations IN EXCLUSIVE MODE");  // one instance migrates at a time
+    const auto rows = tx.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    const std::int64_t current = rows.empty() ? 0 : AsInt(rows[0][0]);
+    const std::int64_t count = static_cast<std::int64_t>(std::size(kMigrations));
+    for (std::int64_t v = current; v < count; ++v) {
+      std::string sql = kMigrations[v];
+      const std::string id = sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY";
+      for (auto at = sql.find("{id}"); at != std::string::npos; at = sql.find("{id}")) sql.replace(at, 4, id);
+      tx.Exec(sql);
+      tx.Exec("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)", {v + 1, Now()});
+    }
+  });
+}
+
+std::int64_t AsInt(const std::optional<std::string>& cell, std::int64_t fallback) {
+  if (!cell) return fallback;
+  std::int64_t v = fallback;
+  const char* begin = cell->data();
+  std::from_chars(begin, begin + cell->size(), v);
+  return v;
+}
+
+}  // namespace jollop::gameserver

@@ -1,0 +1,59 @@
+#pragma once
+// A small SQL seam shared by the two stores: statements with numbered parameters ($1,
+// $2, ...), run inside a transaction, rows read back as text. SQLite and PostgreSQL both
+// accept the same statement text for everything the game server asks.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace jollop::gameserver {
+
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
+using SqlRow = std::vector<std::optional<std::string>>;
+
+// A statement failed; `retryable` when running the whole transaction again may succeed
+// (a lock held by another writer, a serialisation conflict, a lost connection).
+class DatabaseError : public std::runtime_error {
+ public:
+  DatabaseError(const std::string& what, bool retryable) : std::runtime_error(what), retryable(retryable) {}
+  bool retryable;
+};
+
+class Transaction {
+ public:
+  virtual ~Transaction() = default;
+  virtual std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
+  void Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) { Query(sql, params); }
+};
+
+class Database {
+ public:
+  enum class Dialect { Sqlite, Postgres };
+  virtual ~Database() = default;
+  virtual Dialect dialect() const = 0;
+  // Runs `work` in one transaction and commits it durably; a retryable failure runs it
+  // again (a few times), any other exception rolls back and propagates.
+  virtual void Run(const std::function<void(Transaction&)>& work) = 0;
+  // A description safe to log (no password).
+  virtual std::string Describe() const = 0;
+};
+
+// "sqlite:PATH" or a plain path opens SQLite; "postgresql://..." or "postgres://..." or a
+// libpq key=value string ("host=... dbname=...") opens PostgreSQL.
+std::unique_ptr<Database> OpenDatabase(const std::string& location, int poolSize = 8);
+
+// The connection string with any password replaced by "***".
+std::string RedactConnectionString(const std::string& location);
+
+// Brings the schema to the newest version; each step runs once, in order, recorded in
+// schema_migrations.
+void Migrate(Database& db);
+
+std::int64_t AsInt(const std::optional<std::string>& cell, std::int64_t fallback = 0);
+
+}  // namespace jollop::gameserver

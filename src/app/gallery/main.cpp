@@ -1,0 +1,118 @@
+// jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]: renders every scene and popup of the
+// gallery offscreen, each over its usual scene with realistic data, one PNG per entry named
+// after its scene or popup path (OUT_DIR/HomeScene.png, OUT_DIR/Popups/StartGamePopup.png).
+// Languages other than English go to OUT_DIR/<CODE>/.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/gallery/gallery.h"
+#include "app/jollop/desktop_services.h"
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
+#include "engine/host.h"
+#include "frontend/sdl/host/desktop_window.h"
+#include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWidth = 540, kHeight = 960;
+constexpr double kStep = 1.0 / 60.0;
+
+int Usage(const char* message) {
+  if (message) std::fprintf(stderr, "jollop-gallery: %s\n", message);
+  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]\n"
+             "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK;\n"
+             "default EN; a language other than EN goes to OUT_DIR/CODE/).\n",
+             message ? stderr : stdout);
+  return message ? 2 : 0;
+}
+
+bool Render(const jollop::app::GalleryEntry& entry, const std::string& language, const fs::path& outDir,
+            std::string* error) {
+  std::error_code ec;
+  const fs::path data = outDir / (".data-" + language);
+  fs::remove_all(data, ec);
+  bool ok = false;
+  {
+    jollop::app::DesktopServices services(data.string(), "gallery");
+    services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(language));
+    if (entry.prepare) entry.prepare(jollop::platform::Prefs());
+    auto target = jollop::frontend::OffscreenTarget::Create(kWidth, kHeight, error);
+    if (!target) return false;
+    jollop::frontend::SdlRenderer renderer(target->renderer());
+    jollop::app::GameOptions options;
+    options.resourceDir = JOLLOP_RESOURCE_DIR;
+    options.scene = entry.scene;
+    jollop::engine::Host host({kWidth, kHeight, options.resourceDir});
+    host.renderer = &renderer;
+    jollop::app::SetUpGame(host, options);
+    // Start-up (tables, saves, the server time with its time-out) then the scene itself.
+    for (int f = 0; f < 60 * 12 && host.activeScene().name() != entry.scene; ++f) host.Frame(kStep);
+    for (int f = 0; f < 90; ++f) host.Frame(kStep);  // the fade ends
+    if (host.activeScene().name() != entry.scene) {
+      *error = "the scene " + entry.scene + " did not open";
+    } else {
+      if (entry.open) entry.open(host);
+      for (int f = 0; f < static_cast<int>(entry.settleSeconds * 60); ++f) host.Frame(kStep);
+      const fs::path png = outDir / (entry.name + ".png");
+      fs::create_directories(png.parent_path(), ec);
+      ok = target->SavePng(png.string(), error);
+    }
+    host.renderer = nullptr;
+  }
+  fs::remove_all(data, ec);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, only;
+  std::vector<std::string> languages;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (arg == "--lang" || arg == "--only") {
+      if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
+      const std::string v = argv[++i];
+      if (arg == "--only") only = v;
+      else if (jollop::app::LanguageNameOfCode(v).empty()) return Usage(("unknown language '" + v + "'").c_str());
+      else languages.push_back(v);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage(("unknown option '" + arg + "'").c_str());
+    } else if (out.empty()) {
+      out = arg;
+    } else {
+      return Usage("only one OUT_DIR");
+    }
+  }
+  if (out.empty()) return Usage("OUT_DIR is missing");
+  if (languages.empty()) languages.push_back("EN");
+  const auto entries = jollop::app::GalleryEntries();
+  int written = 0, failed = 0;
+  for (const std::string& language : languages) {
+    const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;
+    for (const auto& entry : entries) {
+      if (!only.empty() && entry.name != only) continue;
+      std::string error;
+      if (Render(entry, language, dir, &error)) {
+        ++written;
+        std::printf("%s/%s.png\n", dir.string().c_str(), entry.name.c_str());
+      } else {
+        ++failed;
+        std::fprintf(stderr, "jollop-gallery: %s (%s): %s\n", entry.name.c_str(), language.c_str(), error.c_str());
+      }
+    }
+  }
+  std::fflush(stdout);
+  if (written == 0 && failed == 0) return Usage(("no entry named '" + only + "'").c_str());
+  return failed == 0 ? 0 : 1;
+}

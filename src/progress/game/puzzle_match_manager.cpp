@@ -1,0 +1,117 @@
+#include "progress/game/puzzle_match_manager.h"
+
+#include "board/level_format.h"
+#include "data/game_data.h"
+#include "engine/host.h"
+#include "engine/instances.h"
+#include "engine/node.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "progress/game/cash_out_switch.h"
+#include "progress/level_progress.h"
+
+namespace jollop::progress {
+namespace {
+
+engine::InstanceReset g_reset([] { PuzzleMatchManager::instance = nullptr; });
+
+// The board's view of the manager. Stage records and global constants come from the tables
+// when they are loaded; before that the board's own defaults hold.
+class ManagerEnvironment final : public board::BoardEnvironment {
+ public:
+  explicit ManagerEnvironment(PuzzleMatchManager& m) : m_(m) {}
+  bool HaveCashOut() override { return progress::HaveCashOut(); }
+  bool IsDollarFinished(int levelId) override {
+    const auto& stages = data::GameData::Instance().stageDataDictionary;
+    const auto it = stages.find(std::to_string(levelId));
+    return it != stages.end() && it->second && it->second->DollarFinish() == 1;
+  }
+  int ScoreForOneCoin() override {
+    const auto& consts = data::GameData::Instance().globalConstDataList;
+    return consts.empty() || consts[0]->scoreForOneCoin <= 0 ? board::BoardEnvironment::ScoreForOneCoin()
+                                                              : consts[0]->scoreForOneCoin;
+  }
+  int SkipLevelScore() override {
+    const auto& consts = data::GameData::Instance().globalConstDataList;
+    return consts.empty() ? 0 : consts[0]->skipLevelScore;
+  }
+  int LoseLevelCount() override { return m_.loseLevelCount(); }
+  bool IsPassLevel() override { return m_.isPassLevel; }
+  void SetPassLevel(bool value) override { m_.isPassLevel = value; }
+  void SetUnlockedNextLevel(bool value) override { m_.unlockedNextLevel = value; }
+
+ private:
+  PuzzleMatchManager& m_;
+};
+
+}  // namespace
+
+PuzzleMatchManager* PuzzleMatchManager::instance = nullptr;
+
+int PuzzleMatchManager::lastSelectedLevel() const { return LevelProgress::LastSelectedLevel(); }
+void PuzzleMatchManager::set_lastSelectedLevel(int level) { LevelProgress::SetLastSelectedLevel(level); }
+int PuzzleMatchManager::loseLevelCount() const { return LevelProgress::LoseLevelCount(); }
+void PuzzleMatchManager::set_loseLevelCount(int count) { LevelProgress::SetLoseLevelCount(count); }
+
+engine::Prefab PuzzleMatchManager::Template() {
+  return [](engine::Node& root) {
+    root.AddComponent<LivesSystem>();
+    root.AddComponent<PuzzleMatchManager>();
+  };
+}
+
+void PuzzleMatchManager::RegisterTemplate(engine::Resources& resources) {
+  if (!resources.HasPrefab(kTemplatePath)) resources.RegisterPrefab(kTemplatePath, Template());
+}
+
+void PuzzleMatchManager::OnCreate() {
+  if (instance && instance != this) {
+    host().Destroy(node());
+    return;
+  }
+  instance = this;
+  host().DontDestroyOnLoad(node());
+  livesSystem = node().GetComponent<LivesSystem>();
+  environment_ = std::make_unique<ManagerEnvironment>(*this);
+  LoadConfiguration();
+  WriteFirstStartDefaults();
+}
+
+void PuzzleMatchManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void PuzzleMatchManager::LoadConfiguration() {
+  const auto text = host().resources().LoadText("game_configuration");
+  try {
+    if (!text) throw board::LevelFormatError("game_configuration", "no such resource");
+    gameConfig = board::ParseGameConfiguration(*text, "game_configuration");
+  } catch (const std::exception& e) {
+    // Lives still need a maximum and a regeneration time: the model's own defaults stay.
+    platform::LogError(std::string("game configuration not loaded: ") + e.what());
+    const LivesConfig fallback;
+    gameConfig.maxLives = fallback.maxLives;
+    gameConfig.timeToNextLife = fallback.timeToNextLife;
+  }
+  if (livesSystem) {
+    LivesConfig lives;
+    if (gameConfig.maxLives > 0) lives.maxLives = gameConfig.maxLives;
+    if (gameConfig.timeToNextLife > 0) lives.timeToNextLife = gameConfig.timeToNextLife;
+    livesSystem->SetConfig(lives);
+  }
+}
+
+void PuzzleMatchManager::WriteFirstStartDefaults() {
+  platform::Preferences& prefs = platform::Prefs();
+  auto setDefault = [&prefs](std::string_view key, int value) {
+    if (!prefs.HasKey(key)) prefs.SetInt(key, value);
+  };
+  setDefault(LivesSystem::kNumLivesKey, livesSystem ? livesSystem->Config().maxLives : gameConfig.maxLives);
+  setDefault("sound_enabled", 1);
+  setDefault("music_enabled", 1);
+  setDefault("notifications_enabled", 1);
+  if (!prefs.HasKey(LevelProgress::kLoseLevelNum)) set_loseLevelCount(0);
+  setDefault(LevelProgress::kLastLevel, 1);
+}
+
+}  // namespace jollop::progress

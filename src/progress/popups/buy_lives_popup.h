@@ -1,0 +1,37 @@
+#pragma once
+// The buy-lives popup: the stock as a bar and a text, a refill for a rewarded video, and a
+// close button. It stays open after the refill.
+#include "engine/animation.h"
+#include "engine/resources.h"
+#include "engine/ui.h"
+#include "services/ads/button_ads.h"
+#include "progress/lives_system.h"
+#include "progress/popup.h"
+
+namespace jollop::progress {
+
+class BuyLivesPopup : public Popup {
+ public:
+  services::ButtonAds* refillButton = nullptr;
+  engine::Button* refill = nullptr;  // the refill button the video button sits on
+  engine::Slider* slider = nullptr;
+  engine::Text* livesText = nullptr;
+  engine::ParticleEffect* lifeParticles = nullptr;
+
+  // "Full" at 5, else "N\5"; the slider at min(lives, 5) / 5.
+  void UpdateDisplay(int lives);
+  void Refill();
+  void SetRefillInteractable(bool value);
+
+ protected:
+  void OnStart() override;
+  void OnDestroy() override;
+
+ private:
+  LivesSystem* lives_ = nullptr;
+  LivesSystem::SubscriptionId subscription_ = 0;
+};
+
+void RegisterBuyLivesPopup(engine::Resources& resources);
+
+}  // namespace jollop::progress

@@ -1,0 +1,54 @@
+#include "progress/screens/game_screens.h"
+
+#include "board/game_scene_setup.h"
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "engine/scene.h"
+#include "progress/board_popups.h"
+#include "progress/game/loader.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/popups/alert_popup.h"
+#include "progress/popups/buy_lives_popup.h"
+#include "progress/popups/start_game_popup.h"
+#include "progress/screens/home_scene.h"
+#include "progress/screens/level_scene.h"
+#include "progress/settings/settings_popup.h"
+#include "progress/signin/sign_in_popup.h"
+
+namespace jollop::progress {
+namespace {
+
+void BuildBoardScene(engine::Scene& scene) {
+  scene.CreateRoot("Loader").AddComponent<Loader>();
+  board::GameSceneSetup setup = board::SelectedGameSetup();
+  PuzzleMatchManager* manager = PuzzleMatchManager::instance;
+  if (manager) setup.level = manager->lastSelectedLevel();
+  board::BuildGameScene(scene, setup);
+  if (!manager) return;
+  // The scene is not active while it is built: look through its roots.
+  for (std::size_t i = 0; i < scene.rootCount(); ++i)
+    if (auto* game = scene.root(i)->GetComponent<board::GameScene>()) game->environment = &manager->boardEnvironment();
+}
+
+}  // namespace
+
+void RegisterScreenPopups(engine::Resources& res) {
+  PuzzleMatchManager::RegisterTemplate(res);
+  if (res.HasPrefab("Popups/StartGamePopup")) return;
+  RegisterStartGamePopup(res);
+  RegisterAlertPopup(res);
+  RegisterBuyLivesPopup(res);
+}
+
+void RegisterGameScreens(engine::Host& host) {
+  RegisterScreenPopups(host.resources());
+  RegisterBoardPopups(host.resources());
+  // After the board's: the leave-the-level confirmation here is the full one.
+  RegisterSettingsPopups(host.resources());
+  RegisterSignInPopup(host.resources());
+  host.RegisterScene(kHomeScene, [](engine::Scene& scene) { BuildHomeScene(scene); });
+  host.RegisterScene(kLevelScene, [](engine::Scene& scene) { BuildLevelScene(scene); });
+  host.RegisterScene(kGameScene, [](engine::Scene& scene) { BuildBoardScene(scene); });
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,110 @@
+#include "progress/screens/level_button.h"
+
+#include "board/game_scene_setup.h"
+#include "data/game_data.h"
+#include "data/lt_localization.h"
+#include "engine/animation.h"
+#include "engine/host.h"
+#include "engine/resources.h"
+#include "platform/platform.h"
+#include "progress/game/cash_out_switch.h"
+#include "progress/level_progress.h"
+#include "progress/lives_system.h"
+#include "progress/popup.h"
+#include "progress/popups/alert_popup.h"
+#include "progress/popups/start_game_popup.h"
+#include "progress/screens/level_scene.h"
+#include "progress/ui_kit.h"
+
+namespace jollop::progress {
+
+void LevelButton::OnCreate() {
+  // Copies of the template find their own parts, so every reference is resolved here.
+  engine::Node& n = node();
+  engine::Node* face = n.Find("Button");
+  buttonImage = face ? face->GetComponent<engine::Image>() : nullptr;
+  engine::Node* number = n.Find("Button/Number");
+  numLevelText = number ? number->GetComponent<engine::Text>() : nullptr;
+  shineAnimation = n.Find("Shine");
+  dollarImage = n.Find("Dollar");
+  for (int i = 0; i < 3; ++i) {
+    engine::Node* star = n.Find("Star" + std::to_string(i + 1));
+    stars[i] = star ? star->GetComponent<engine::Image>() : nullptr;
+  }
+  if (face)
+    if (auto* press = face->GetComponent<AnimatedButton>()) press->onClick.AddListener([this] { OnPressed(); });
+}
+
+void LevelButton::UpdateItem(int index) {
+  LoopScrollViewItem::UpdateItem(index);
+  numLevel = levelCount > 0 ? levelCount - index : index + 1;
+  Refresh();
+}
+
+void LevelButton::Refresh() {
+  if (numLevelText) numLevelText->text = std::to_string(numLevel);
+  const int next = LevelProgress::NextLevel();
+  if (dollarImage) {
+    bool paid = false;
+    const auto& stages = data::GameData::Instance().stageDataDictionary;
+    if (auto it = stages.find(std::to_string(numLevel)); it != stages.end() && it->second)
+      paid = it->second->DollarFinish() == 1;
+    dollarImage->SetActive(!paid && HaveCashOut());
+  }
+  state_ = numLevel == next ? State::Current : numLevel < next ? State::Played : State::Locked;
+  if (buttonImage)
+    buttonImage->sprite = state_ == State::Current ? currentSprite : state_ == State::Played ? playedSprite : lockedSprite;
+  if (shineAnimation) shineAnimation->SetActive(state_ == State::Current);
+  const int earned = state_ == State::Played ? LevelProgress::Stars(numLevel) : 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!stars[i]) continue;
+    stars[i]->node().SetActive(state_ == State::Played);
+    stars[i]->sprite = i < earned ? "UI/StarFilled" : "UI/StarEmpty";
+  }
+  if (numLevelText) numLevelText->node().SetActive(state_ != State::Locked);
+}
+
+void LevelButton::OnPressed() {
+  if (state_ == State::Locked) return;
+  engine::Node* sceneNode = host().Find("LevelScene");
+  LevelScene* scene = sceneNode ? sceneNode->GetComponent<LevelScene>() : nullptr;
+  if (!scene) return;
+  if (platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0) <= 0) {
+    scene->OpenPopup<Popup>("Popups/BuyLivesPopup");
+    return;
+  }
+  const int level = numLevel;
+  if (host().resources().TextExists("Levels/" + std::to_string(level))) {
+    scene->OpenPopup<StartGamePopup>("Popups/StartGamePopup", [level](StartGamePopup& p) { p.LoadLevelData(level); });
+  } else {
+    scene->OpenPopup<AlertPopup>("Popups/AlertPopup", [](AlertPopup& p) {
+      p.SetText(data::LTLocalization::GetText(data::text_key::kAlertLevelMissing));
+    });
+  }
+}
+
+void LevelButtonMgr::OnCreate() {
+  int number = 0;
+  for (std::size_t i = 0; i < node().childCount(); ++i)
+    if (auto* b = node().child(i)->GetComponent<LevelButton>()) b->numLevel = ++number;
+}
+
+void BuildLevelButton(engine::Node& root) {
+  root.rect().sizeDelta = {230, 230};
+  engine::Node& shine = ui::Image(root, "Shine", "Particle/Star", {360, 360});
+  shine.GetComponent<engine::Image>()->color = {1, 0.95f, 0.6f, 0.7f};
+  auto& shineAnim = shine.AddComponent<engine::Animator>();
+  shineAnim.defaultState = "Shine";
+  engine::Node& face = ui::Image(root, "Button", "UI/LevelLocked", {230, 230}, {0, 0}, true);
+  face.AddComponent<engine::Animator>();
+  face.AddComponent<AnimatedButton>();
+  ui::Text(face, "Number", {0, 8}, {200, 120}, 84, "1", ui::kCaption);
+  for (int i = 0; i < 3; ++i) {
+    const float x = static_cast<float>(i - 1) * 62.0f;
+    ui::Image(root, "Star" + std::to_string(i + 1), "UI/StarEmpty", {70, 70}, {x, i == 1 ? -118.0f : -106.0f});
+  }
+  ui::Image(root, "Dollar", "UI/Dollar", {90, 90}, {88, 88});
+  root.AddComponent<LevelButton>();
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,79 @@
+#include "progress/screens/screen_parts.h"
+
+#include "data/game_data.h"
+#include "data/lt_localization.h"
+#include "engine/host.h"
+#include "framework/widgets/orra_text.h"
+#include "framework/widgets/screen_fit.h"
+#include "progress/game/canvas_scaling.h"
+#include "progress/game/loader.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/popup.h"
+#include "progress/ui_kit.h"
+
+namespace jollop::progress {
+namespace {
+
+// The coin balance on a badge: read at start, then told by the coin wallet.
+class CoinBalanceLabel : public engine::Component {
+ protected:
+  void OnStart() override {
+    try {
+      Show(data::GameData::Instance().MainProfile().Coin());
+    } catch (const std::exception&) {
+      Show(0);  // no profile loaded (a screen started without the framework)
+    }
+    if (auto* m = PuzzleMatchManager::instance) m->coinsSystem.Subscribe(this, [this](int coins) { Show(coins); });
+  }
+  void OnDestroy() override {
+    if (auto* m = PuzzleMatchManager::instance) m->coinsSystem.Unsubscribe(this);
+  }
+
+ private:
+  void Show(int coins) {
+    if (auto* t = node().GetComponent<engine::Text>()) t->text = std::to_string(coins);
+  }
+};
+
+}  // namespace
+
+void AddLoader(engine::Scene& scene) { scene.CreateRoot("Loader").AddComponent<Loader>(); }
+
+engine::Node& ScreenCanvas(engine::Scene& scene, const std::string& name, int sortingOrder) {
+  engine::Node& canvas = scene.CreateRoot(name);
+  canvas.AddComponent<engine::CanvasScaler>();
+  canvas.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
+  canvas.AddComponent<CanvasScalingAdjuster>();
+  // The background keeps the art's 9:16 shape and covers any screen.
+  engine::Node& bg = ui::Image(canvas, "Background", "UI/Background", {1080, 1920});
+  bg.AddComponent<framework::BgScaler>();
+  return canvas;
+}
+
+engine::Text& CoinBar(engine::Node& parent, engine::Vec2 anchor, engine::Vec2 offset) {
+  engine::Node& bar = ui::Image(parent, "CoinBar", "UI/PanelInner", {300, 110});
+  ui::AnchorAt(bar, anchor, offset);
+  ui::Image(bar, "Icon", "UI/Coin", {110, 110}, {-140, 0});
+  engine::Text& amount = ui::Text(bar, "Amount", {25, 2}, {220, 90}, 56, "0");
+  amount.node().AddComponent<CoinBalanceLabel>();
+  return amount;
+}
+
+engine::Text& LocalText(engine::Node& parent, const std::string& name, std::string_view key, engine::Vec2 pos,
+                        engine::Vec2 size, float fontSize, engine::Color color) {
+  engine::Text& t = ui::Text(parent, name, pos, size, fontSize, "", color);
+  Localise(t, key);
+  return t;
+}
+
+void Localise(engine::Text& text, std::string_view key) {
+  text.text = data::LTLocalization::GetText(key);
+  text.node().AddComponent<framework::OrraText>().textKey = std::string(key);
+}
+
+void LocaliseLabel(AnimatedButton& button, std::string_view key) {
+  if (engine::Node* label = button.node().Find("Label"))
+    if (auto* t = label->GetComponent<engine::Text>()) Localise(*t, key);
+}
+
+}  // namespace jollop::progress

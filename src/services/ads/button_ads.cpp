@@ -1,0 +1,110 @@
+#include "services/ads/button_ads.h"
+
+#include "data/lt_localization.h"
+#include "engine/host.h"
+#include "engine/instances.h"
+#include "engine/node.h"
+#include "engine/routine_scheduler.h"
+#include "engine/ui.h"
+#include "framework/audio/audio_manager.h"
+#include "platform/log.h"
+#include "server/time_manager.h"
+#include "services/plugin_manager.h"
+
+namespace jollop::services {
+namespace {
+ButtonAds::DeviceClock& Clock() {
+  static ButtonAds::DeviceClock clock;
+  return clock;
+}
+engine::InstanceReset g_reset([] { Clock() = nullptr; });
+}  // namespace
+
+ButtonAds::ButtonAds(const ButtonAds& other)
+    : engine::CloneableComponent<ButtonAds>(other), waitLoading(other.waitLoading) {}
+
+ButtonAds::~ButtonAds() { *self_ = nullptr; }
+
+void ButtonAds::SetDeviceClock(DeviceClock clock) { Clock() = std::move(clock); }
+
+int ButtonAds::DeviceNow() { return Clock() ? Clock()() : server::TimeManager::SystemTimeStamp(); }
+
+void ButtonAds::Init(std::function<void()> callback) {
+  button = node().GetComponent<engine::Button>();
+  adsFinishCallback = std::move(callback);
+  if (button) {
+    std::weak_ptr<ButtonAds*> weak = self_;
+    button->onClick.AddListener([weak] {
+      if (auto self = weak.lock(); self && *self) (*self)->OnButtonClick();
+    });
+  } else {
+    platform::LogError("ButtonAds on " + node().Path() + " has no button");
+  }
+  engine::Node* notice = node().Find("notice");
+  loadingAdsNoticeText = notice ? notice->GetComponent<engine::Text>() : nullptr;
+  SetNotice(false);
+}
+
+bool ButtonAds::loading() const { return loadingRoutine_ && host().routines().IsRunning(loadingRoutine_); }
+
+void ButtonAds::OnButtonClick() {
+  if (auto* audio = framework::AudioManager::Instance()) audio->PlayTone("button_click");
+  if (loading()) return;
+  if (PluginManager::Instance().IsRewardedAdsReady()) {
+    StartVideo();
+  } else if (!waitLoading) {
+    StartRoutine(TryLater());
+  } else {
+    loadingRoutine_ = StartRoutine(Loading());
+  }
+}
+
+void ButtonAds::StartVideo() {
+  adsShowTime = DeviceNow();
+  std::weak_ptr<ButtonAds*> weak = self_;
+  PluginManager::Instance().ShowRewardAds([weak] {
+    if (auto self = weak.lock(); self && *self) (*self)->AdsFinish();
+  });
+}
+
+void ButtonAds::AdsFinish() {
+  if (!adsFinishCallback) return;
+  if (DeviceNow() - adsShowTime > kMinimumWatchSeconds) {
+    adsFinishCallback();
+  } else {
+    platform::LogInfo("ads: the video ended too soon after it started; no reward");
+  }
+}
+
+void ButtonAds::SetNotice(bool visible, const std::string& text) {
+  if (!loadingAdsNoticeText) return;
+  if (visible) loadingAdsNoticeText->text = text;
+  loadingAdsNoticeText->node().SetActive(visible);
+}
+
+engine::Routine ButtonAds::TryLater() {
+  SetNotice(true, data::LTLocalization::GetText("ads_try_later"));
+  engine::Wait wait(1.0);
+  co_await wait;
+  SetNotice(false);
+}
+
+engine::Routine ButtonAds::Loading() {
+  while (!PluginManager::Instance().IsRewardedAdsReady()) {
+    SetNotice(true, data::LTLocalization::GetText("ads_loading", {std::to_string(adsLoadingTime)}));
+    ++adsLoadingTime;
+    engine::Wait wait(1.0);
+    co_await wait;
+  }
+  SetNotice(false);
+  loadingRoutine_ = {};
+  StartVideo();
+}
+
+void ButtonAds::OnDisable() {
+  loadingRoutine_ = {};
+  SetNotice(false);
+  adsLoadingTime = 0;
+}
+
+}  // namespace jollop::services

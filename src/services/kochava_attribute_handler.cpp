@@ -1,0 +1,118 @@
+#include "services/kochava_attribute_handler.h"
+
+#include <nlohmann/json.hpp>
+
+#include "data/game_data.h"
+#include "engine/instances.h"
+#include "platform/attribution.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "services/plugin_manager.h"
+
+namespace jollop::services {
+namespace {
+KochavaAttributeHandler* g_instance = nullptr;
+engine::InstanceReset g_reset([] { g_instance = nullptr; });
+
+void SendLevelEvent(platform::AttributionEventType type, int level) {
+  platform::Attribution* sdk = platform::Current().attribution;
+  if (!sdk) {
+    platform::LogWarning("attribution: no attribution service; the level event is not sent");
+    return;
+  }
+  double dollar = 0;
+  try {
+    dollar = data::GameData::Instance().MainProfile().Dollar();
+  } catch (const std::exception& e) {
+    platform::LogWarning(std::string("attribution: no profile for the dollar value: ") + e.what());
+  }
+  platform::AttributionEvent event;
+  event.type = type;
+  event.name = KochavaAttributeHandler::kEventName;
+  event.values = {{"level", static_cast<double>(level)}, {"dollar", dollar}};
+  sdk->SendEvent(event);
+}
+}  // namespace
+
+KochavaAttributeHandler* KochavaAttributeHandler::Instance() { return g_instance; }
+
+void KochavaAttributeHandler::OnCreate() {
+  g_instance = this;
+  if (platform::Preferences* prefs = platform::Current().prefs) network = prefs->GetString(kNetworkKey, kOrganic);
+  platform::Attribution* sdk = platform::Current().attribution;
+  if (!sdk) {
+    platform::LogError("attribution: no attribution service; the install counts as organic");
+    return;
+  }
+  sdk->SetAttributionChangedHandler([this] { AttributeCallback(); });
+}
+
+void KochavaAttributeHandler::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+  if (platform::Attribution* sdk = platform::Current().attribution) sdk->SetAttributionChangedHandler(nullptr);
+}
+
+bool KochavaAttributeHandler::HaveCashOut() {
+  if (g_instance && g_instance->FromPromotion()) return true;
+  return PluginManager::Instance().RemoteData().androidDollarUI == 1;
+}
+
+void KochavaAttributeHandler::AttributeCallback() {
+  platform::Attribution* sdk = platform::Current().attribution;
+  if (!sdk) return;
+  const std::string text = sdk->AttributionText();
+  platform::LogInfo("-------" + text);
+  if (text.empty()) return;
+  sdk->SetAttributionChangedHandler(nullptr);  // decided once
+  platform::Preferences* prefs = platform::Current().prefs;
+  if (text.size() <= kShortTextLength) {
+    if (prefs) prefs->SetString(kNetworkKey, kOrganic);
+    return;
+  }
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::string found = kOrganic;
+  if (json.is_object()) {
+    if (auto it = json.find("network"); it != json.end()) {
+      found = it->is_string() ? it->get<std::string>() : it->dump();
+    } else {
+      platform::LogWarning("attribution: the result names no network; the install counts as organic");
+    }
+  } else {
+    platform::LogWarning("attribution: the result is not a JSON object; the install counts as organic");
+  }
+  if (found.empty()) found = kOrganic;
+  network = found;
+  if (prefs) prefs->SetString(kNetworkKey, network);
+}
+
+void KochavaAttributeHandler::TrackingLevelCompleteEvent5(int level) {
+  SendLevelEvent(platform::AttributionEventType::Achievement, level);
+}
+
+void KochavaAttributeHandler::TrackingLevelCompleteEvent10(int level) {
+  SendLevelEvent(platform::AttributionEventType::AdView, level);
+}
+
+void KochavaAttributeHandler::TrackingLevelCompleteEvent15(int level) {
+  SendLevelEvent(platform::AttributionEventType::LevelComplete, level);
+}
+
+std::string KochavaAttributeHandler::MilestoneKey(int level) { return "kc_level_event_" + std::to_string(level); }
+
+bool KochavaAttributeHandler::TrackLevelMilestone(int level) {
+  void (KochavaAttributeHandler::*send)(int) = nullptr;
+  switch (level) {
+    case 20: send = &KochavaAttributeHandler::TrackingLevelCompleteEvent5; break;
+    case 50: send = &KochavaAttributeHandler::TrackingLevelCompleteEvent10; break;
+    case 100: send = &KochavaAttributeHandler::TrackingLevelCompleteEvent15; break;
+    default: return false;
+  }
+  platform::Preferences* prefs = platform::Current().prefs;
+  const std::string key = MilestoneKey(level);
+  if (prefs && prefs->GetInt(key, 0) != 0) return false;
+  (this->*send)(level);
+  if (prefs) prefs->SetInt(key, 1);
+  return true;
+}
+
+}  // namespace jollop::services

@@ -1,0 +1,140 @@
+// The level map and the game manager: button states, the scroll to the last chosen level,
+// the alert for a level without a file, the sign-in button before its popup exists, the
+// manager's single instance and its first-start defaults, and the back key on the screens.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/memory_preferences.h"
+#include "engine/headless_host.h"
+#include "engine/ui.h"
+#include "platform/platform.h"
+#include "progress/game/loader.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/level_progress.h"
+#include "progress/popup.h"
+#include "progress/screens/game_screens.h"
+#include "progress/screens/level_button.h"
+#include "progress/screens/level_scene.h"
+
+namespace jollop::progress {
+namespace {
+
+class LevelMap : public ::testing::Test {
+ protected:
+  LevelMap() {
+    platform::Services s;
+    s.prefs = &prefs;
+    platform::SetCurrent(s);
+    RegisterGameScreens(h.host());
+  }
+  ~LevelMap() override { platform::SetCurrent({}); }
+  void Open(const char* scene) {
+    h.host().LoadScene(scene);
+    h.StepFrames(3);
+  }
+  engine::Node* Row(int level) { return h.host().Find("LevelCanvas/Map/Content/Level" + std::to_string(level)); }
+  LevelButton* Button(int level) {
+    engine::Node* row = Row(level);
+    return row ? row->Find("LevelButton")->GetComponent<LevelButton>() : nullptr;
+  }
+  board::MemoryPreferences prefs;
+  engine::HeadlessHost h{{1080, 1920, JOLLOP_RESOURCE_DIR}};
+};
+
+TEST_F(LevelMap, ButtonStatesFollowTheUnlockedLevel) {
+  struct Case { int nextLevel; int level; LevelButton::State state; bool shine; };
+  const Case cases[] = {
+      {0, 1, LevelButton::State::Current, true},  // 0 counts as 1
+      {0, 7, LevelButton::State::Locked, false},
+      {5, 4, LevelButton::State::Played, false},
+      {5, 5, LevelButton::State::Current, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("next " + std::to_string(c.nextLevel) + " level " + std::to_string(c.level));
+    prefs.SetInt(LevelProgress::kNextLevel, c.nextLevel);
+    prefs.SetInt(LevelProgress::kLastLevel, c.level);
+    Open(kLevelScene);
+    LevelButton* b = Button(c.level);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->state(), c.state);
+    EXPECT_EQ(b->shineAnimation->activeSelf(), c.shine);
+    EXPECT_EQ(b->numLevelText->text, std::to_string(c.level));
+    EXPECT_FALSE(b->dollarImage->activeSelf());  // the cash switch is off
+  }
+}
+
+TEST_F(LevelMap, ScrollsToTheLastChosenLevelKeptWithinTheMap) {
+  Open(kHomeScene);
+  PuzzleMatchManager::instance->set_lastSelectedLevel(999);
+  EXPECT_EQ(prefs.GetInt(LevelProgress::kLastLevel), 200);
+  Open(kLevelScene);
+  ASSERT_NE(Row(200), nullptr);
+  EXPECT_TRUE(h.ClickPath("LevelCanvas/Map/Content/Level200/LevelButton/Button"));
+  EXPECT_EQ(Row(1), nullptr);  // far below: its item shows another level
+  // The map holds a fixed set of items whatever its length.
+  auto* map = h.host().Find("LevelCanvas/Map")->GetComponent<framework::LoopScrollView>();
+  EXPECT_LT(map->itemList().size(), 15u);
+}
+
+TEST_F(LevelMap, ALevelWithoutAFileOpensTheAlertAndSignInLogsItsMissingPopup) {
+  prefs.SetInt(LevelProgress::kNextLevel, 13);
+  prefs.SetInt(LevelProgress::kLastLevel, 13);
+  Open(kLevelScene);
+  ASSERT_TRUE(h.ClickPath("LevelCanvas/Map/Content/Level13/LevelButton/Button"));
+  h.StepSeconds(0.5);
+  engine::Node* body = h.host().Find("LevelCanvas/AlertPopup/Panel/Body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetComponent<engine::Text>()->text, "This level does not exist.");
+  ASSERT_TRUE(h.ClickPath("LevelCanvas/AlertPopup/Panel/OkButton"));
+  h.StepSeconds(0.8);  // the press delay and the closing animation
+  EXPECT_EQ(h.host().Find("LevelCanvas/AlertPopup"), nullptr);
+
+  ASSERT_TRUE(h.ClickPath("LevelCanvas/SignInButton"));
+  h.StepSeconds(0.5);
+  EXPECT_TRUE(h.log().Contains("popup resource not found: Popups/SignInPopup"));
+}
+
+TEST_F(LevelMap, BackKeyOpensTheExitConfirmationAndClosesItOnTheSecondPress) {
+  h.host().resources().RegisterPrefab("Popups/ExitPopup", [](engine::Node& root) {
+    root.StretchToParent();
+    root.AddComponent<engine::Image>();
+    root.AddComponent<Popup>();
+  });
+  for (const char* scene : {kHomeScene, kLevelScene}) {
+    SCOPED_TRACE(scene);
+    Open(scene);
+    const std::string canvas = std::string(scene) == kHomeScene ? "HomeCanvas" : "LevelCanvas";
+    h.PressBack();
+    h.StepFrames(3);
+    EXPECT_NE(h.host().Find(canvas + "/ExitPopup"), nullptr);
+    h.PressBack();
+    h.StepFrames(3);
+    EXPECT_EQ(h.host().Find(canvas + "/ExitPopup"), nullptr);
+  }
+}
+
+TEST_F(LevelMap, OneManagerAcrossScenesWithFirstStartDefaultsThatKeepStoredValues) {
+  prefs.SetInt("num_lives", 2);
+  prefs.SetInt("music_enabled", 0);
+  Open(kHomeScene);
+  PuzzleMatchManager* first = PuzzleMatchManager::instance;
+  ASSERT_NE(first, nullptr);
+  Open(kLevelScene);
+  EXPECT_EQ(PuzzleMatchManager::instance, first);
+  // A second manager made by hand goes away at once.
+  engine::BuildPrefab(PuzzleMatchManager::Template(), "PuzzleMatchManager", nullptr);
+  h.StepFrames(1);
+  EXPECT_EQ(PuzzleMatchManager::instance, first);
+  EXPECT_EQ(prefs.GetInt("num_lives"), 2);
+  EXPECT_EQ(prefs.GetInt("music_enabled"), 0);
+  EXPECT_EQ(prefs.GetInt("sound_enabled"), 1);
+  EXPECT_EQ(prefs.GetInt("notifications_enabled"), 1);
+  EXPECT_EQ(prefs.GetInt("lose_level_num", -1), 0);
+  EXPECT_EQ(first->livesSystem->Config().timeToNextLife, 1200);  // from the game configuration
+  first->set_loseLevelCount(-3);
+  EXPECT_EQ(first->loseLevelCount(), 0);
+}
+
+}  // namespace
+}  // namespace jollop::progress

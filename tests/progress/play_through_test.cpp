@@ -1,0 +1,182 @@
+// The whole game driven by clicks on node paths through the real touch routing: home, the
+// level map, a level's start popup, the board played to a win by a bot, the map with the
+// next level unlocked; a loss that spends a life; no lives and the buy-lives popup.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "board/board_bot.h"
+#include "board/game_scene.h"
+#include "board/game_scene_setup.h"
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
+#include "board/memory_preferences.h"
+#include "data/fake_host_activity.h"
+#include "data/text_resources.h"
+#include "data/utility.h"
+#include "platform/desktop/local_file_store.h"
+#include "platform/test_temp_dir.h"
+#include "data/game_data.h"
+#include "engine/headless_host.h"
+#include "engine/ui.h"
+#include "platform/platform.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/level_progress.h"
+#include "progress/lives_system.h"
+#include "progress/screens/game_screens.h"
+#include "progress/screens/level_button.h"
+
+namespace jollop::progress {
+namespace {
+
+class PlayThrough : public ::testing::Test {
+ protected:
+  PlayThrough() {
+    data::Utility::SetDataKey(data::Utility::LoadDataKey());
+    platform::Services s;
+    s.prefs = &prefs;
+    s.files = &files;
+    s.host = &activity;
+    platform::SetCurrent(s);
+  }
+  ~PlayThrough() override {
+    headless.reset();
+    platform::SetCurrent({});
+    board::SelectedGameSetup() = board::GameSceneSetup{};
+    data::TextResources::SetRoot("");
+  }
+  // The game as it starts: the first scene, the framework's start-up with the services
+  // (their stand-ins fill and complete videos), then the scene start-up leads to.
+  void Launch(const std::string& scene = kHomeScene) {
+    headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, JOLLOP_RESOURCE_DIR});
+    app::GameOptions options;
+    options.resourceDir = JOLLOP_RESOURCE_DIR;
+    options.scene = scene;
+    app::SetUpGame(headless->host(), options);
+    board::SelectedGameSetup().seed = 11;
+    for (int i = 0; i < 600 && Scene() != scene; ++i) h().StepFrame();
+    h().StepSeconds(1.2);  // the fade
+  }
+  engine::HeadlessHost& h() { return *headless; }
+
+  std::string Scene() { return h().host().activeScene().name(); }
+  engine::Node* Find(const std::string& path) { return h().host().Find(path); }
+  LevelButton* Button(int level) {
+    engine::Node* n = Find("LevelCanvas/Map/Content/Level" + std::to_string(level) + "/LevelButton");
+    return n ? n->GetComponent<LevelButton>() : nullptr;
+  }
+  bool ClickLevel(int level) {
+    return h().ClickPath("LevelCanvas/Map/Content/Level" + std::to_string(level) + "/LevelButton/Button");
+  }
+  // Plays the open board with the bot until a popup named `popup` shows (bounded).
+  bool PlayUntil(board::BoardBot& bot, const std::string& popup) {
+    for (int move = 0; move < 200; ++move) {
+      if (Find("GameCanvas/" + popup)) return true;
+      board::GameScene* game = board::GameScene::Instance();
+      if (!game || !game->loaded()) return false;
+      if (game->IsPopupOpen() || game->model().gameFinished) {
+        h().StepSeconds(0.5);
+        continue;
+      }
+      const int idx = bot.ChooseMove(game->model());
+      if (idx >= 0) h().PressAt(game->CellScreenPoint(idx));
+      h().StepSeconds(1.2);
+    }
+    return Find("GameCanvas/" + popup) != nullptr;
+  }
+  int Lives() { return prefs.GetInt(LivesSystem::kNumLivesKey, -1); }
+
+  testing::TempDir dir;
+  board::MemoryPreferences prefs;
+  platform::desktop::LocalFileStore files{dir / "data"};
+  testing::FakeHostActivity activity;
+  std::unique_ptr<engine::HeadlessHost> headless;
+};
+
+TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
+  Launch();
+  ASSERT_EQ(Scene(), "HomeScene");
+  EXPECT_EQ(h().host().Find("HomeCanvas/CoinBar/Amount")->GetComponent<engine::Text>()->text, "200");
+  // First start: the manager's defaults.
+  EXPECT_EQ(Lives(), 5);
+  EXPECT_EQ(prefs.GetInt("last_level"), 1);
+  EXPECT_EQ(prefs.GetInt("sound_enabled"), 1);
+
+  ASSERT_TRUE(h().ClickPath("HomeCanvas/PlayButton"));
+  h().StepSeconds(1.5);
+  ASSERT_EQ(Scene(), "LevelScene");
+  ASSERT_NE(Button(1), nullptr);
+  EXPECT_EQ(Button(1)->state(), LevelButton::State::Current);
+  EXPECT_EQ(Button(2)->state(), LevelButton::State::Locked);
+
+  // A locked level ignores the press; level 1 opens its start popup.
+  ASSERT_TRUE(ClickLevel(2));
+  h().StepSeconds(0.6);
+  EXPECT_EQ(Find("LevelCanvas/StartGamePopup"), nullptr);
+  ASSERT_TRUE(ClickLevel(1));
+  h().StepSeconds(0.6);
+  ASSERT_NE(Find("LevelCanvas/StartGamePopup"), nullptr);
+  EXPECT_EQ(Find("LevelCanvas/StartGamePopup/Panel/Ribbon/Title")->GetComponent<engine::Text>()->text, "Level 1");
+  ASSERT_TRUE(h().ClickPath("LevelCanvas/StartGamePopup/Panel/PlayButton"));
+  h().StepSeconds(1.5);
+  ASSERT_EQ(Scene(), "GameScene");
+  h().StepSeconds(3);  // the goals popup
+
+  board::GreedyBot bot(3);
+  ASSERT_TRUE(PlayUntil(bot, "WinPopup"));
+  h().StepSeconds(1);
+  ASSERT_TRUE(h().ClickPath("GameCanvas/WinPopup/Panel/CollectButton"));
+  h().StepSeconds(3);  // the coins fly into the bar, then the fade to the map
+  ASSERT_EQ(Scene(), "LevelScene");
+  EXPECT_TRUE(PuzzleMatchManager::instance->unlockedNextLevel);
+  ASSERT_NE(Button(2), nullptr);
+  EXPECT_EQ(Button(2)->state(), LevelButton::State::Current);
+  EXPECT_EQ(Button(1)->state(), LevelButton::State::Played);
+  const int stars = LevelProgress::Stars(1);
+  ASSERT_GE(stars, 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Find("LevelCanvas/Map/Content/Level1/LevelButton/Star" + std::to_string(i + 1))
+                  ->GetComponent<engine::Image>()->sprite,
+              i < stars ? "UI/StarFilled" : "UI/StarEmpty");
+  EXPECT_EQ(Lives(), 5);  // a win costs nothing
+}
+
+TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) {
+  prefs.SetInt(LevelProgress::kNextLevel, 8);
+  prefs.SetInt(LevelProgress::kLastLevel, 7);
+  Launch(kLevelScene);
+  ASSERT_TRUE(ClickLevel(7));
+  h().StepSeconds(0.6);
+  ASSERT_TRUE(h().ClickPath("LevelCanvas/StartGamePopup/Panel/PlayButton"));
+  h().StepSeconds(4.5);
+  ASSERT_EQ(Scene(), "GameScene");
+  board::RandomBot bot(1);  // too weak for level 7's goal
+  ASSERT_TRUE(PlayUntil(bot, "LosePopup"));
+  h().StepSeconds(0.5);
+  ASSERT_TRUE(h().ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
+  h().StepSeconds(0.6);
+  EXPECT_EQ(Lives(), 4);
+
+  // Out of lives: back on the map every level button offers more lives.
+  prefs.SetInt(LivesSystem::kNumLivesKey, 0);
+  h().host().LoadScene(kLevelScene);
+  h().StepFrames(3);
+  ASSERT_TRUE(ClickLevel(6));
+  h().StepSeconds(0.6);
+  EXPECT_EQ(Find("LevelCanvas/StartGamePopup"), nullptr);
+  ASSERT_NE(Find("LevelCanvas/BuyLivesPopup"), nullptr);
+  EXPECT_EQ(Find("LevelCanvas/BuyLivesPopup/Panel/LivesSlider/LivesText")->GetComponent<engine::Text>()->text, "0\\5");
+  // The refill (a rewarded video watched to the end) fills the stock; the popup stays open.
+  ASSERT_TRUE(h().ClickPath("LevelCanvas/BuyLivesPopup/Panel/RefillButton"));
+  h().StepSeconds(3);
+  EXPECT_EQ(Lives(), 0) << "paid while the video still plays";
+  h().StepSeconds(15);
+  EXPECT_EQ(Lives(), 5);
+  EXPECT_EQ(Find("LevelCanvas/BuyLivesPopup/Panel/LivesSlider/LivesText")->GetComponent<engine::Text>()->text, "Full");
+  EXPECT_EQ(Find("LevelCanvas/LivesBar"), nullptr);  // the bar is in the top bar
+  EXPECT_EQ(Find("LevelCanvas/TopBar/LivesBar/Status")->GetComponent<engine::Text>()->text, "FULL");
+}
+
+}  // namespace
+}  // namespace jollop::progress
