@@ -169,12 +169,12 @@ int Run(const Args& a) {
     const Level& l = t.level;
     const auto& s = t.summary;
     const std::string limit = fmt::format("{} {}", l.limit, l.limitType == LimitType::Moves ? "moves" : "s");
-    fmt::print(stderr, "{}[{:3}/{}] level {:3} ch {:2} {:4}: {:>9}, pass {:>6} (target {:.0f}-{:.0f}){}{}\n",
-               tty ? "\r" : "", done, total, row.level, row.chapter, row.hand ? "hand" : "gen", limit, Pct(s.winRate),
-               100 * row.targetLow, 100 * row.targetHigh, t.inBand ? "" : "  OUTSIDE", t.rounds > 0 ? fmt::format("  ({} goal rescalings)", t.rounds) : "");
+    fmt::print(stderr, "{}[{:3}/{}] level {:3} ch {:2} {:5}: {:>9}, pass {:>6} (target {:.0f}-{:.0f}){}{}\n",
+               tty ? "\r" : "", done, total, row.level, row.chapter, row.fixed ? "fixed" : row.hand ? "hand" : "gen", limit, Pct(s.winRate),
+               100 * row.targetLow, 100 * row.targetHigh, t.inBand ? "" : "  OUTSIDE", t.rounds > 1 ? fmt::format("  ({} tuning rounds)", t.rounds) : "");
     for (const auto& w : t.warnings) fmt::print(stderr, "    level {}: warning: {}\n", row.level, w);
     record << fmt::format("{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.0f}-{:.0f}\t{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\n",
-                          row.level, row.chapter, row.hand ? "hand" : "gen", limit, s.winRate, s.winRateLow,
+                          row.level, row.chapter, row.fixed ? "fixed" : row.hand ? "hand" : "gen", limit, s.winRate, s.winRateLow,
                           s.winRateHigh, s.winRateWithContinue, 100 * row.targetLow, 100 * row.targetHigh,
                           t.inBand ? "yes" : "no", l.score1, l.score2, l.score3, s.oneStar, s.twoStars, s.threeStars);
   }

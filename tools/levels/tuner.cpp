@@ -129,6 +129,14 @@ TuneOutcome TuneRow(const DesignRow& row, const GameConfiguration& config, const
     amounts = design::StartingAmounts(row, design::BuildLevel(row, rowSeed, {}));
     level = design::BuildLevel(row, rowSeed, amounts);
   }
+  if (row.fixed) {
+    // Shipped as designed: measured, not changed.
+    out.summary = Summarise(Play(level, config, s, s.verifyRuns, 100));
+    out.inBand = out.summary.winRate >= row.targetLow && out.summary.winRate <= row.targetHigh;
+    for (auto& w : CheckLevel(level)) out.warnings.push_back(std::move(w));
+    out.level = std::move(level);
+    return out;
+  }
   const int probeLimit = row.limit == LimitType::Moves ? kProbeMoves : kProbeSeconds;
   const LimitRange range = LimitRangeOf(row.limit);
   const bool obstacles = row.mechanics.ice + row.mechanics.stone + row.mechanics.ball > 0;

@@ -133,8 +133,10 @@ std::vector<DesignRow> ParseDesignTable(std::string_view text) {
       row.level = Number(cells[0], "level", 1, 200);
       row.chapter = Number(cells[1], "chapter", 1, 10);
       const std::string_view source = Trim(cells[2]);
-      if (source != "gen" && source != "hand") throw RowError{fmt::format("source must be gen or hand, got \"{}\"", source)};
-      row.hand = source == "hand";
+      if (source != "gen" && source != "hand" && source != "fixed")
+        throw RowError{fmt::format("source must be gen, hand or fixed, got \"{}\"", source)};
+      row.hand = source != "gen";
+      row.fixed = source == "fixed";
       ParseShape(cells[3], row);
       row.colors = Number(cells[4], "colors", 3, 6);
       ParseMechanics(cells[5], row.mechanics);
