@@ -130,8 +130,15 @@ TuneOutcome TuneRow(const DesignRow& row, const GameConfiguration& config, const
     level = design::BuildLevel(row, rowSeed, amounts);
   }
   if (row.fixed) {
-    // Shipped as designed: measured, not changed.
-    out.summary = Summarise(Play(level, config, s, s.verifyRuns, 100));
+    // Shipped as designed, limit included; only the star thresholds follow the winning
+    // scores.
+    auto results = Play(level, config, s, s.verifyRuns, 100);
+    std::vector<int> winning;
+    for (const auto& r : results)
+      if (r.won) winning.push_back(r.score);
+    SetThresholds(level, winning, ScoreGoalOf(level));
+    for (auto& r : results) r.stars = r.won ? StarsFor(level, r.score) : 0;
+    out.summary = Summarise(results);
     out.inBand = out.summary.winRate >= row.targetLow && out.summary.winRate <= row.targetHigh;
     for (auto& w : CheckLevel(level)) out.warnings.push_back(std::move(w));
     out.level = std::move(level);

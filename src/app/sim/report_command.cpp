@@ -124,7 +124,11 @@ int Report(const Args& a) {
   std::sort(levels.begin(), levels.end(), [](const Level& x, const Level& y) { return x.id < y.id; });
   std::vector<const Level*> pointers;
   for (const auto& l : levels) pointers.push_back(&l);
-  const auto results = PlayBatch(pointers, config, a.batch, Progress);
+  // The continue offer is always modelled here: first attempts stay the same games, and the
+  // curve with one continue comes with them.
+  BatchSpec spec = a.batch;
+  spec.options.continueOffer = true;
+  const auto results = PlayBatch(pointers, config, spec, Progress);
 
   std::vector<Point> points;
   for (std::size_t l = 0; l < levels.size(); ++l) {

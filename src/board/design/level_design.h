@@ -10,7 +10,8 @@
 //   chapter   1-10
 //   source    gen (built from this row), hand (resources-src/levels/hand/N.json, whose
 //             board and goals are kept; the tuner sets its limit and star thresholds) or
-//             fixed (that file shipped as it is; the tuner only measures it)
+//             fixed (that file shipped with its limit; the tuner measures it and sets
+//             its star thresholds)
 //   shape     rect, diamond, hourglass, cross, ring, arch, corners, pillars, stairs, heart,
 //             zigzag or split, then the size WxH (e.g. "diamond 9x9")
 //   colors    3-6 colours in play
@@ -61,7 +62,7 @@ struct DesignRow {
   int level = 0;
   int chapter = 0;
   bool hand = false;
-  bool fixed = false;  // a hand-made level shipped unchanged
+  bool fixed = false;  // a hand-made level shipped with its own limit
   Shape shape = Shape::Rect;
   int width = 0;
   int height = 0;
