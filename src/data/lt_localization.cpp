@@ -214,6 +214,7 @@ constexpr std::string_view kAll[] = {
     kHomeLeaderboard, kHomeCashOut, kMapDailyReward, kGoalsTitle, kAlertTitle,
     kAlertLevelMissing,
     kLivesFullBar, kLivesFullPopup, kLivesNextLife, kBuyLivesTitle, kBuyLivesMessage, kBuyLivesRefill,
+    kToastSoundOn, kToastSoundOff, kToastMusicOn, kToastMusicOff,
     kWinTitle, kLoseTitle, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
     kCoinPopupTitle, kPassLevelTitle, kPassLevelMessage, kBoosterAwardTitle, kBoosterAwardMessage,
     kRegenLevel1, kRegenLevel2, kRegenLevel3,
