@@ -161,9 +161,16 @@ inline constexpr std::string_view kLivesNextLife = "lives_next_life";
 inline constexpr std::string_view kBuyLivesTitle = "buy_lives_title";
 inline constexpr std::string_view kBuyLivesMessage = "buy_lives_message";
 inline constexpr std::string_view kBuyLivesRefill = "buy_lives_refill";
+// Toasts.
+inline constexpr std::string_view kToastSoundOn = "toast_sound_on";
+inline constexpr std::string_view kToastSoundOff = "toast_sound_off";
+inline constexpr std::string_view kToastMusicOn = "toast_music_on";
+inline constexpr std::string_view kToastMusicOff = "toast_music_off";
 // End-of-level popups.
 inline constexpr std::string_view kWinTitle = "win_title";
 inline constexpr std::string_view kLoseTitle = "lose_title";
+inline constexpr std::string_view kLoseOutOfMoves = "lose_out_of_moves";
+inline constexpr std::string_view kLoseOutOfTime = "lose_out_of_time";
 inline constexpr std::string_view kLoseMessage = "lose_message";
 inline constexpr std::string_view kLoseExtraMoves = "lose_extra_moves";  // "+{0} moves"
 inline constexpr std::string_view kLoseExtraTime = "lose_extra_time";    // "+{0} seconds"
@@ -190,6 +197,10 @@ inline constexpr std::string_view kBoosterDescColorBomb = "booster_desc_color_bo
 // Daily sign-in.
 inline constexpr std::string_view kSignInTitle = "signin_title";
 inline constexpr std::string_view kSignInDay = "signin_day";  // "Day {0}"
+// Lucky wheel.
+inline constexpr std::string_view kWheelTitle = "wheel_title";
+inline constexpr std::string_view kWheelSpin = "wheel_spin";
+inline constexpr std::string_view kWheelResult = "wheel_result";  // "You won {0}!"
 // Settings, rating, exit.
 inline constexpr std::string_view kSettingsTitle = "settings_title";
 inline constexpr std::string_view kSettingsSound = "settings_sound";
@@ -204,6 +215,8 @@ inline constexpr std::string_view kSettingsSave = "settings_save";
 inline constexpr std::string_view kSettingsExitLevel = "settings_exit_level";
 inline constexpr std::string_view kSettingsUserId = "settings_user_id";
 inline constexpr std::string_view kSettingsVersion = "settings_version";  // "version:{0}"
+inline constexpr std::string_view kSettingsNotifications = "settings_notifications";
+inline constexpr std::string_view kSettingsVibration = "settings_vibration";
 inline constexpr std::string_view kRateTitle = "rate_title";
 inline constexpr std::string_view kRateMessage = "rate_message";
 inline constexpr std::string_view kRateSubmit = "rate_submit";

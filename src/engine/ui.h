@@ -215,6 +215,8 @@ class EventSystem {
   PointerHandler* pressed_ = nullptr;
   const Node* pressedNode_ = nullptr;
   Vec2 last_{};
+  Vec2 pressStart_{};
+  static constexpr float kDragThreshold = 12;  // screen pixels
   InputField* focused_ = nullptr;
   const Node* focusedNode_ = nullptr;
 };

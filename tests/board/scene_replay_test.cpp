@@ -1,6 +1,7 @@
 // The board scene on the engine and the logic driver give the same board for the same seed
 // and taps; the scene's own flow (goals popup, taps through the camera, HUD) works.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -8,11 +9,15 @@
 #include "board/board_bot.h"
 #include "board/board_driver.h"
 #include "board/board_json.h"
+#include "board/board_simulation.h"
 #include "board/game_scene_setup.h"
 #include "board/level_format.h"
 #include "board/memory_preferences.h"
 #include "board/scene_replay.h"
+#include "engine/component.h"
 #include "engine/headless_host.h"
+#include "engine/host.h"
+#include "engine/node.h"
 #include "platform/platform.h"
 
 namespace jollop::board {
@@ -70,6 +75,35 @@ TEST_F(SceneReplayTest, SceneAndDriverAgreeOnShippedLevels) {
   }
 }
 
+// Reloads the board scene on the first press it sees, as a popup button that restarts the
+// level would.
+class ReloadOnFirstPress : public engine::Component {
+ protected:
+  void OnUpdate() override {
+    if (done_ || !host().input().pointerDown()) return;
+    done_ = true;
+    host().LoadScene("GameScene");
+  }
+
+ private:
+  bool done_ = false;
+};
+
+TEST_F(SceneReplayTest, SeedZeroIsRepeatableAndATapThatReloadsTheSceneIsFollowed) {
+  const std::string dir = JOLLOP_RESOURCE_DIR;
+  SceneReplay r{LoadJsonFile<Level>(ResourceFilePath(dir, "Levels/10")),
+                LoadJsonFile<GameConfiguration>(ResourceFilePath(dir, "game_configuration")), dir, 0, {{0, 0}, {3, 4}},
+                1.5};
+  EXPECT_EQ(ReplayOnScene(r), ReplayOnScene(r));  // no clock in the seed
+  const std::string afterReload = ReplayOnScene(r, [](engine::Host& host) {
+    engine::Node& reloader = host.CreateNode("reloader");
+    host.DontDestroyOnLoad(reloader);
+    reloader.AddComponent<ReloadOnFirstPress>();
+  });
+  EXPECT_NE(afterReload.find("\"cells\""), std::string::npos);
+  EXPECT_NE(afterReload, ReplayOnScene(r));  // the first tap's board was replaced
+}
+
 TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
   GameSceneSetup setup;
@@ -85,7 +119,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   h.StepSeconds(2.45);
   EXPECT_TRUE(scene->model().gameStarted);
   EXPECT_FALSE(scene->IsPopupOpen());
-  EXPECT_EQ(h.host().Find("GameCanvas/TopBar/LimitTitle")->GetComponent<engine::Text>()->text, "Moves");
+  EXPECT_EQ(h.host().Find("GameCanvas/Hud/TopBar/LimitTitle")->GetComponent<engine::Text>()->text, "Moves");
   const int limit = scene->model().currentLimit;
   // Tap every cell until one resolves a group: the move count drops and the score rises.
   const int cells = scene->model().CellCount();
@@ -95,7 +129,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   }
   EXPECT_EQ(scene->model().currentLimit, limit - 1);
   EXPECT_GT(scene->model().gameState.score, 0);
-  EXPECT_EQ(h.host().Find("GameCanvas/TopBar/ScoreText")->GetComponent<engine::Text>()->text,
+  EXPECT_EQ(h.host().Find("GameCanvas/Hud/TopBar/ScoreText")->GetComponent<engine::Text>()->text,
             std::to_string(scene->model().gameState.score));
 }
 
@@ -146,12 +180,9 @@ TEST_F(SceneReplayTest, WinOpensTheWinPopupWithStarsAndStoresProgress) {
   EXPECT_EQ(prefs.GetInt("next_level"), 2);
   EXPECT_GE(prefs.GetInt("level_stars_1"), 1);
   EXPECT_GT(prefs.GetInt("level_score_1"), 0);
-  // Next: a fade back to the level map.
-  h.host().RegisterScene("LevelScene", [](engine::Scene& s) { s.CreateRoot("LevelScene"); });
-  EXPECT_TRUE(h.ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
-  h.StepSeconds(1.5);
-  EXPECT_EQ(h.host().activeScene().name(), "LevelScene");
-  EXPECT_EQ(GameScene::Instance(), nullptr);
+  // The popup shows what was stored.
+  EXPECT_EQ(h.host().Find("GameCanvas/WinPopup/Panel/ScoreText")->GetComponent<engine::Text>()->text,
+            std::to_string(prefs.GetInt("level_score_1")));
 }
 
 }  // namespace
@@ -162,6 +193,7 @@ namespace {
 
 TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
+  prefs.SetInt("num_lives", 3);
   SelectedGameSetup() = SceneFor(1, 9, std::string(JOLLOP_TEST_DIR) + "/fixtures/one_move.json");
   RegisterGameScene(h.host());
   h.host().LoadScene("GameScene");
@@ -177,11 +209,44 @@ TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   EXPECT_EQ(scene->currentPopups.back()->name(), "LosePopup");
   EXPECT_TRUE(h.ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
   h.StepSeconds(0.3);
+  EXPECT_EQ(prefs.GetInt("num_lives"), 2);  // a replay after a loss costs a life
   EXPECT_FALSE(scene->model().gameStarted);  // rebuilt; the goals popup starts play again
   EXPECT_EQ(scene->model().gameState.score, 0);
   h.StepSeconds(2.6);
   EXPECT_TRUE(scene->model().gameStarted);
   EXPECT_EQ(scene->model().currentLimit, 1);
+}
+
+}  // namespace
+}  // namespace jollop::board
+
+namespace jollop::board {
+namespace {
+
+// A recorded run of the player model, pressed on the scene at the times the simulator
+// pressed them, ends the same way: what `jollop-sim replay --from-run` relies on.
+TEST_F(SceneReplayTest, ARecordedRunPlaysTheSameOnTheScene) {
+  for (const int n : {3, 8}) {  // a move level with ice, a timed level
+    SCOPED_TRACE("level " + std::to_string(n));
+    const std::string file = std::string(JOLLOP_RESOURCE_DIR) + "/Levels/" + std::to_string(n) + ".json";
+    const Level level = LoadJsonFile<Level>(file);
+    const GameConfiguration cfg = LoadJsonFile<GameConfiguration>(config);
+    SimulationOptions options;
+    options.recordTaps = true;
+    const GameResult game = PlayGame(level, cfg, 21, "player", options);
+    prefs.DeleteAll();
+    ASSERT_FALSE(game.taps.empty());
+    SceneReplay r{level, cfg, JOLLOP_RESOURCE_DIR, 21, {}};
+    for (const PlayedTap& t : game.taps) {
+      r.taps.emplace_back(t.cell % level.width, t.cell / level.width);
+      r.tapTimes.push_back(t.time - BoardDriver::kGoalsPopupTime);
+      r.armedBoosters.push_back(t.armedBooster);
+    }
+    r.endSeconds = game.seconds - BoardDriver::kGoalsPopupTime;
+    const auto state = nlohmann::json::parse(ReplayOnScene(r));
+    EXPECT_EQ(state["score"].get<int>(), game.score);
+    EXPECT_EQ(state["won"].get<bool>(), game.won);
+  }
 }
 
 }  // namespace

@@ -9,10 +9,18 @@
 #include "board/board_bot.h"
 #include "board/game_scene.h"
 #include "board/game_scene_setup.h"
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
 #include "board/memory_preferences.h"
+#include "data/fake_host_activity.h"
+#include "data/text_resources.h"
+#include "data/utility.h"
+#include "platform/desktop/local_file_store.h"
+#include "platform/test_temp_dir.h"
 #include "data/game_data.h"
 #include "engine/headless_host.h"
 #include "engine/ui.h"
+#include "framework/views/ui_manager.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
@@ -26,25 +34,41 @@ namespace {
 class PlayThrough : public ::testing::Test {
  protected:
   PlayThrough() {
+    data::Utility::SetDataKey(data::Utility::LoadDataKey());
     platform::Services s;
     s.prefs = &prefs;
+    s.files = &files;
+    s.host = &activity;
     platform::SetCurrent(s);
-    board::SelectedGameSetup().seed = 11;
-    RegisterGameScreens(h.host());
   }
   ~PlayThrough() override {
+    headless.reset();
     platform::SetCurrent({});
     board::SelectedGameSetup() = board::GameSceneSetup{};
+    data::TextResources::SetRoot("");
   }
+  // The game as it starts: the first scene, the framework's start-up with the services
+  // (their stand-ins fill and complete videos), then the scene start-up leads to.
+  void Launch(const std::string& scene = kHomeScene) {
+    headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, JOLLOP_RESOURCE_DIR});
+    app::GameOptions options;
+    options.resourceDir = JOLLOP_RESOURCE_DIR;
+    options.scene = scene;
+    app::SetUpGame(headless->host(), options);
+    board::SelectedGameSetup().seed = 11;
+    for (int i = 0; i < 600 && Scene() != scene; ++i) h().StepFrame();
+    h().StepSeconds(1.2);  // the fade
+  }
+  engine::HeadlessHost& h() { return *headless; }
 
-  std::string Scene() { return h.host().activeScene().name(); }
-  engine::Node* Find(const std::string& path) { return h.host().Find(path); }
+  std::string Scene() { return h().host().activeScene().name(); }
+  engine::Node* Find(const std::string& path) { return h().host().Find(path); }
   LevelButton* Button(int level) {
     engine::Node* n = Find("LevelCanvas/Map/Content/Level" + std::to_string(level) + "/LevelButton");
     return n ? n->GetComponent<LevelButton>() : nullptr;
   }
   bool ClickLevel(int level) {
-    return h.ClickPath("LevelCanvas/Map/Content/Level" + std::to_string(level) + "/LevelButton/Button");
+    return h().ClickPath("LevelCanvas/Map/Content/Level" + std::to_string(level) + "/LevelButton/Button");
   }
   // Plays the open board with the bot until a popup named `popup` shows (bounded).
   bool PlayUntil(board::BoardBot& bot, const std::string& popup) {
@@ -53,32 +77,38 @@ class PlayThrough : public ::testing::Test {
       board::GameScene* game = board::GameScene::Instance();
       if (!game || !game->loaded()) return false;
       if (game->IsPopupOpen() || game->model().gameFinished) {
-        h.StepSeconds(0.5);
+        h().StepSeconds(0.5);
         continue;
       }
       const int idx = bot.ChooseMove(game->model());
-      if (idx >= 0) h.PressAt(game->CellScreenPoint(idx));
-      h.StepSeconds(1.2);
+      if (idx >= 0) h().PressAt(game->CellScreenPoint(idx));
+      h().StepSeconds(1.2);
     }
     return Find("GameCanvas/" + popup) != nullptr;
   }
   int Lives() { return prefs.GetInt(LivesSystem::kNumLivesKey, -1); }
 
+  testing::TempDir dir;
   board::MemoryPreferences prefs;
-  engine::HeadlessHost h{{1080, 1920, JOLLOP_RESOURCE_DIR}};
+  platform::desktop::LocalFileStore files{dir / "data"};
+  testing::FakeHostActivity activity;
+  std::unique_ptr<engine::HeadlessHost> headless;
 };
 
 TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
-  h.host().LoadScene(kHomeScene);
-  h.StepFrames(3);
+  Launch();
   ASSERT_EQ(Scene(), "HomeScene");
+  // Start-up ended on the home screen with the view layer's root in place.
+  ASSERT_NE(framework::UIManager::Instance().uiRoot(), nullptr);
+  EXPECT_EQ(framework::UIManager::Instance().uiRoot(), Find("UIRoot"));
+  EXPECT_EQ(h().host().Find("HomeCanvas/CoinBar/Amount")->GetComponent<engine::Text>()->text, "200");
   // First start: the manager's defaults.
   EXPECT_EQ(Lives(), 5);
   EXPECT_EQ(prefs.GetInt("last_level"), 1);
   EXPECT_EQ(prefs.GetInt("sound_enabled"), 1);
 
-  ASSERT_TRUE(h.ClickPath("HomeCanvas/PlayButton"));
-  h.StepSeconds(1.5);
+  ASSERT_TRUE(h().ClickPath("HomeCanvas/PlayButton"));
+  h().StepSeconds(1.5);
   ASSERT_EQ(Scene(), "LevelScene");
   ASSERT_NE(Button(1), nullptr);
   EXPECT_EQ(Button(1)->state(), LevelButton::State::Current);
@@ -86,22 +116,22 @@ TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
 
   // A locked level ignores the press; level 1 opens its start popup.
   ASSERT_TRUE(ClickLevel(2));
-  h.StepSeconds(0.6);
+  h().StepSeconds(0.6);
   EXPECT_EQ(Find("LevelCanvas/StartGamePopup"), nullptr);
   ASSERT_TRUE(ClickLevel(1));
-  h.StepSeconds(0.6);
+  h().StepSeconds(0.6);
   ASSERT_NE(Find("LevelCanvas/StartGamePopup"), nullptr);
   EXPECT_EQ(Find("LevelCanvas/StartGamePopup/Panel/Ribbon/Title")->GetComponent<engine::Text>()->text, "Level 1");
-  ASSERT_TRUE(h.ClickPath("LevelCanvas/StartGamePopup/Panel/PlayButton"));
-  h.StepSeconds(1.5);
+  ASSERT_TRUE(h().ClickPath("LevelCanvas/StartGamePopup/Panel/PlayButton"));
+  h().StepSeconds(1.5);
   ASSERT_EQ(Scene(), "GameScene");
-  h.StepSeconds(3);  // the goals popup
+  h().StepSeconds(3);  // the goals popup
 
   board::GreedyBot bot(3);
   ASSERT_TRUE(PlayUntil(bot, "WinPopup"));
-  h.StepSeconds(1);
-  ASSERT_TRUE(h.ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
-  h.StepSeconds(1.5);
+  h().StepSeconds(1);
+  ASSERT_TRUE(h().ClickPath("GameCanvas/WinPopup/Panel/CollectButton"));
+  h().StepSeconds(3);  // the coins fly into the bar, then the fade to the map
   ASSERT_EQ(Scene(), "LevelScene");
   EXPECT_TRUE(PuzzleMatchManager::instance->unlockedNextLevel);
   ASSERT_NE(Button(2), nullptr);
@@ -119,32 +149,33 @@ TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
 TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) {
   prefs.SetInt(LevelProgress::kNextLevel, 8);
   prefs.SetInt(LevelProgress::kLastLevel, 7);
-  h.host().LoadScene(kLevelScene);
-  h.StepFrames(3);
+  Launch(kLevelScene);
   ASSERT_TRUE(ClickLevel(7));
-  h.StepSeconds(0.6);
-  ASSERT_TRUE(h.ClickPath("LevelCanvas/StartGamePopup/Panel/PlayButton"));
-  h.StepSeconds(4.5);
+  h().StepSeconds(0.6);
+  ASSERT_TRUE(h().ClickPath("LevelCanvas/StartGamePopup/Panel/PlayButton"));
+  h().StepSeconds(4.5);
   ASSERT_EQ(Scene(), "GameScene");
   board::RandomBot bot(1);  // too weak for level 7's goal
   ASSERT_TRUE(PlayUntil(bot, "LosePopup"));
-  h.StepSeconds(0.5);
-  ASSERT_TRUE(h.ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
-  h.StepSeconds(0.6);
+  h().StepSeconds(0.5);
+  ASSERT_TRUE(h().ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
+  h().StepSeconds(0.6);
   EXPECT_EQ(Lives(), 4);
 
   // Out of lives: back on the map every level button offers more lives.
   prefs.SetInt(LivesSystem::kNumLivesKey, 0);
-  h.host().LoadScene(kLevelScene);
-  h.StepFrames(3);
+  h().host().LoadScene(kLevelScene);
+  h().StepFrames(3);
   ASSERT_TRUE(ClickLevel(6));
-  h.StepSeconds(0.6);
+  h().StepSeconds(0.6);
   EXPECT_EQ(Find("LevelCanvas/StartGamePopup"), nullptr);
   ASSERT_NE(Find("LevelCanvas/BuyLivesPopup"), nullptr);
   EXPECT_EQ(Find("LevelCanvas/BuyLivesPopup/Panel/LivesSlider/LivesText")->GetComponent<engine::Text>()->text, "0\\5");
-  // The refill (a rewarded video) fills the stock and the popup stays open.
-  ASSERT_TRUE(h.ClickPath("LevelCanvas/BuyLivesPopup/Panel/RefillButton"));
-  h.StepSeconds(0.3);
+  // The refill (a rewarded video watched to the end) fills the stock; the popup stays open.
+  ASSERT_TRUE(h().ClickPath("LevelCanvas/BuyLivesPopup/Panel/RefillButton"));
+  h().StepSeconds(3);
+  EXPECT_EQ(Lives(), 0) << "paid while the video still plays";
+  h().StepSeconds(15);
   EXPECT_EQ(Lives(), 5);
   EXPECT_EQ(Find("LevelCanvas/BuyLivesPopup/Panel/LivesSlider/LivesText")->GetComponent<engine::Text>()->text, "Full");
   EXPECT_EQ(Find("LevelCanvas/LivesBar"), nullptr);  // the bar is in the top bar

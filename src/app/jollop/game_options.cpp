@@ -87,6 +87,9 @@ std::string GameUsage() {
          "  --lang CODE          show the texts in one language: EN, CN, FR, GE, IT, RU,\n"
          "                       SP, PT, TA or TK (default: the system language)\n"
          "  --fps                show the frames per second\n"
+         "  --server URL         talk to the game server at URL (https://HOST:PORT)\n"
+         "  --server-ca FILE     also trust the PEM certificates in FILE, for example a\n"
+         "                       development server's self-signed certificate\n"
          "  --width W            window width in pixels (default 540)\n"
          "  --height H           window height in pixels (default 960)\n"
          "  --mute               play no sound\n"
@@ -137,6 +140,12 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
       return r;
     } else if (arg == "--mute") {
       o.mute = true;
+    } else if (arg == "--server") {
+      if (!value(v) || v.empty()) return fail("--server needs an address such as https://localhost:8443");
+      o.serverHost = std::string(v);
+    } else if (arg == "--server-ca") {
+      if (!value(v) || v.empty()) return fail("--server-ca needs a PEM certificate file");
+      o.serverCa = std::string(v);
     } else if (arg == "--fps") {
       o.fps = true;
     } else if (arg == "--level") {

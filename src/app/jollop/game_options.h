@@ -13,6 +13,8 @@ struct GameOptions {
   std::string scene;             // --scene NAME: the scene start-up leads to (default HomeScene)
   std::string language;          // --lang CODE: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK
   bool fps = false;              // --fps: the frames-per-second overlay
+  std::string serverHost;        // --server URL: the game server to talk to
+  std::string serverCa;          // --server-ca PEM: extra certificates to trust (a dev server's)
   int width = 540;               // --width W, --height H: window size (window units)
   int height = 960;
   bool mute = false;             // --mute: no sound at all

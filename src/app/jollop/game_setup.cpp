@@ -5,6 +5,7 @@
 #include "board/game_scene_setup.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
+#include "engine/node.h"
 #include "engine/scene.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
@@ -12,9 +13,14 @@
 #include "progress/game/cash_out_switch.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
+#include "server/cashout/paypal_popup.h"
+#include "server/server_controller.h"
 #include "progress/screens/home_scene.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
+#include "engine/ui.h"
+#include "framework/widgets/text_fit.h"
 #include "services/service_startup.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
@@ -47,6 +53,21 @@ void InstallHomeActions() {
   };
 }
 
+// "fps: N" in a 100 x 100 box at (50, 32) from the upper-left corner, over every scene.
+void AddFpsOverlay(engine::Host& host) {
+  engine::Node& overlay = host.CreateNode("FpsOverlay");
+  overlay.AddComponent<engine::Canvas>().sortingOrder = 32000;
+  host.DontDestroyOnLoad(overlay);
+  engine::Node& label = engine::CreateUINode(overlay, "Label", {100, 100});
+  label.rect().anchorMin = label.rect().anchorMax = label.rect().pivot = {0, 1};
+  label.rect().anchoredPosition = {50, -32};
+  auto& text = label.AddComponent<engine::Text>();
+  text.fontSize = 22;
+  text.alignment = 0;
+  text.color = {1, 1, 0.4f, 1};
+  overlay.AddComponent<framework::ShowFPS>().label = &text;
+}
+
 }  // namespace
 
 float TakeVibrationShake(const engine::Host& host) {
@@ -73,6 +94,8 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
+  server::RegisterNetworkServices();
+  progress::RateManager::RegisterService();
   progress::SetCashOutSource([] { return services::KochavaAttributeHandler::HaveCashOut(); });
   InstallHomeActions();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
@@ -82,7 +105,9 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   }
   host.RegisterScene("StartScene", [next](engine::Scene& scene) { data::BuildStartScene(scene, next); });
   progress::RegisterGameScreens(host);
+  server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;
+  if (options.fps) AddFpsOverlay(host);
   host.LoadScene("StartScene");
 }
 

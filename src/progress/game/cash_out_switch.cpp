@@ -1,6 +1,7 @@
 #include "progress/game/cash_out_switch.h"
 
 #include "engine/instances.h"
+#include "services/kochava_attribute_handler.h"
 
 namespace jollop::progress {
 namespace {
@@ -8,7 +9,7 @@ std::function<bool()> g_source;
 engine::InstanceReset g_reset([] { g_source = nullptr; });
 }  // namespace
 
-bool HaveCashOut() { return g_source && g_source(); }
+bool HaveCashOut() { return g_source ? g_source() : services::KochavaAttributeHandler::HaveCashOut(); }
 
 void SetCashOutSource(std::function<bool()> source) { g_source = std::move(source); }
 

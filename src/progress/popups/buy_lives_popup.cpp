@@ -5,6 +5,7 @@
 #include "data/lt_localization.h"
 #include "engine/host.h"
 #include "platform/platform.h"
+#include "framework/audio/sound_manager.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"
@@ -25,9 +26,9 @@ void BuyLivesPopup::OnStart() {
                                       [this](int n) {
                                         UpdateDisplay(n);
                                         const int max = lives_ ? lives_->Config().maxLives : kFullLives;
-                                        if (refillButton) refillButton->set_interactable(n < max);
+                                        SetRefillInteractable(n < max);
                                       });
-  if (refillButton && lives >= maxLives) refillButton->set_interactable(false);
+  if (lives >= maxLives) SetRefillInteractable(false);
   UpdateDisplay(lives);
 }
 
@@ -48,8 +49,14 @@ void BuyLivesPopup::Refill() {
   if (lives_) lives_->RefillLives();
   else platform::Prefs().SetInt(LivesSystem::kNumLivesKey, kFullLives);
   if (lifeParticles) lifeParticles->Play();
-  if (host().audio) host().audio->PlayEffect("BuyPopButton", 1.0f);
-  if (refillButton) refillButton->set_interactable(false);
+  if (auto* sounds = framework::SoundManager::Instance()) sounds->PlaySound("BuyPopButton");
+  SetRefillInteractable(false);
+}
+
+void BuyLivesPopup::SetRefillInteractable(bool value) {
+  if (!refill) return;
+  refill->interactable = value;
+  if (auto* image = refill->node().GetComponent<engine::Image>()) image->sprite = value ? "UI/Button_Green" : "UI/Button_Grey";
 }
 
 void RegisterBuyLivesPopup(engine::Resources& res) {
@@ -71,9 +78,14 @@ void RegisterBuyLivesPopup(engine::Resources& res) {
     popup.slider = &slider;
     popup.livesText = &ui::Text(track, "LivesText", {0, 2}, {400, 80}, 54, "", ui::kCaption);
     LocalText(panel, "Message", data::text_key::kBuyLivesMessage, {0, -110}, {760, 140}, 46, ui::kPanelInk);
-    AnimatedButton& refill = ui::Button(panel, "RefillButton", "", {0, -320}, {480, 170});
-    LocaliseLabel(refill, data::text_key::kBuyLivesRefill);
-    popup.refillButton = &refill.node().AddComponent<RewardedVideoButton>();
+    // The refill plays a rewarded video: a plain button for the video button to listen to,
+    // with the "notice" text it counts the loading seconds on.
+    engine::Node& refill = ui::Image(panel, "RefillButton", "UI/Button_Green", {480, 170}, {0, -320}, true);
+    ui::Image(refill, "Icon", "UI/Icon_Play", {90, 90}, {-150, 6});
+    Localise(ui::Text(refill, "Label", {40, 6}, {330, 130}, 64, "", ui::kCaption), data::text_key::kBuyLivesRefill);
+    ui::Text(refill, "notice", {0, -120}, {480, 60}, 40, "", ui::kPanelInk).node().SetActive(false);
+    popup.refill = &refill.AddComponent<engine::Button>();
+    popup.refillButton = &refill.AddComponent<services::ButtonAds>();
     ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.Close(); });
   });
 }

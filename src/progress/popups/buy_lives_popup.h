@@ -4,7 +4,7 @@
 #include "engine/animation.h"
 #include "engine/resources.h"
 #include "engine/ui.h"
-#include "progress/game/rewarded_video_button.h"
+#include "services/ads/button_ads.h"
 #include "progress/lives_system.h"
 #include "progress/popup.h"
 
@@ -12,7 +12,8 @@ namespace jollop::progress {
 
 class BuyLivesPopup : public Popup {
  public:
-  RewardedVideoButton* refillButton = nullptr;
+  services::ButtonAds* refillButton = nullptr;
+  engine::Button* refill = nullptr;  // the refill button the video button sits on
   engine::Slider* slider = nullptr;
   engine::Text* livesText = nullptr;
   engine::ParticleEffect* lifeParticles = nullptr;
@@ -20,6 +21,7 @@ class BuyLivesPopup : public Popup {
   // "Full" at 5, else "N\5"; the slider at min(lives, 5) / 5.
   void UpdateDisplay(int lives);
   void Refill();
+  void SetRefillInteractable(bool value);
 
  protected:
   void OnStart() override;

@@ -17,9 +17,9 @@ class HomeScene : public BaseScene {
   // The live home screen (set on creation, cleared on destruction).
   static HomeScene* Instance();
 
-  // What the buttons and the start reach in services that other parts of the game provide;
-  // each part installs its own at start-up. Without one, the toggles flip their stored
-  // setting and the rest log what they would do.
+  // Replacements for what the buttons and the start reach in other parts of the game (the
+  // rating prompt installs popRateView); empty ones use the plugin manager's leaderboard
+  // and the sound manager's toggles.
   struct Actions {
     std::function<void()> showLeaderboard;
     std::function<void()> popRateView;
@@ -44,6 +44,7 @@ class HomeScene : public BaseScene {
   void OnCreate() override;
   void OnStart() override;
   void OnDestroy() override;
+  void OnBackKey() override;
 
  private:
   void RefreshToggles();

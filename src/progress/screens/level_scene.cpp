@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/tween.h"
 #include "platform/log.h"
+#include "framework/widgets/screen_fit.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
 #include "progress/popup.h"
@@ -137,13 +138,16 @@ void BuildLevelScene(engine::Scene& scene) {
   engine::Node& top = ui::Image(canvas, "TopBar", "UI/PanelInner", {1080, 190});
   ui::AnchorAt(top, {0.5f, 1}, {0, -95});
   top.GetComponent<engine::Image>()->raycastTarget = true;
+  auto& notch = canvas.AddComponent<framework::ScreenAutoAdaptation>();
+  notch.top = &top;
+  notch.isUp = true;  // the bar moves down, away from the notch
   BuildBuyLivesBar(top, {-300, 0});
   CoinBar(top, {0.5f, 0.5f}, {130, 0});
   AnimatedButton& home = ui::IconButton(top, "HomeButton", "UI/Icon_Back", {440, 0}, 140, "Orange");
   home.onClick.AddListener([&levels] { levels.GoHome(); });
   AnimatedButton& signIn = ui::IconButton(canvas, "SignInButton", "UI/Wheel", {0, 0}, 170, "Yellow");
-  ui::AnchorAt(signIn.node(), {0, 1}, {120, -300});
-  LocalText(signIn.node(), "Caption", data::text_key::kMapDailyReward, {0, -110}, {300, 60}, 40, ui::kCaption);
+  ui::AnchorAt(signIn.node(), {0, 1}, {160, -300});
+  LocalText(signIn.node(), "Caption", data::text_key::kMapDailyReward, {0, -110}, {300, 60}, 36, ui::kCaption);
   signIn.onClick.AddListener([&levels] { levels.OpenSignIn(); });
   levels.signInButton = &signIn.node();
 }

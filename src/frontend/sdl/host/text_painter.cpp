@@ -43,7 +43,18 @@ FontFiles FindFontFiles() {
   f.cjk = FindFile(dirs, {"NotoSansCJK-Bold.ttc", "NotoSansCJK-Regular.ttc", "NotoSansCJKsc-Regular.otf"});
   // The collections hold JP, KR, SC, TC, HK in that order; the game's Chinese is simplified.
   f.cjkIndex = f.cjk.ends_with(".ttc") ? 2 : 0;
+  dirs.insert(dirs.begin() + (std::getenv("JOLLOP_FONT_DIR") ? 1 : 0), "/usr/share/fonts/truetype/tlwg");
+  f.thai = FindFile(dirs, {"Loma-Bold.ttf", "Loma.ttf"});
   return f;
+}
+
+bool NeedsThaiFont(std::string_view s) {
+  // U+0E00..U+0E7F is E0 B8 80 .. E0 B9 BF in UTF-8.
+  for (std::size_t i = 0; i + 1 < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) == 0xE0 &&
+        (static_cast<unsigned char>(s[i + 1]) == 0xB8 || static_cast<unsigned char>(s[i + 1]) == 0xB9))
+      return true;
+  return false;
 }
 
 bool NeedsCjkFont(std::string_view s) {
@@ -88,12 +99,14 @@ TextPainter::~TextPainter() {
   if (ttfReady_) TTF_Quit();
 }
 
-TTF_Font* TextPainter::Font(bool cjk, int pixels) {
-  if (fonts_.latin.empty()) cjk = true;
-  if (fonts_.cjk.empty()) cjk = false;
-  const std::string& file = cjk ? fonts_.cjk : fonts_.latin;
+TTF_Font* TextPainter::Font(int face, int pixels) {
+  if (face == 2 && fonts_.thai.empty()) face = 0;
+  if (face == 0 && fonts_.latin.empty()) face = 1;
+  if (face == 1 && fonts_.cjk.empty()) face = 0;
+  const bool cjk = face == 1;
+  const std::string& file = face == 2 ? fonts_.thai : cjk ? fonts_.cjk : fonts_.latin;
   if (file.empty()) return nullptr;
-  auto key = std::make_pair(cjk, pixels);
+  auto key = std::make_pair(face, pixels);
   if (auto it = fontCache_.find(key); it != fontCache_.end()) return it->second;
   // At 72 dots per inch a point is a pixel.
   TTF_Font* font = TTF_OpenFontIndex(file.c_str(), pixels, cjk ? fonts_.cjkIndex : 0);
@@ -110,7 +123,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return;
   alignment = std::clamp(alignment, 0, 8);
   const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
-  const bool cjk = NeedsCjkFont(text);
+  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
   const int column = alignment % 3, row = alignment / 3;
   const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
   std::string key = std::to_string(pixels) + '|' + std::to_string(wrap) + '|' + std::to_string(column) + '|';
@@ -118,7 +131,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     Entry e;
-    if (TTF_Font* font = Font(cjk, pixels)) {
+    if (TTF_Font* font = Font(face, pixels)) {
       TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                     : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                                   : TTF_WRAPPED_ALIGN_RIGHT);

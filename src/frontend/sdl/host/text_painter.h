@@ -1,6 +1,7 @@
 #pragma once
 // Text with SDL2_ttf. Latin and Cyrillic use DejaVu Sans; a text with any Chinese, Japanese
-// or Korean character uses Noto Sans CJK (its Latin glyphs match well enough). Each distinct
+// or Korean character uses Noto Sans CJK (its Latin glyphs match well enough), one with Thai
+// characters Loma. Each distinct
 // text, size and wrap width is rendered once to a texture and kept while it is drawn; a
 // texture unused for a few seconds of frames is released.
 #include <SDL.h>
@@ -20,12 +21,15 @@ struct FontFiles {
   std::string latin;  // DejaVu Sans Bold (or Book)
   std::string cjk;    // Noto Sans CJK collection
   int cjkIndex = 0;   // face of the collection to use (Simplified Chinese)
+  std::string thai;   // Loma (TLWG) Bold or Book
 };
 
 // Looks for the fonts under the usual Debian font folders (and $JOLLOP_FONT_DIR first).
 FontFiles FindFontFiles();
 // Whether the UTF-8 text holds a character of the CJK blocks.
 bool NeedsCjkFont(std::string_view utf8);
+// Whether the UTF-8 text holds a Thai character.
+bool NeedsThaiFont(std::string_view utf8);
 
 class TextPainter {
  public:
@@ -49,11 +53,12 @@ class TextPainter {
     int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
   };
-  TTF_Font* Font(bool cjk, int pixels);
+  // face: 0 Latin and Cyrillic, 1 CJK, 2 Thai.
+  TTF_Font* Font(int face, int pixels);
 
   SDL_Renderer* renderer_;
   FontFiles fonts_;
-  std::map<std::pair<bool, int>, TTF_Font*> fontCache_;
+  std::map<std::pair<int, int>, TTF_Font*> fontCache_;
   std::unordered_map<std::string, Entry> texts_;
   std::uint64_t frame_ = 0;
   bool warned_ = false;

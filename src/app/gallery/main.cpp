@@ -1,0 +1,141 @@
+// jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]: renders every scene and popup of the
+// gallery offscreen, each over its usual scene with realistic data, one PNG per entry named
+// after its scene or popup path (OUT_DIR/HomeScene.png, OUT_DIR/Popups/StartGamePopup.png).
+// Languages other than English go to OUT_DIR/<CODE>/.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/gallery/gallery.h"
+#include "app/gallery/memory_file_store.h"
+#include "app/jollop/desktop_services.h"
+#include "board/memory_preferences.h"
+#include "platform/desktop/desktop_host_activity.h"
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
+#include "engine/host.h"
+#include "frontend/sdl/host/desktop_window.h"
+#include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWidth = 540, kHeight = 960;
+constexpr double kStep = 1.0 / 60.0;
+
+int Usage(const char* message) {
+  if (message) std::fprintf(stderr, "jollop-gallery: %s\n", message);
+  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]\n"
+             "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK;\n"
+             "default EN; a language other than EN goes to OUT_DIR/CODE/).\n",
+             message ? stderr : stdout);
+  return message ? 2 : 0;
+}
+
+bool Render(const jollop::app::GalleryEntry& entry, const std::string& language, const fs::path& outDir,
+            jollop::frontend::OffscreenTarget& target, jollop::frontend::SdlRenderer& renderer, std::string* error) {
+  std::error_code ec;
+  bool ok = false;
+  {
+    // A made-up player in memory, offline: the server clock falls back to the device's.
+    jollop::board::MemoryPreferences prefs;
+    jollop::app::MemoryFileStore files;
+    jollop::platform::desktop::DesktopHostActivity activity(jollop::app::kPackageId, "gallery", jollop::app::kProductName,
+                                                            (fs::temp_directory_path() / "jollop-gallery-device").string());
+    activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(language));
+    const jollop::platform::Services previous = jollop::platform::Current();
+    jollop::platform::Services s;
+    s.prefs = &prefs;
+    s.files = &files;
+    s.host = &activity;
+    jollop::platform::SetCurrent(s);
+    if (entry.prepare) entry.prepare(prefs);
+    jollop::app::GameOptions options;
+    options.resourceDir = JOLLOP_RESOURCE_DIR;
+    options.scene = entry.scene;
+    jollop::engine::Host host({kWidth, kHeight, options.resourceDir});
+    // Only the last frames are drawn: the picture needs nothing earlier.
+    jollop::app::SetUpGame(host, options);
+    // Start-up (tables, saves, the server time with its time-out) then the scene itself.
+    for (int f = 0; f < 60 * 12 && host.activeScene().name() != entry.scene; ++f) host.Frame(kStep);
+    for (int f = 0; f < 90; ++f) host.Frame(kStep);  // the fade ends
+    if (host.activeScene().name() != entry.scene) {
+      *error = "the scene " + entry.scene + " did not open";
+    } else {
+      if (entry.open) entry.open(host);
+      const int settle = static_cast<int>(entry.settleSeconds * 60);
+      for (int f = 0; f < settle; ++f) {
+        if (f == settle - 3) host.renderer = &renderer;
+        host.Frame(kStep);
+      }
+      const fs::path png = outDir / (entry.name + ".png");
+      fs::create_directories(png.parent_path(), ec);
+      ok = target.SavePng(png.string(), error);
+    }
+    host.renderer = nullptr;
+    jollop::platform::SetCurrent(previous);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, only;
+  std::vector<std::string> languages;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (arg == "--lang" || arg == "--only") {
+      if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
+      const std::string v = argv[++i];
+      if (arg == "--only") only = v;
+      else if (jollop::app::LanguageNameOfCode(v).empty()) return Usage(("unknown language '" + v + "'").c_str());
+      else languages.push_back(v);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage(("unknown option '" + arg + "'").c_str());
+    } else if (out.empty()) {
+      out = arg;
+    } else {
+      return Usage("only one OUT_DIR");
+    }
+  }
+  if (out.empty()) return Usage("OUT_DIR is missing");
+  if (languages.empty()) languages.push_back("EN");
+  const auto entries = jollop::app::GalleryEntries();
+  // One drawing target for every picture: fonts and images are made once.
+  std::string error;
+  auto target = jollop::frontend::OffscreenTarget::Create(kWidth, kHeight, &error);
+  if (!target) {
+    std::fprintf(stderr, "jollop-gallery: %s\n", error.c_str());
+    return 1;
+  }
+  auto renderer = std::make_unique<jollop::frontend::SdlRenderer>(target->renderer());
+  int written = 0, failed = 0;
+  for (const std::string& language : languages) {
+    const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;
+    for (const auto& entry : entries) {
+      if (!only.empty() && entry.name != only) continue;
+      if (!entry.everyLanguage && language != "EN" && only.empty()) continue;
+      error.clear();
+      if (Render(entry, language, dir, *target, *renderer, &error)) {
+        ++written;
+        std::printf("%s/%s.png\n", dir.string().c_str(), entry.name.c_str());
+      } else {
+        ++failed;
+        std::fprintf(stderr, "jollop-gallery: %s (%s): %s\n", entry.name.c_str(), language.c_str(), error.c_str());
+      }
+    }
+  }
+  renderer.reset();
+  std::fflush(stdout);
+  if (written == 0 && failed == 0) return Usage(("no entry named '" + only + "'").c_str());
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,70 @@
+// The gallery renders every scene and popup: each picture is portrait, drawn (not one flat
+// colour) and carries text; the home screen and the popups in Chinese, Russian and Thai are
+// drawn pictures too.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  int colours = 0;     // distinct colours (coarsely quantised)
+  int whitePixels = 0; // near-white: captions and glyph strokes
+};
+
+Picture Read(const fs::path& file) {
+  Picture p;
+  SDL_Surface* raw = IMG_Load(file.c_str());
+  if (!raw) return p;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  p.width = s->w;
+  p.height = s->h;
+  std::set<int> colours;
+  const auto* px = static_cast<const unsigned char*>(s->pixels);
+  for (int y = 0; y < s->h; y += 2)
+    for (int x = 0; x < s->w; x += 2) {
+      const unsigned char* c = px + y * s->pitch + x * 4;
+      colours.insert((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4));
+      if (c[0] > 240 && c[1] > 240 && c[2] > 240) ++p.whitePixels;
+    }
+  p.colours = static_cast<int>(colours.size());
+  SDL_FreeSurface(s);
+  return p;
+}
+
+// Whether the fonts have every glyph of the foreign tables is checked glyph by glyph beside
+// the text painter; here the pictures of those languages must exist and be drawn.
+TEST(Gallery, EveryEntryIsDrawnInPortraitWithTextAndForeignScriptsHaveGlyphs) {
+  const fs::path out = fs::temp_directory_path() / ("jollop-gallery-" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  const std::string cmd = std::string("env -u DISPLAY SDL_AUDIODRIVER=dummy '") + JOLLOP_GALLERY_EXE + "' '" +
+                          out.string() + "' --lang EN --lang CN --lang RU --lang TA > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int pictures = 0;
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (e.path().extension() != ".png") continue;
+    ++pictures;
+    SCOPED_TRACE(e.path().string());
+    const Picture p = Read(e.path());
+    EXPECT_GT(p.height, p.width);
+    EXPECT_GT(p.colours, 200);
+    EXPECT_GT(p.whitePixels, 400);
+  }
+  for (const char* name : {"HomeScene.png", "LevelScene.png", "Popups/StartGamePopup.png", "Popups/BuyLivesPopup.png",
+                           "Popups/AlertPopup.png"})
+    for (const char* lang : {"", "CN/", "RU/", "TA/"}) EXPECT_TRUE(fs::exists(out / (std::string(lang) + name))) << lang << name;
+  EXPECT_GE(pictures, 20);
+  fs::remove_all(out);
+}
+
+}  // namespace
