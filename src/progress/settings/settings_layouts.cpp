@@ -22,13 +22,15 @@ namespace {
 
 namespace key = data::text_key;
 
-// A switch: a blue button with its caption and the "off" cross in its corner.
-engine::Node& Switch(engine::Node& parent, const std::string& name, std::string_view captionKey, engine::Vec2 pos,
+// A switch row: its caption on the left, on the right a green button with a tick that the
+// "off" cross covers while the setting is off. Returns the button.
+engine::Node& Switch(engine::Node& parent, const std::string& name, std::string_view captionKey, float y,
                      std::function<void()> onClick) {
-  AnimatedButton& b = ui::Button(parent, name, "", pos, {310, 130}, "Blue");
-  LocaliseLabel(b, captionKey);
-  if (auto* label = b.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 36;
-  engine::Node& off = ui::Image(b.node(), "off", "UI/Cross", {70, 70}, {135, 42});
+  engine::Text& caption = LocalText(parent, name + "Label", captionKey, {-75, y}, {470, 80}, 38, ui::kPanelInk);
+  caption.alignment = 3;  // middle left
+  AnimatedButton& b = ui::IconButton(parent, name, "UI/Tick", {235, y}, 100, "Green");
+  engine::Node& off = ui::Image(b.node(), "off", "UI/Button_Grey", {100, 100});
+  ui::Image(off, "Cross", "UI/Cross", {66, 66});
   off.SetActive(false);
   b.onClick.AddListener(std::move(onClick));
   return b.node();
@@ -47,9 +49,9 @@ engine::Node& IconSwitch(engine::Node& parent, const std::string& name, const st
 // A text row of the links list, pressed anywhere on its width.
 void LinkRow(engine::Node& list, const std::string& name, std::string_view captionKey, float y,
              std::function<void()> onClick) {
-  engine::Node& row = ui::Image(list, name, "", {620, 100}, {0, y}, /*takesTouches=*/true);
+  engine::Node& row = ui::Image(list, name, "", {620, 96}, {0, y}, /*takesTouches=*/true);
   row.GetComponent<engine::Image>()->color = {1, 1, 1, 0};
-  LocalText(row, "Label", captionKey, {0, 0}, {600, 90}, 46, ui::kPanelInk);
+  LocalText(row, "Label", captionKey, {0, 0}, {620, 90}, 36, ui::kPanelInk);
   row.AddComponent<AnimatedButton>().onClick.AddListener(std::move(onClick));
 }
 
@@ -78,30 +80,31 @@ void BuildSettingsPopup(engine::Node& root) {
   engine::Node& panel = ui::PopupFrame(root, size, "");
   Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), key::kSettingsTitle);
   auto& p = root.AddComponent<SettingsPopup>();
-  p.soundButton = &Switch(panel, "SoundButton", key::kSettingsSound, {-162, 500}, [&p] { p.OnSoundButton(); });
-  p.musicButton = &Switch(panel, "MusicButton", key::kSettingsMusic, {162, 500}, [&p] { p.OnMusicButton(); });
+  p.soundButton = &Switch(panel, "SoundButton", key::kSettingsSound, 560, [&p] { p.OnSoundButton(); });
+  p.musicButton = &Switch(panel, "MusicButton", key::kSettingsMusic, 450, [&p] { p.OnMusicButton(); });
   p.notificationsButton =
-      &Switch(panel, "NotificationsButton", key::kSettingsNotifications, {-162, 350}, [&p] { p.OnNotificationsButton(); });
+      &Switch(panel, "NotificationsButton", key::kSettingsNotifications, 340, [&p] { p.OnNotificationsButton(); });
   p.vibrationButton =
-      &Switch(panel, "VibrationButton", key::kSettingsVibration, {162, 350}, [&p] { p.OnVibrationButton(); });
+      &Switch(panel, "VibrationButton", key::kSettingsVibration, 230, [&p] { p.OnVibrationButton(); });
 
-  engine::Node& list = ui::Image(panel, "Img_Bg3", "UI/PanelInner", {660, 480}, {0, -15});
-  LinkRow(list, "ReviewButton", key::kSettingsReview, 180, [&p] { p.OnReview(); });
-  Line(list, "Img_Line1", 120);
-  LinkRow(list, "SupportButton", key::kSettingsSupport, 60, [&p] { p.OnSupport(); });
+  engine::Node& list = ui::Image(panel, "Img_Bg3", "UI/PanelInner", {660, 420}, {0, -60});
+  LinkRow(list, "ReviewButton", key::kSettingsReview, 150, [&p] { p.OnReview(); });
+  Line(list, "Img_Line1", 100);
+  LinkRow(list, "SupportButton", key::kSettingsSupport, 50, [&p] { p.OnSupport(); });
   Line(list, "Img_Line2", 0);
-  LinkRow(list, "PrivacyButton", key::kSettingsPrivacy, -60, [&p] { p.OnPrivacy(); });
-  Line(list, "Img_Line3", -120);
-  LinkRow(list, "TermsButton", key::kSettingsTerms, -180, [&p] { p.OnTerms(); });
+  LinkRow(list, "PrivacyButton", key::kSettingsPrivacy, -50, [&p] { p.OnPrivacy(); });
+  Line(list, "Img_Line3", -100);
+  LinkRow(list, "TermsButton", key::kSettingsTerms, -150, [&p] { p.OnTerms(); });
 
-  AnimatedButton& reset = ui::Button(panel, "ResetProgressButton", "", {-162, -345}, {310, 130}, "Orange");
+  AnimatedButton& reset = ui::Button(panel, "ResetProgressButton", "", {-162, -360}, {310, 130}, "Orange");
   LocaliseLabel(reset, key::kSettingsResetProgress);
-  if (auto* label = reset.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 36;
+  if (auto* label = reset.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 32;
   reset.onClick.AddListener([&p] { p.OnResetProgress(); });
   p.resetProgressButton = &reset;
   p.resetProgressImage = reset.node().GetComponent<engine::Image>();
-  AnimatedButton& update = ui::Button(panel, "UpdateButton", "", {162, -345}, {310, 130}, "Blue");
+  AnimatedButton& update = ui::Button(panel, "UpdateButton", "", {162, -360}, {310, 130}, "Blue");
   LocaliseLabel(update, key::kSettingsUpdate);
+  if (auto* label = update.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 32;
   update.onClick.AddListener([&p] { p.OnUpdate(); });
   p.updateButton = &update;
 
