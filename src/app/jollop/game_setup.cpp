@@ -7,14 +7,17 @@
 #include "data/text_resources.h"
 #include "engine/scene.h"
 #include "framework/audio/audio_manager.h"
+#include "framework/audio/sound_manager.h"
 #include "platform/sim/recording_haptics.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "progress/screens/home_scene.h"
 #include "progress/settings/rate_manager.h"
 #include "server/cashout/paypal_popup.h"
 #include "server/server_controller.h"
 #include "services/kochava_attribute_handler.h"
+#include "services/plugin_manager.h"
 #include "services/service_startup.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
@@ -33,6 +36,18 @@ services::StandInOptions StandInsFor(const GameOptions& options) {
     standIns.leaderboardFile = options.dataDir + "/leaderboard.json";
   }
   return standIns;
+}
+
+// The home screen's leaderboard button and its sound and music toggles reach the services.
+void InstallHomeActions() {
+  progress::HomeScene::Actions& actions = progress::HomeScene::actions();
+  actions.showLeaderboard = [] { services::PluginManager::Instance().ShowLeaderBoard(); };
+  actions.toggleSound = [] {
+    if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->ToggleSound();
+  };
+  actions.toggleMusic = [] {
+    if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->ToggleMusic();
+  };
 }
 
 }  // namespace
@@ -64,6 +79,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   server::RegisterNetworkServices();
   progress::RateManager::RegisterService();
   progress::SetCashOutSource([] { return services::KochavaAttributeHandler::HaveCashOut(); });
+  InstallHomeActions();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);

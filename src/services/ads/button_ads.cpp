@@ -102,6 +102,9 @@ engine::Routine ButtonAds::Loading() {
 }
 
 void ButtonAds::OnDisable() {
+  // Deactivating the object stops the routine with it; disabling only this component does
+  // not, and a video must not start from a button that was switched off.
+  if (loading()) StopRoutine(loadingRoutine_);
   loadingRoutine_ = {};
   SetNotice(false);
   adsLoadingTime = 0;
