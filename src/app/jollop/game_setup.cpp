@@ -74,6 +74,9 @@ float TakeVibrationShake(const engine::Host& host) {
 void SetAppPaused(bool paused) {
   if (framework::AudioManager* audio = framework::AudioManager::Instance()) audio->OnApplicationPause(paused);
 }
+
+namespace {
+
 // "fps: N" in a 100 x 100 box at (50, 32) from the upper-left corner, over every scene.
 void AddFpsOverlay(engine::Host& host) {
   engine::Node& overlay = host.CreateNode("FpsOverlay");
