@@ -53,6 +53,21 @@ void InstallHomeActions() {
   };
 }
 
+// "fps: N" in a 100 x 100 box at (50, 32) from the upper-left corner, over every scene.
+void AddFpsOverlay(engine::Host& host) {
+  engine::Node& overlay = host.CreateNode("FpsOverlay");
+  overlay.AddComponent<engine::Canvas>().sortingOrder = 32000;
+  host.DontDestroyOnLoad(overlay);
+  engine::Node& label = engine::CreateUINode(overlay, "Label", {100, 100});
+  label.rect().anchorMin = label.rect().anchorMax = label.rect().pivot = {0, 1};
+  label.rect().anchoredPosition = {50, -32};
+  auto& text = label.AddComponent<engine::Text>();
+  text.fontSize = 22;
+  text.alignment = 0;
+  text.color = {1, 1, 0.4f, 1};
+  overlay.AddComponent<framework::ShowFPS>().label = &text;
+}
+
 }  // namespace
 
 float TakeVibrationShake(const engine::Host& host) {
@@ -74,25 +89,6 @@ float TakeVibrationShake(const engine::Host& host) {
 void SetAppPaused(bool paused) {
   if (framework::AudioManager* audio = framework::AudioManager::Instance()) audio->OnApplicationPause(paused);
 }
-
-namespace {
-
-// "fps: N" in a 100 x 100 box at (50, 32) from the upper-left corner, over every scene.
-void AddFpsOverlay(engine::Host& host) {
-  engine::Node& overlay = host.CreateNode("FpsOverlay");
-  overlay.AddComponent<engine::Canvas>().sortingOrder = 32000;
-  host.DontDestroyOnLoad(overlay);
-  engine::Node& label = engine::CreateUINode(overlay, "Label", {100, 100});
-  label.rect().anchorMin = label.rect().anchorMax = label.rect().pivot = {0, 1};
-  label.rect().anchoredPosition = {50, -32};
-  auto& text = label.AddComponent<engine::Text>();
-  text.fontSize = 22;
-  text.alignment = 0;
-  text.color = {1, 1, 0.4f, 1};
-  overlay.AddComponent<framework::ShowFPS>().label = &text;
-}
-
-}  // namespace
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
