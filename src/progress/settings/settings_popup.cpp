@@ -106,7 +106,7 @@ void SettingsPopup::OnResetProgress() {
   if (resetProgressButton) resetProgressButton->interactable = false;
 }
 
-void SettingsPopup::OnUpdate() {
+void SettingsPopup::OnUpdateButton() {
   if (updateButton) updateButton->interactable = false;
   server::ServerController* server = server::ServerController::Instance();
   if (!server) {
@@ -273,7 +273,7 @@ void BuildSettingsPopup(engine::Node& root) {
   p.resetProgressImage = reset.node().GetComponent<engine::Image>();
   AnimatedButton& update = ui::Button(panel, "UpdateButton", "", {215, -300}, {400, 140}, "Blue");
   LocaliseLabel(update, key::kSettingsUpdate);
-  update.onClick.AddListener([&p] { p.OnUpdate(); });
+  update.onClick.AddListener([&p] { p.OnUpdateButton(); });
   p.updateButton = &update;
 
   LocalText(panel, "UserIdTitle", key::kSettingsUserId, {-230, -440}, {330, 70}, 42, ui::kPanelInk);
