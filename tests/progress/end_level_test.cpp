@@ -70,7 +70,10 @@ TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndTheCollectButtonThenDoesNothin
   ASSERT_TRUE(h().ClickPath(std::string(kWin) + "AdsButton"));
   h().StepSeconds(1);
   EXPECT_TRUE(popup->isButtonClick());
-  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));  // still on screen under the video
+  // The video covers the screen, so a tap cannot reach the popup; a press that still got
+  // through (the back key) does nothing either.
+  EXPECT_FALSE(h().ClickPath(std::string(kWin) + "CollectButton"));
+  popup->OnCollectButtonPressed();
   h().StepSeconds(1.5);
   EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
   h().StepSeconds(16);  // the video ends, then the doubled burst lands

@@ -27,6 +27,7 @@
 #include "progress/lives_system.h"
 #include "progress/screens/game_screens.h"
 #include "progress/screens/level_button.h"
+#include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {
 namespace {
@@ -162,6 +163,8 @@ TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) 
   h().StepSeconds(0.6);
   EXPECT_EQ(Lives(), 4);
 
+  // The replay's interstitial covers the screen until it closes.
+  if (auto* ads = services::StandInSdks::Instance()->ads(); ads->IsShowing()) h().StepSeconds(ads->ShowingRemaining() + 0.1);
   // Out of lives: back on the map every level button offers more lives.
   prefs.SetInt(LivesSystem::kNumLivesKey, 0);
   h().host().LoadScene(kLevelScene);
