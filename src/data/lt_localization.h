@@ -142,6 +142,18 @@ inline constexpr std::string_view kMapDailyReward = "map_daily_reward";
 inline constexpr std::string_view kGoalsTitle = "goals_title";
 inline constexpr std::string_view kAlertTitle = "alert_title";
 inline constexpr std::string_view kAlertLevelMissing = "alert_level_missing";
+// The stand-in adverts and leaderboard screen of the desktop.
+inline constexpr std::string_view kAdvertTitle = "advert_title";
+inline constexpr std::string_view kAdvertRewarded = "advert_rewarded";
+inline constexpr std::string_view kAdvertRewardIn = "advert_reward_in";    // "Reward in {0}"
+inline constexpr std::string_view kAdvertClosesIn = "advert_closes_in";    // "Closes in {0}"
+inline constexpr std::string_view kAdvertCloseNoReward = "advert_close_no_reward";
+inline constexpr std::string_view kAdvertTagline = "advert_tagline";
+inline constexpr std::string_view kLeaderboardTitle = "leaderboard_title";
+inline constexpr std::string_view kLeaderboardLevel = "leaderboard_level";  // "Level {0}"
+inline constexpr std::string_view kLeaderboardSignedOut = "leaderboard_signed_out";
+inline constexpr std::string_view kLeaderboardEmpty = "leaderboard_empty";
+inline constexpr std::string_view kLeaderboardYou = "leaderboard_you";
 // Lives.
 inline constexpr std::string_view kLivesFullBar = "lives_full_bar";      // "FULL"
 inline constexpr std::string_view kLivesFullPopup = "lives_full_popup";  // "Full"
@@ -149,6 +161,11 @@ inline constexpr std::string_view kLivesNextLife = "lives_next_life";
 inline constexpr std::string_view kBuyLivesTitle = "buy_lives_title";
 inline constexpr std::string_view kBuyLivesMessage = "buy_lives_message";
 inline constexpr std::string_view kBuyLivesRefill = "buy_lives_refill";
+// Toasts.
+inline constexpr std::string_view kToastSoundOn = "toast_sound_on";
+inline constexpr std::string_view kToastSoundOff = "toast_sound_off";
+inline constexpr std::string_view kToastMusicOn = "toast_music_on";
+inline constexpr std::string_view kToastMusicOff = "toast_music_off";
 // End-of-level popups.
 inline constexpr std::string_view kWinTitle = "win_title";
 inline constexpr std::string_view kLoseTitle = "lose_title";

@@ -11,6 +11,7 @@
 #include "engine/host.h"
 #include "engine/instances.h"
 #include "engine/node.h"
+#include "framework/widgets/show_toast.h"
 #include "platform/log.h"
 #include "server/claim_timer_helper.h"
 #include "server/time_manager.h"
@@ -35,6 +36,8 @@ OrraGameFramework& OrraGameFramework::Instance() {
     host.time().set_targetFrameRate(60);
     host.screenNeverSleep = true;
     g_instance = &root.AddComponent<OrraGameFramework>();
+    // Toasts run on the root, so that they outlive the screen that shows them.
+    framework::ShowToast::SetRunner(g_instance);
   }
   return *g_instance;
 }
@@ -66,7 +69,13 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback) {
                        " is missing");
     co_return;
   }
-  settings->Init();
+  if (!settings->Init()) {
+    // The sprite collections logged the name they found twice; screens would show the
+    // wrong image, so start-up stops as for any other fault of the shipped data.
+    platform::LogError(std::string("start-up stopped: the sprite collections of ") + OrraGameData::kResourcePath +
+                       " are invalid");
+    co_return;
+  }
 
   server::TimeManager& time = server::TimeManager::Instance();
   if (auto text = TextResources::Load("settings")) time.Configure(*text);

@@ -101,7 +101,7 @@ TEST_F(LevelMap, ScrollsToTheLastChosenLevelKeptWithinTheMap) {
   EXPECT_LT(map->itemList().size(), 15u);
 }
 
-TEST_F(LevelMapWithoutLevel13, ALevelWithoutAFileOpensTheAlertAndSignInLogsItsMissingPopup) {
+TEST_F(LevelMapWithoutLevel13, ALevelWithoutAFileOpensTheAlertAndSignInOpensItsPopup) {
   prefs.SetInt(LevelProgress::kNextLevel, 13);
   prefs.SetInt(LevelProgress::kLastLevel, 13);
   Open(kLevelScene);
@@ -116,7 +116,7 @@ TEST_F(LevelMapWithoutLevel13, ALevelWithoutAFileOpensTheAlertAndSignInLogsItsMi
 
   ASSERT_TRUE(h.ClickPath("LevelCanvas/SignInButton"));
   h.StepSeconds(0.5);
-  EXPECT_TRUE(h.log().Contains("popup resource not found: Popups/SignInPopup"));
+  EXPECT_NE(h.host().Find("LevelCanvas/SignInPopup"), nullptr);
 }
 
 TEST_F(LevelMap, BackKeyOpensTheExitConfirmationAndClosesItOnTheSecondPress) {
