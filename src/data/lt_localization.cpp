@@ -216,6 +216,7 @@ constexpr std::string_view kAll[] = {
     kAdvertTitle, kAdvertRewarded, kAdvertRewardIn, kAdvertClosesIn, kAdvertCloseNoReward, kAdvertTagline,
     kLeaderboardTitle, kLeaderboardLevel, kLeaderboardSignedOut, kLeaderboardEmpty, kLeaderboardYou,
     kLivesFullBar, kLivesFullPopup, kLivesNextLife, kBuyLivesTitle, kBuyLivesMessage, kBuyLivesRefill,
+    kToastSoundOn, kToastSoundOff, kToastMusicOn, kToastMusicOff,
     kWinTitle, kLoseTitle, kLoseOutOfMoves, kLoseOutOfTime, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
     kCoinPopupTitle, kPassLevelTitle, kPassLevelMessage, kBoosterAwardTitle, kBoosterAwardMessage,
     kRegenLevel1, kRegenLevel2, kRegenLevel3,

@@ -161,6 +161,11 @@ inline constexpr std::string_view kLivesNextLife = "lives_next_life";
 inline constexpr std::string_view kBuyLivesTitle = "buy_lives_title";
 inline constexpr std::string_view kBuyLivesMessage = "buy_lives_message";
 inline constexpr std::string_view kBuyLivesRefill = "buy_lives_refill";
+// Toasts.
+inline constexpr std::string_view kToastSoundOn = "toast_sound_on";
+inline constexpr std::string_view kToastSoundOff = "toast_sound_off";
+inline constexpr std::string_view kToastMusicOn = "toast_music_on";
+inline constexpr std::string_view kToastMusicOff = "toast_music_off";
 // End-of-level popups.
 inline constexpr std::string_view kWinTitle = "win_title";
 inline constexpr std::string_view kLoseTitle = "lose_title";

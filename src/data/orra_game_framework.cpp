@@ -11,6 +11,7 @@
 #include "engine/host.h"
 #include "engine/instances.h"
 #include "engine/node.h"
+#include "framework/widgets/show_toast.h"
 #include "platform/log.h"
 #include "server/claim_timer_helper.h"
 #include "server/time_manager.h"
@@ -35,6 +36,8 @@ OrraGameFramework& OrraGameFramework::Instance() {
     host.time().set_targetFrameRate(60);
     host.screenNeverSleep = true;
     g_instance = &root.AddComponent<OrraGameFramework>();
+    // Toasts run on the root, so that they outlive the screen that shows them.
+    framework::ShowToast::SetRunner(g_instance);
   }
   return *g_instance;
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "data/orra_game_framework.h"
+#include "data/utility.h"
 #include "engine/host.h"
+#include "framework/views/ui_manager.h"
 #include "engine/node.h"
 #include "platform/platform.h"
 
@@ -23,6 +25,9 @@ void StartSceneManager::OnStart() {
 }
 
 void StartSceneManager::Init() {
+  // The view layer's random tags come from the utility library.
+  framework::UIType::SetRandomText([](int length) { return Utility::GetRnd(length, true, true, true, true); });
+  framework::UIManager::Instance().Init();
   pending_ = host().LoadSceneAsync(nextScene);
   pending_->allowSceneActivation = true;
   if (attributionObject) attributionObject->SetActive(true);

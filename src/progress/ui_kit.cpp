@@ -1,6 +1,7 @@
 #include "progress/ui_kit.h"
 
 #include "engine/animation.h"
+#include "framework/widgets/text_fit.h"
 #include "progress/popup.h"
 
 namespace jollop::progress::ui {
@@ -66,7 +67,11 @@ engine::Node& PopupFrame(engine::Node& root, engine::Vec2 panelSize, const std::
   engine::Node& panel = engine::CreateUINode(root, "Panel", panelSize);
   panel.AddComponent<engine::Image>().sprite = "UI/Panel";
   engine::Node& ribbon = Image(panel, "Ribbon", "UI/Ribbon", {720, 240}, {0, panelSize.y / 2 - 10});
-  Text(ribbon, "Title", {0, 22}, {600, 120}, 68, title, kCaption);
+  engine::Text& t = Text(ribbon, "Title", {0, 22}, {600, 120}, 68, title, kCaption);
+  // Long titles (some languages) shrink to the ribbon.
+  auto& fit = t.node().AddComponent<framework::BestFitBitmapFontText>();
+  fit.minResizeSize = 34;
+  fit.maxResizeSize = 68;
   return panel;
 }
 

@@ -40,7 +40,8 @@ GameRun RunGame(const std::string& args) {
 TEST(JollopCommandLine, HelpListsTheOptionsAndBadFlagsExitWithTwo) {
   const GameRun help = RunGame("--help");
   EXPECT_EQ(help.code, 0);
-  for (const char* flag : {"--level", "--width", "--height", "--mute", "--data-dir", "--screenshot", "--after", "--tap"})
+  for (const char* flag : {"--level", "--width", "--height", "--mute", "--data-dir", "--screenshot", "--after", "--tap",
+                           "--scene", "--lang", "--fps"})
     EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 
   const GameRun bad = RunGame("--colour blue");
@@ -94,6 +95,18 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
   EXPECT_EQ(defaults.options.height, 960);
   EXPECT_FALSE(defaults.options.screenshot());
   EXPECT_EQ(parse({"--help"}).status, ParsedOptions::Status::Help);
+
+  const ParsedOptions screens = parse({"--scene", "LevelScene", "--lang", "TA", "--fps"});
+  ASSERT_EQ(screens.status, ParsedOptions::Status::Run) << screens.message;
+  EXPECT_EQ(screens.options.scene, "LevelScene");
+  EXPECT_EQ(screens.options.language, "TA");
+  EXPECT_TRUE(screens.options.fps);
+  EXPECT_EQ(LanguageNameOfCode("CN"), "ChineseSimplified");
+  for (const char* lang : {"EN", "CN", "FR", "GE", "IT", "RU", "SP", "PT", "TA", "TK"})
+    EXPECT_FALSE(LanguageNameOfCode(lang).empty()) << lang;
+  for (std::vector<const char*> wrong : std::vector<std::vector<const char*>>{
+           {"--scene", "StartScene"}, {"--scene"}, {"--lang", "JP"}, {"--lang", "en"}, {"--level", "3", "--scene", "HomeScene"}})
+    EXPECT_EQ(parse(wrong).status, ParsedOptions::Status::Error) << wrong[0] << " " << (wrong.size() > 1 ? wrong[1] : "");
 
   const std::vector<std::vector<const char*>> bad = {
       {"--level"},           {"--level", "0"},          {"--level", "201"},      {"--level", "3x"},

@@ -20,6 +20,7 @@
 #include "data/game_data.h"
 #include "engine/headless_host.h"
 #include "engine/ui.h"
+#include "framework/views/ui_manager.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
@@ -97,6 +98,9 @@ class PlayThrough : public ::testing::Test {
 TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
   Launch();
   ASSERT_EQ(Scene(), "HomeScene");
+  // Start-up ended on the home screen with the view layer's root in place.
+  ASSERT_NE(framework::UIManager::Instance().uiRoot(), nullptr);
+  EXPECT_EQ(framework::UIManager::Instance().uiRoot(), Find("UIRoot"));
   EXPECT_EQ(h().host().Find("HomeCanvas/CoinBar/Amount")->GetComponent<engine::Text>()->text, "200");
   // First start: the manager's defaults.
   EXPECT_EQ(Lives(), 5);

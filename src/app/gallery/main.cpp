@@ -6,12 +6,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/gallery/gallery.h"
+#include "app/gallery/memory_file_store.h"
 #include "app/jollop/desktop_services.h"
+#include "board/memory_preferences.h"
+#include "platform/desktop/desktop_host_activity.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "engine/host.h"
@@ -36,23 +40,28 @@ int Usage(const char* message) {
 }
 
 bool Render(const jollop::app::GalleryEntry& entry, const std::string& language, const fs::path& outDir,
-            std::string* error) {
+            jollop::frontend::OffscreenTarget& target, jollop::frontend::SdlRenderer& renderer, std::string* error) {
   std::error_code ec;
-  const fs::path data = outDir / (".data-" + language);
-  fs::remove_all(data, ec);
   bool ok = false;
   {
-    jollop::app::DesktopServices services(data.string(), "gallery");
-    services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(language));
-    if (entry.prepare) entry.prepare(jollop::platform::Prefs());
-    auto target = jollop::frontend::OffscreenTarget::Create(kWidth, kHeight, error);
-    if (!target) return false;
-    jollop::frontend::SdlRenderer renderer(target->renderer());
+    // A made-up player in memory, offline: the server clock falls back to the device's.
+    jollop::board::MemoryPreferences prefs;
+    jollop::app::MemoryFileStore files;
+    jollop::platform::desktop::DesktopHostActivity activity(jollop::app::kPackageId, "gallery", jollop::app::kProductName,
+                                                            (fs::temp_directory_path() / "jollop-gallery-device").string());
+    activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(language));
+    const jollop::platform::Services previous = jollop::platform::Current();
+    jollop::platform::Services s;
+    s.prefs = &prefs;
+    s.files = &files;
+    s.host = &activity;
+    jollop::platform::SetCurrent(s);
+    if (entry.prepare) entry.prepare(prefs);
     jollop::app::GameOptions options;
     options.resourceDir = JOLLOP_RESOURCE_DIR;
     options.scene = entry.scene;
     jollop::engine::Host host({kWidth, kHeight, options.resourceDir});
-    host.renderer = &renderer;
+    // Only the last frames are drawn: the picture needs nothing earlier.
     jollop::app::SetUpGame(host, options);
     // Start-up (tables, saves, the server time with its time-out) then the scene itself.
     for (int f = 0; f < 60 * 12 && host.activeScene().name() != entry.scene; ++f) host.Frame(kStep);
@@ -61,14 +70,18 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
       *error = "the scene " + entry.scene + " did not open";
     } else {
       if (entry.open) entry.open(host);
-      for (int f = 0; f < static_cast<int>(entry.settleSeconds * 60); ++f) host.Frame(kStep);
+      const int settle = static_cast<int>(entry.settleSeconds * 60);
+      for (int f = 0; f < settle; ++f) {
+        if (f == settle - 3) host.renderer = &renderer;
+        host.Frame(kStep);
+      }
       const fs::path png = outDir / (entry.name + ".png");
       fs::create_directories(png.parent_path(), ec);
-      ok = target->SavePng(png.string(), error);
+      ok = target.SavePng(png.string(), error);
     }
     host.renderer = nullptr;
+    jollop::platform::SetCurrent(previous);
   }
-  fs::remove_all(data, ec);
   return ok;
 }
 
@@ -97,14 +110,22 @@ int main(int argc, char** argv) {
   if (out.empty()) return Usage("OUT_DIR is missing");
   if (languages.empty()) languages.push_back("EN");
   const auto entries = jollop::app::GalleryEntries();
+  // One drawing target for every picture: fonts and images are made once.
+  std::string error;
+  auto target = jollop::frontend::OffscreenTarget::Create(kWidth, kHeight, &error);
+  if (!target) {
+    std::fprintf(stderr, "jollop-gallery: %s\n", error.c_str());
+    return 1;
+  }
+  auto renderer = std::make_unique<jollop::frontend::SdlRenderer>(target->renderer());
   int written = 0, failed = 0;
   for (const std::string& language : languages) {
     const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;
     for (const auto& entry : entries) {
       if (!only.empty() && entry.name != only) continue;
       if (!entry.everyLanguage && language != "EN" && only.empty()) continue;
-      std::string error;
-      if (Render(entry, language, dir, &error)) {
+      error.clear();
+      if (Render(entry, language, dir, *target, *renderer, &error)) {
         ++written;
         std::printf("%s/%s.png\n", dir.string().c_str(), entry.name.c_str());
       } else {
@@ -113,6 +134,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  renderer.reset();
   std::fflush(stdout);
   if (written == 0 && failed == 0) return Usage(("no entry named '" + only + "'").c_str());
   return failed == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "board/game_scene_setup.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
+#include "engine/node.h"
 #include "engine/scene.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
@@ -18,6 +19,8 @@
 #include "progress/screens/home_scene.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
+#include "engine/ui.h"
+#include "framework/widgets/text_fit.h"
 #include "services/service_startup.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
@@ -48,6 +51,21 @@ void InstallHomeActions() {
   actions.toggleMusic = [] {
     if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->ToggleMusic();
   };
+}
+
+// "fps: N" in a 100 x 100 box at (50, 32) from the upper-left corner, over every scene.
+void AddFpsOverlay(engine::Host& host) {
+  engine::Node& overlay = host.CreateNode("FpsOverlay");
+  overlay.AddComponent<engine::Canvas>().sortingOrder = 32000;
+  host.DontDestroyOnLoad(overlay);
+  engine::Node& label = engine::CreateUINode(overlay, "Label", {100, 100});
+  label.rect().anchorMin = label.rect().anchorMax = label.rect().pivot = {0, 1};
+  label.rect().anchoredPosition = {50, -32};
+  auto& text = label.AddComponent<engine::Text>();
+  text.fontSize = 22;
+  text.alignment = 0;
+  text.color = {1, 1, 0.4f, 1};
+  overlay.AddComponent<framework::ShowFPS>().label = &text;
 }
 
 }  // namespace
@@ -89,6 +107,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   progress::RegisterGameScreens(host);
   server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;
+  if (options.fps) AddFpsOverlay(host);
   host.LoadScene("StartScene");
 }
 

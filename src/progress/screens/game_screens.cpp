@@ -4,6 +4,7 @@
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "engine/scene.h"
+#include "framework/camera/camera_move.h"
 #include "progress/board_popups.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
@@ -11,6 +12,7 @@
 #include "progress/popups/buy_lives_popup.h"
 #include "progress/popups/start_game_popup.h"
 #include "progress/screens/home_scene.h"
+#include "progress/screens/screen_notices.h"
 #include "progress/screens/level_scene.h"
 #include "progress/settings/settings_popup.h"
 #include "progress/signin/sign_in_popup.h"
@@ -24,6 +26,8 @@ void BuildBoardScene(engine::Scene& scene) {
   PuzzleMatchManager* manager = PuzzleMatchManager::instance;
   if (manager) setup.level = manager->lastSelectedLevel();
   board::BuildGameScene(scene, setup);
+  for (std::size_t i = 0; i < scene.rootCount(); ++i)
+    if (scene.root(i)->name() == "Main Camera") scene.root(i)->AddComponent<framework::CameraMove>();
   if (!manager) return;
   // The scene is not active while it is built: look through its roots.
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
@@ -38,6 +42,7 @@ void RegisterScreenPopups(engine::Resources& res) {
   RegisterStartGamePopup(res);
   RegisterAlertPopup(res);
   RegisterBuyLivesPopup(res);
+  RegisterDialogView(res);
 }
 
 void RegisterGameScreens(engine::Host& host) {

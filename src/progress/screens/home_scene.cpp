@@ -6,6 +6,8 @@
 #include "engine/instances.h"
 #include "engine/tween.h"
 #include "framework/audio/sound_manager.h"
+#include "framework/views/ui_manager.h"
+#include "framework/widgets/flow_light.h"
 #include "framework/widgets/screen_fit.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -13,6 +15,7 @@
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/popup.h"
 #include "progress/scene_transition.h"
+#include "progress/screens/screen_notices.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"
 #include "services/plugin_manager.h"
@@ -75,6 +78,8 @@ void HomeScene::ToggleSound() {
   else if (auto* sounds = framework::SoundManager::Instance()) sounds->ToggleSound();
   else FlipSetting("sound_enabled");
   RefreshToggles();
+  const bool on = platform::Prefs().GetInt("sound_enabled", 1) == 1;
+  Toast(data::LTLocalization::GetText(on ? data::text_key::kToastSoundOn : data::text_key::kToastSoundOff));
 }
 
 void HomeScene::ToggleMusic() {
@@ -82,6 +87,25 @@ void HomeScene::ToggleMusic() {
   else if (auto* sounds = framework::SoundManager::Instance()) sounds->ToggleMusic();
   else FlipSetting("music_enabled");
   RefreshToggles();
+  const bool on = platform::Prefs().GetInt("music_enabled", 1) == 1;
+  Toast(data::LTLocalization::GetText(on ? data::text_key::kToastMusicOn : data::text_key::kToastMusicOff));
+}
+
+void HomeScene::OnBackKey() {
+  // The exit confirmation is "Popups/ExitPopup"; a build without it asks through the view
+  // layer's yes/no dialog instead, which the back key closes again.
+  framework::ContextManager& views = framework::ContextManager::Instance();
+  if (!HasPopup() && views.HaveActiveWindow()) {
+    views.Pop();
+    return;
+  }
+  if (HasPopup() || host().resources().HasPrefab("Popups/ExitPopup")) {
+    BaseScene::OnBackKey();
+    return;
+  }
+  AskYesNo(data::LTLocalization::GetText(data::text_key::kExitAppMessage), [] {
+    if (platform::Current().host) platform::Host().Quit();
+  });
 }
 
 void HomeScene::RefreshToggles() {
@@ -128,6 +152,12 @@ void BuildHomeScene(engine::Scene& scene) {
   auto& toLevels = play.node().AddComponent<SceneTransition>();
   toLevels.scene = "LevelScene";
   play.onClick.AddListener([&toLevels] { toLevels.PerformTransition(); });
+  auto& shine = play.node().AddComponent<framework::FlowLight>();
+  shine.startOffset = -0.2f;
+  shine.endOffset = 1.2f;
+  shine.duration = 0.8f;
+  shine.interval = 2.2f;
+  shine.startDelay = 0.6f;
   home.levelText = &ui::Text(canvas, "LevelText", {0, -360}, {700, 100}, 60, "", ui::kCaption);
 
   // Bottom row: sound, music, leaderboard and (with the cash switch) PayPal.

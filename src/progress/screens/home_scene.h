@@ -44,6 +44,7 @@ class HomeScene : public BaseScene {
   void OnCreate() override;
   void OnStart() override;
   void OnDestroy() override;
+  void OnBackKey() override;
 
  private:
   void RefreshToggles();

@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/tween.h"
 #include "platform/log.h"
+#include "framework/widgets/screen_fit.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
 #include "progress/popup.h"
@@ -137,6 +138,9 @@ void BuildLevelScene(engine::Scene& scene) {
   engine::Node& top = ui::Image(canvas, "TopBar", "UI/PanelInner", {1080, 190});
   ui::AnchorAt(top, {0.5f, 1}, {0, -95});
   top.GetComponent<engine::Image>()->raycastTarget = true;
+  auto& notch = canvas.AddComponent<framework::ScreenAutoAdaptation>();
+  notch.top = &top;
+  notch.isUp = true;  // the bar moves down, away from the notch
   BuildBuyLivesBar(top, {-300, 0});
   CoinBar(top, {0.5f, 0.5f}, {130, 0});
   AnimatedButton& home = ui::IconButton(top, "HomeButton", "UI/Icon_Back", {440, 0}, 140, "Orange");
