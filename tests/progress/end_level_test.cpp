@@ -59,7 +59,7 @@ TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
   EXPECT_EQ(Coins(), before + coins);
 }
 
-TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndTheCollectButtonThenDoesNothing) {
+TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndOncePressedTheCollectButtonDoesNothing) {
   OpenLevel(Winnable());
   TapAndSettle();
   ASSERT_EQ(TopPopup(), "WinPopup");
@@ -67,15 +67,23 @@ TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndTheCollectButtonThenDoesNothin
   const int coins = popup->coinCount;
   ASSERT_GT(coins, 0);
   const int before = Coins();
+  // A video closed early pays nothing, and the plain reward is gone once the video button
+  // was pressed.
   ASSERT_TRUE(h().ClickPath(std::string(kWin) + "AdsButton"));
-  h().StepSeconds(1);
-  EXPECT_TRUE(popup->isButtonClick());
-  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));  // still on screen under the video
-  h().StepSeconds(1.5);
-  EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
-  h().StepSeconds(16);  // the video ends, then the doubled burst lands
-  EXPECT_EQ(Coins(), before + 2 * coins);
   h().StepSeconds(3);
+  EXPECT_TRUE(popup->isButtonClick());
+  ASSERT_TRUE(standIns().ads()->ShowingRewarded());
+  standIns().ads()->EndShowing(false);
+  h().StepSeconds(0.5);
+  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
+  h().StepSeconds(1.5);
+  EXPECT_EQ(TopPopup(), "WinPopup");
+  EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
+  // Watched to the end: the doubled burst, then the map.
+  ASSERT_TRUE(Watch(std::string(kWin) + "AdsButton"));
+  h().StepSeconds(1.0);
+  EXPECT_EQ(Coins(), before + 2 * coins);
+  h().StepSeconds(1.5);
   EXPECT_EQ(ActiveScene(), kLevelScene);
   EXPECT_EQ(Coins(), before + 2 * coins);
 }
