@@ -3,6 +3,8 @@
 // next level unlocked; a loss that spends a life; no lives and the buy-lives popup.
 #include <gtest/gtest.h>
 
+#include "services/stand_ins/stand_in_sdks.h"
+
 #include <memory>
 #include <string>
 
@@ -163,8 +165,10 @@ TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) 
   h().StepSeconds(0.6);
   EXPECT_EQ(Lives(), 4);
 
-  // The replay's interstitial covers the screen until it closes.
-  if (auto* ads = services::StandInSdks::Instance()->ads(); ads->IsShowing()) h().StepSeconds(ads->ShowingRemaining() + 0.1);
+  // The replay came with an interstitial: the player closes it.
+  if (auto* standIns = services::StandInSdks::Instance(); standIns && standIns->ads() && standIns->ads()->IsShowing())
+    standIns->ads()->EndShowing(true);
+
   // Out of lives: back on the map every level button offers more lives.
   prefs.SetInt(LivesSystem::kNumLivesKey, 0);
   h().host().LoadScene(kLevelScene);

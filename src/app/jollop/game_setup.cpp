@@ -111,4 +111,8 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   host.LoadScene("StartScene");
 }
 
+void SetTextMeasure(std::function<engine::Vec2(const std::string& text, float fontSize)> measure) {
+  framework::BestFitBitmapFontText::SetMeasure(std::move(measure));
+}
+
 }  // namespace jollop::app
