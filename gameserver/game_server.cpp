@@ -59,7 +59,8 @@ GameServer::GameServer(const ServerConfig& config, GameStore& store) : config_(c
   const int threads = config.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(config.maxBodyBytes);
-  http_->set_keep_alive_timeout(2);
+  http_->set_keep_alive_timeout(1);
+  http_->set_keep_alive_max_count(1000);
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   Routes();

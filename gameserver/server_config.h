@@ -25,7 +25,7 @@ struct ServerConfig {
   std::string signingKey;       // 17 printable characters, the game's key
   int tokenLifetimeSeconds = 24 * 3600;
   std::size_t maxBodyBytes = 1 << 20;
-  int threads = 16;
+  int threads = 64;            // connections served at once (one thread each)
 
   // Money: the PayPal cash-out costs cashOutLimit dollars; gift card i costs cardPrices[i]
   // coins. The same values as the game's global constants.

@@ -1,6 +1,8 @@
 // Moves per second of the board logic on a 9x9 level with the random bot (tap, resolve,
 // settle, refill, the bot's own choice included), and heap allocations per move in steady
-// state, counted by replacing the global allocation functions of this binary.
+// state, counted by replacing the global allocation functions of this binary; and the bytes
+// a board of each size allocates when it is set up, per cell (flat when the scratch memory
+// grows linearly with the cell count).
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -14,10 +16,12 @@
 
 namespace {
 std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_bytes{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  g_bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -30,14 +34,14 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 using namespace jollop::board;
 
-Level BenchLevel(int colours) {
+Level BenchLevel(int colours, int side = 9) {
   Level level;
   level.id = 1;
-  level.width = 9;
-  level.height = 9;
+  level.width = side;
+  level.height = side;
   BlockTile random;
   random.type = BlockType::RandomBlock;
-  level.tiles.assign(81, random);
+  level.tiles.assign(static_cast<std::size_t>(side * side), random);
   level.limitType = LimitType::Moves;
   level.limit = 1 << 30;
   auto goal = std::make_shared<ReachScoreGoal>();
@@ -104,6 +108,26 @@ void BM_AllocationsPerMove(benchmark::State& state) {
   state.counters["allocs_total"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_AllocationsPerMove);
+
+void BM_SetUpBytesPerCell(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const Level level = BenchLevel(5, side);
+  const GameConfiguration config = BenchConfig();
+  MemoryPreferences prefs;
+  jollop::platform::Services services;
+  services.prefs = &prefs;
+  jollop::platform::SetCurrent(services);
+  long long bytes = 0, boards = 0;
+  for (auto _ : state) {
+    const long long before = g_bytes.load(std::memory_order_relaxed);
+    BoardDriver driver(level, config, 7);
+    driver.Start();
+    bytes += g_bytes.load(std::memory_order_relaxed) - before;
+    ++boards;
+  }
+  state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(boards * side * side);
+}
+BENCHMARK(BM_SetUpBytesPerCell)->Arg(4)->Arg(9)->Arg(16)->Arg(64);
 
 }  // namespace
 

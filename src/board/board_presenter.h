@@ -29,6 +29,7 @@ struct WinPopupSetup {
   int score = 0;
   int coins = 0;
   int rankLevel = 0;
+  bool passLevel = false;  // the win came through the pass-level offer
 };
 
 class BoardPresenter {

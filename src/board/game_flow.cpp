@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/platform.h"
@@ -232,7 +234,9 @@ void GameFlow::PlaceArmedBooster(TileEntity* hit) {
       const std::string key =
           "num_boosters_" + std::to_string(static_cast<int>(m.currentBoosterButton));
       auto& prefs = platform::Prefs();
-      const int amount = prefs.GetInt(key, 0) - 1;
+      const int stored = prefs.GetInt(key, 0);
+      // A stored count may hold any value; the smallest int stays put rather than wrapping.
+      const int amount = stored > std::numeric_limits<int>::min() ? stored - 1 : stored;
       prefs.SetInt(key, amount);
       if (view_ != nullptr) view_->UpdateBoosterButtonAmount(m.currentBoosterButton, amount);
     }
@@ -314,7 +318,9 @@ void GameFlow::DestroyBoosterAt(int idx) {
 
 void GameFlow::UpdateScore(int score) {
   GameModel& m = model_;
-  m.gameState.score += score;
+  // The score stops at the largest int: a very long game never wraps it negative.
+  m.gameState.score = static_cast<int>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(m.gameState.score) + score, std::numeric_limits<int>::max()));
   if (view_ != nullptr) {
     char buffer[16];
     view_->SetScoreText(IntText(buffer, m.gameState.score));
@@ -428,6 +434,7 @@ void GameFlow::OpenWinPopup() {
     setup.coins = perCoin > 0 ? std::clamp(score / perCoin, 0, kMaxWinCoins) : 0;
   }
   setup.rankLevel = id;
+  setup.passLevel = passLevel;
   if (presenter_ != nullptr) presenter_->OpenWinPopup(kWinPopup, setup);
 }
 

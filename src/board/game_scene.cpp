@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
+#include "board/hud/game_ui.h"
 #include "board/level_format.h"
 #include "data/lt_localization.h"
 #include "engine/animation.h"
@@ -13,7 +14,12 @@
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
 #include "progress/board_popups.h"
+#include "progress/end_level/end_game_popup.h"
+#include "progress/end_level/lose_popup.h"
+#include "progress/end_level/reward_popups.h"
+#include "progress/shop/buy_boosters_popup.h"
 #include "progress/level_goals_popup.h"
+#include "progress/popup.h"
 
 namespace jollop::board {
 namespace {
@@ -35,6 +41,7 @@ constexpr std::array<EffectLook, 15> kEffects = {{
     {"IceBreak", {0.8f, 0.95f, 1.0f, 1}},
 }};
 constexpr float kEffectSeconds = 1.0f;
+constexpr int kHoleDrawOrder = -1;  // above the cell tiles (-2) and the tray (-3)
 
 // Ties a piece's node to the piece, for the hit test.
 class PieceView : public engine::Component {
@@ -70,7 +77,7 @@ void GameScene::OnStart() {
     environment = ownEnvironment_.get();
   }
   const std::uint64_t seed =
-      setup.seed != 0 ? setup.seed : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      setup.seed != 0 || setup.fixedSeed ? setup.seed : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   random_.Seed(seed);
   if (!boardRoot) boardRoot = &node().CreateChild("Board");
   effectsRoot_ = &node().CreateChild("Effects");
@@ -120,11 +127,46 @@ void GameScene::OnStart() {
   }
   model_.screenWidth = h.screenWidth();
   model_.screenHeight = h.screenHeight();
+  WireHud();
   pools_ = std::make_unique<GamePools>(this);
   flow_ = std::make_unique<GameFlow>(model_, *pools_, random_, *this, *environment, this, this);
   flow_->Begin(std::move(level), std::move(config));
   flow_->CreateBgTiles();
   flow_->SetPurchasableBoostersData();
+  FitBoardFrame();
+}
+
+void GameScene::FitBoardFrame() {
+  if (model_.tilePositions.empty()) return;
+  Vec2 lo = model_.tilePositions[0], hi = lo;
+  for (const Vec2& p : model_.tilePositions) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float halfW = model_.blockWidth * 0.5f, halfH = model_.blockHeight * 0.5f;
+  const float margin = model_.blockWidth * 0.22f;
+  if (!tray_) {
+    tray_ = &node().CreateChild("BoardTray");
+    auto& s = tray_->AddComponent<engine::SpriteRenderer>();
+    s.sprite = "Game/BoardBack";
+    s.sortingLayer = "Game";
+    s.sortingOrder = -3;
+  }
+  auto* traySprite = tray_->GetComponent<engine::SpriteRenderer>();
+  traySprite->size = {hi.x - lo.x + 2 * (halfW + margin), hi.y - lo.y + 2 * (halfH + margin)};
+  tray_->set_localPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, 0});
+
+  // The mask covers everything above the tray's top edge.
+  if (boardTopMask && overlay && host().mainCamera) {
+    const engine::Vec3 topScreen = host().mainCamera->WorldToScreenPoint({0, hi.y + halfH + margin, 0});
+    engine::Node* canvas = boardTopMask->parent();
+    const engine::Vec3 local = canvas->InverseTransformPoint(topScreen);
+    const float canvasTop = canvas->RectSize().y * 0.5f;
+    boardTopMask->rect().sizeDelta = {0, std::max(0.0f, canvasTop - local.y)};
+    // Its picture is the whole screen's background, top-aligned, so it matches what lies
+    // behind it exactly.
+    if (engine::Node* picture = boardTopMask->Find("Background")) picture->rect().sizeDelta = {0, canvas->RectSize().y};
+  }
 }
 
 void GameScene::OnUpdate() {
@@ -133,14 +175,18 @@ void GameScene::OnUpdate() {
   engine::Input& in = host().input();
   if (!flow_->InputAccepted()) return;
   flow_->Update(host().time().deltaTime());
-  // The board takes every press while play runs and no popup is open; the HUD keeps clear
-  // of the board, and a fading backdrop does not block play.
-  if (in.pointerDown()) flow_->Press(PieceAt(in.pointerPosition()));
+  // The board takes every press while play runs and no popup is open, except one on a HUD
+  // button (pressing a booster button must not count as a press on the board); a fading
+  // backdrop takes no clicks and does not block play.
+  if (!in.pointerDown()) return;
+  if (engine::Graphic* g = host().events().Raycast(in.pointerPosition()); g && g->node().GetComponentInParent<engine::PointerHandler>())
+    return;
+  flow_->Press(PieceAt(in.pointerPosition()));
 }
 
 void GameScene::OnBackKey() {
   if (HasPopup()) {
-    CloseCurrentPopup();
+    BackOnTopPopup();
     return;
   }
   engine::Node* settings = host().Find("SettingsButton");
@@ -221,6 +267,8 @@ void GameScene::PieceSpawned(TileEntity& piece) {
 void GameScene::PlacePiece(TileEntity& piece, Vec2 pos) { ViewOf(piece)->set_localPosition(V3(pos)); }
 
 void GameScene::SetDrawOrder(TileEntity& piece, int order) {
+  // A hole is a floor under the pieces: pieces falling through it pass over it.
+  if (piece.kind() == PieceKind::Empty) order = kHoleDrawOrder;
   if (auto* s = ViewOf(piece)->GetComponent<engine::SpriteRenderer>()) s->sortingOrder = order;
 }
 
@@ -306,67 +354,107 @@ void GameScene::SetCameraHalfHeight(float halfHeight) {
 
 // --- HUD ---
 
+void GameScene::WireHud() {
+  if (!gameUi) return;
+  gameUi->SetLevelNumber(setup.level);
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    BuyBoosterButton* button = gameUi->boosterButtons[static_cast<std::size_t>(b)];
+    if (button && button->button)
+      button->button->onClick.AddListener([this, b] { OnBoosterButtonPressed(static_cast<BoosterType>(b)); });
+  }
+  auto listen = [](engine::Node* n, std::function<void()> fn) {
+    if (!n) return;
+    if (auto* b = n->GetComponent<progress::AnimatedButton>()) b->onClick.AddListener(std::move(fn));
+  };
+  listen(gameUi->settingsButton, [this] { OnSettingsButtonPressed(); });
+  listen(gameUi->passLevelButton, [this] { OnPassLevelButtonPressed(); });
+}
+
 void GameScene::SetLimitTitle(std::string_view title) {
-  // The rules name the limit; the player reads it in their language.
-  if (!hud.limitTitle) return;
-  if (title == "Moves") hud.limitTitle->text = data::LTLocalization::GetText(data::text_key::kHudMoves);
-  else if (title == "Time") hud.limitTitle->text = data::LTLocalization::GetText(data::text_key::kHudTime);
-  else hud.limitTitle->text = std::string(title);
+  if (!gameUi || !gameUi->limitTitleText) return;
+  // The rules name the limit; the HUD shows it in the player's language.
+  const std::string_view key = title == "Time" ? data::text_key::kHudTime : data::text_key::kHudMoves;
+  gameUi->limitTitleText->text = data::LTLocalization::GetText(key);
 }
 void GameScene::SetLimitText(std::string_view text) {
-  if (hud.limitText) hud.limitText->text = std::string(text);
+  if (gameUi && gameUi->limitText) gameUi->limitText->text = std::string(text);
 }
 void GameScene::SetScoreText(std::string_view text) {
-  if (hud.scoreText) hud.scoreText->text = std::string(text);
+  if (gameUi && gameUi->scoreText) gameUi->scoreText->text = std::string(text);
 }
-void GameScene::FillScoreBar(int, int, int score3) {
-  score3_ = score3 > 0 ? score3 : 1;
-  UpdateScoreBar(0);
+void GameScene::FillScoreBar(int score1, int score2, int score3) {
+  if (!gameUi) return;
+  if (gameUi->progressBar) gameUi->progressBar->Fill(score1, score2, score3);
+  // A rebuild: the goal row is filled again when play starts.
+  gameUi->ClearGoals();
+  if (gameUi->goalHeadline) gameUi->goalHeadline->SetActive(false);
+  if (gameUi->scoreGoalHeadline) gameUi->scoreGoalHeadline->SetActive(false);
 }
 void GameScene::UpdateScoreBar(int score) {
-  if (hud.scoreBar) hud.scoreBar->fillAmount = std::min(1.0f, static_cast<float>(score) / static_cast<float>(score3_));
+  if (gameUi && gameUi->progressBar) gameUi->progressBar->UpdateProgressBar(score);
 }
 
 void GameScene::SetGoals(const std::vector<std::shared_ptr<const Goal>>& goals) {
-  goals_ = goals;
-  goalTexts_.clear();
-  if (!hud.goalRow) return;
-  for (std::size_t i = 0; i < hud.goalRow->childCount(); ++i) host().Destroy(*hud.goalRow->child(i));
-  // The widgets share the row's width, up to 170 units each.
-  const float spacing = 10;
-  const float rowWidth = hud.goalRow->RectSize().x;
-  const float n = static_cast<float>(std::max<std::size_t>(goals_.size(), 1));
-  const float width = std::min(170.0f, (rowWidth - spacing * (n - 1)) / n);
-  const float iconSize = std::min(100.0f, width - 10);
-  if (auto* layout = hud.goalRow->GetComponent<engine::HorizontalLayoutGroup>()) layout->spacing = spacing;
-  for (const auto& goal : goals_) {
-    engine::Node& w = engine::CreateUINode(*hud.goalRow, "Goal", {width, 150});
-    engine::Node& icon = engine::CreateUINode(w, "Icon", {iconSize, iconSize});
-    icon.rect().anchoredPosition = {0, 20};
-    auto& img = icon.AddComponent<engine::Image>();
-    img.raycastTarget = false;
-    if (auto* b = dynamic_cast<const CollectBlockGoal*>(goal.get())) img.sprite = "Game/" + std::string(NameOf(b->blockType));
-    else if (auto* c = dynamic_cast<const CollectBlockerGoal*>(goal.get())) img.sprite = "Game/" + std::string(NameOf(c->blockerType));
-    else img.sprite = "UI/StarFilled";
-    engine::Node& count = engine::CreateUINode(w, "Count", {width + spacing, 50});
-    count.rect().anchoredPosition = {0, -55};
-    auto& t = count.AddComponent<engine::Text>();
-    t.fontSize = std::min(40.0f, width / 2.6f);  // four digits fit a narrow widget
-    t.color = {0.36f, 0.2f, 0.52f, 1};
-    goalTexts_.push_back(&t);
-  }
+  if (!gameUi) return;
+  gameUi->SetGoals(goals);
   UpdateGoals(model_.gameState);
 }
 
 void GameScene::UpdateGoals(const GameState& state) {
-  for (std::size_t i = 0; i < goals_.size() && i < goalTexts_.size(); ++i) {
-    const Goal* g = goals_[i].get();
-    int left = 0;
-    if (auto* b = dynamic_cast<const CollectBlockGoal*>(g)) left = std::max(0, b->amount - state.Blocks(b->blockType));
-    else if (auto* c = dynamic_cast<const CollectBlockerGoal*>(g)) left = std::max(0, c->amount - state.Blockers(c->blockerType));
-    else if (auto* s = dynamic_cast<const ReachScoreGoal*>(g)) left = std::max(0, s->score - state.score);
-    goalTexts_[i]->text = g->IsComplete(state) ? data::LTLocalization::GetText(data::text_key::kOk) : std::to_string(left);
-  }
+  if (gameUi && gameUi->goalUi) gameUi->goalUi->UpdateGoals(state);
+}
+
+void GameScene::SetPassLevelButtonActive(bool active) {
+  if (gameUi) gameUi->SetPassLevelBtnActive(active ? 3 : 0);
+}
+
+void GameScene::ShowPassLevelBtn() {
+  if (gameUi) gameUi->ShowPassLevelBtn();
+}
+
+void GameScene::SetBoosterButton(BoosterType type, bool visible, int amount) {
+  BuyBoosterButton* button = gameUi ? gameUi->BoosterButton(type) : nullptr;
+  if (!button) return;
+  button->node().SetActive(visible);
+  if (visible) button->UpdateAmount(amount);
+}
+
+void GameScene::UpdateBoosterButtonAmount(BoosterType type, int amount) {
+  if (BuyBoosterButton* button = gameUi ? gameUi->BoosterButton(type) : nullptr) button->UpdateAmount(amount);
+}
+
+void GameScene::OnBoosterButtonPressed(BoosterType type) {
+  if (flow_) flow_->OnBoosterButtonPressed(type);
+}
+
+void GameScene::FadeInInGameBoosterOverlay() {
+  if (!gameUi) return;
+  GameUi* ui = gameUi;
+  if (overlayTween_) overlayTween_->Kill();
+  overlayTween_ = host().tweens().Float(0, 1, kOverlayFadeIn, [ui](float a) { ui->SetOverlayAlpha(a); });
+  overlayTween_->SetEase(engine::Ease::Linear).SetTarget(&node()).OnComplete([ui] {
+    if (ui->boosterOverlay) ui->boosterOverlay->raycastTarget = true;
+  });
+}
+
+void GameScene::FadeOutInGameBoosterOverlay() {
+  if (!gameUi) return;
+  GameUi* ui = gameUi;
+  if (overlayTween_ && overlayTween_->active()) overlayTween_->Kill();
+  overlayTween_ = host().tweens().Float(1, 0, kOverlayFadeOut, [ui](float a) { ui->SetOverlayAlpha(a); });
+  overlayTween_->SetEase(engine::Ease::Linear).SetTarget(&node()).OnComplete([ui] {
+    if (ui->boosterOverlay) ui->boosterOverlay->raycastTarget = false;
+  });
+}
+
+void GameScene::OnSettingsButtonPressed() {
+  if (HasPopup()) CloseCurrentPopup();
+  else OpenPopupByName("Popups/InGameSettingsPopup", {});
+}
+
+void GameScene::OnPassLevelButtonPressed() {
+  if (HasPopup()) CloseCurrentPopup();
+  else OpenPopupByName("Popups/PassLevelPopup", {});
 }
 
 // --- popups ---
@@ -376,20 +464,21 @@ void GameScene::OpenLevelGoalsPopup(std::string_view path, const std::vector<std
 }
 
 void GameScene::OpenWinPopup(std::string_view path, const WinPopupSetup& win) {
-  BaseScene::OpenPopup<progress::WinPopup>(std::string(path), [win](progress::WinPopup& p) { p.Set(win); });
+  BaseScene::OpenPopup<progress::WinPopup>(std::string(path), [win](progress::WinPopup& p) { p.Setup(win); });
 }
 
 void GameScene::OpenDollarPopup(std::string_view path, float amount) {
-  BaseScene::OpenPopup<progress::DollarPopup>(std::string(path), [amount](progress::DollarPopup& p) { p.amount = amount; });
+  BaseScene::OpenPopup<progress::DollarPopup>(std::string(path), [amount](progress::DollarPopup& p) { p.SetDollarCount(amount); });
 }
 
 void GameScene::OpenLosePopup(std::string_view path) {
-  BaseScene::OpenPopup<progress::LosePopup>(std::string(path), [this](progress::LosePopup& p) { p.board = this; });
+  BaseScene::OpenPopup<progress::LosePopup>(std::string(path), [this](progress::LosePopup& p) { p.SetGameScene(this); });
 }
 
 void GameScene::OpenBuyBoostersPopup(std::string_view path, BoosterType type) {
-  BaseScene::OpenPopup<progress::MessagePopup>(std::string(path), [type](progress::MessagePopup& p) {
-    p.SetText(fmt::format("Get more {}", NameOf(type)));
+  BuyBoosterButton* button = gameUi ? gameUi->BoosterButton(type) : nullptr;
+  BaseScene::OpenPopup<progress::BuyBoostersPopup>(std::string(path), [button](progress::BuyBoostersPopup& p) {
+    if (button) p.SetBooster(*button);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "board/game_pools.h"
 #include "board/random.h"
 #include "engine/sprite.h"
+#include "engine/tween.h"
 #include "engine/ui.h"
 #include "framework/object_pool.h"
 #include "progress/base_scene.h"
@@ -26,28 +27,28 @@ struct GameSceneSetup {
   int level = 1;
   std::string levelFile;   // a file path; empty: the resource "Levels/" + level
   std::string configFile;  // a file path; empty: the resource "game_configuration"
-  std::uint64_t seed = 0;  // 0: seeded from the clock
+  std::uint64_t seed = 0;  // 0: seeded from the clock, unless fixedSeed
+  bool fixedSeed = false;  // replays: `seed` as given, even 0
   // Records already read by the caller; when set, the scene reads no file for them.
   std::optional<Level> levelRecord;
   std::optional<GameConfiguration> configRecord;
 };
 
-// The HUD elements the scene writes to (any may be null).
-struct GameHud {
-  engine::Text* limitTitle = nullptr;
-  engine::Text* limitText = nullptr;
-  engine::Text* scoreText = nullptr;
-  engine::Image* scoreBar = nullptr;
-  engine::Node* goalRow = nullptr;
-};
+class GameUi;
 
 class GameScene : public progress::BaseScene, public StepScheduler, public BoardPresenter {
  public:
   static GameScene* Instance() { return instance_; }
 
+  static constexpr float kOverlayFadeIn = 0.4f;
+  static constexpr float kOverlayFadeOut = 0.2f;
+
   GameSceneSetup setup;
-  GameHud hud;
+  GameUi* gameUi = nullptr;  // the HUD (null: nothing shown)
   engine::Node* boardRoot = nullptr;
+  // A strip of the background over the screen above the board, drawn over the pieces:
+  // refill pieces wait there unseen before they drop in.
+  engine::Node* boardTopMask = nullptr;
   BoardEnvironment* environment = nullptr;  // null: a default one owned by the scene
 
   bool loaded() const { return flow_ != nullptr; }
@@ -80,6 +81,11 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void UpdateScoreBar(int score) override;
   void SetGoals(const std::vector<std::shared_ptr<const Goal>>& goals) override;
   void UpdateGoals(const GameState& state) override;
+  void SetPassLevelButtonActive(bool active) override;
+  void SetBoosterButton(BoosterType type, bool visible, int amount) override;
+  void UpdateBoosterButtonAmount(BoosterType type, int amount) override;
+  void FadeInBoosterOverlay() override { FadeInInGameBoosterOverlay(); }
+  void FadeOutBoosterOverlay() override { FadeOutInGameBoosterOverlay(); }
   bool IsPopupOpen() override { return !currentPopups.empty(); }
   void OpenLevelGoalsPopup(std::string_view path, const std::vector<std::shared_ptr<const Goal>>& goals) override;
   void OpenWinPopup(std::string_view path, const WinPopupSetup& win) override;
@@ -87,6 +93,19 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void OpenLosePopup(std::string_view path) override;
   void OpenBuyBoostersPopup(std::string_view path, BoosterType type) override;
   void OpenPopup(std::string_view path) override;
+
+  // --- HUD buttons ---
+  void OnBooster1ButtonPressed() { OnBoosterButtonPressed(BoosterType::HorizontalBomb); }
+  void OnBooster2ButtonPressed() { OnBoosterButtonPressed(BoosterType::VerticalBomb); }
+  void OnBooster3ButtonPressed() { OnBoosterButtonPressed(BoosterType::Dynamite); }
+  void OnBooster4ButtonPressed() { OnBoosterButtonPressed(BoosterType::ColorBomb); }
+  void OnBoosterButtonPressed(BoosterType type);
+  void FadeInInGameBoosterOverlay();
+  void FadeOutInGameBoosterOverlay();
+  void OnSettingsButtonPressed();
+  void OnPassLevelButtonPressed();
+  // Shows the pass-level button at once (the lose popup, after the third loss).
+  void ShowPassLevelBtn();
 
  protected:
   void OnCreate() override;
@@ -109,12 +128,15 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   std::unique_ptr<GamePools> pools_;
   std::unique_ptr<GameFlow> flow_;
   engine::Node* backgroundTiles_ = nullptr;
+  engine::Node* tray_ = nullptr;
   engine::Node* effectsRoot_ = nullptr;
   std::array<framework::ObjectPool*, 15> effectPools_{};
   framework::ObjectPool* scoreTextPool_ = nullptr;
-  std::vector<std::shared_ptr<const Goal>> goals_;
-  std::vector<engine::Text*> goalTexts_;
-  int score3_ = 1;
+  void WireHud();
+  // The tray under the board and the mask above it, fitted to the board just built.
+  void FitBoardFrame();
+
+  engine::TweenPtr overlayTween_;
 };
 
 }  // namespace jollop::board

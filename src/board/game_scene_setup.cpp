@@ -1,29 +1,15 @@
 #include "board/game_scene_setup.h"
 
-#include "data/lt_localization.h"
+#include "board/hud/game_ui.h"
+
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
 #include "progress/board_popups.h"
+#include "progress/shop/currency_bars.h"
 
 namespace jollop::board {
-namespace {
-
-// Text on the light panels.
-constexpr engine::Color kPanelInk{0.36f, 0.2f, 0.52f, 1};
-
-engine::Text& HudText(engine::Node& parent, const std::string& name, engine::Vec2 pos, float size, const std::string& text) {
-  engine::Node& n = engine::CreateUINode(parent, name, {320, 90});
-  n.rect().anchoredPosition = pos;
-  auto& t = n.AddComponent<engine::Text>();
-  t.fontSize = size;
-  t.text = text;
-  t.color = kPanelInk;
-  return t;
-}
-
-}  // namespace
 
 GameSceneSetup& SelectedGameSetup() {
   static GameSceneSetup setup;
@@ -48,45 +34,49 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   bg.sprite = "UI/Background";
   bg.raycastTarget = false;
 
+  // The background again, over the pieces but only above the board (the board scene sizes
+  // the strip once the board is built).
+  engine::Node& maskCanvas = scene.CreateRoot("BoardMaskCanvas");
+  maskCanvas.AddComponent<engine::CanvasScaler>();
+  maskCanvas.AddComponent<engine::Canvas>().sortingOrder = 0;
+  engine::Node& strip = engine::CreateUINode(maskCanvas, "AboveBoard");
+  strip.rect().anchorMin = {0, 1};
+  strip.rect().anchorMax = {1, 1};
+  strip.rect().pivot = {0.5f, 1};
+  strip.rect().sizeDelta = {0, 0};
+  strip.AddComponent<engine::RectMask>();
+  engine::Node& stripImage = engine::CreateUINode(strip, "Background");
+  stripImage.rect().anchorMin = {0, 1};
+  stripImage.rect().anchorMax = {1, 1};
+  stripImage.rect().pivot = {0.5f, 1};
+  auto& stripBg = stripImage.AddComponent<engine::Image>();
+  stripBg.sprite = "UI/Background";
+  stripBg.raycastTarget = false;
+
   engine::Node& canvas = scene.CreateRoot("GameCanvas");
   canvas.AddComponent<engine::CanvasScaler>();
   canvas.AddComponent<engine::Canvas>().sortingOrder = 0;
 
-  // Top bar: limit on the left, goals in the middle, score on the right.
-  engine::Node& top = engine::CreateUINode(canvas, "TopBar", {1040, 330});
-  top.rect().anchorMin = top.rect().anchorMax = {0.5f, 1};
-  top.rect().pivot = {0.5f, 1};
-  top.rect().anchoredPosition = {0, -30};
-  auto& topImage = top.AddComponent<engine::Image>();
-  topImage.sprite = "UI/Panel";
-  topImage.raycastTarget = false;
-  GameHud hud;
-  hud.limitTitle = &HudText(top, "LimitTitle", {-380, 90}, 44, "");
-  hud.limitText = &HudText(top, "LimitText", {-380, 10}, 84, "");
-  HudText(top, "ScoreTitle", {380, 90}, 44, data::LTLocalization::GetText(data::text_key::kScore));
-  hud.scoreText = &HudText(top, "ScoreText", {380, 10}, 72, "0");
-  engine::Node& goals = engine::CreateUINode(top, "Goals", {440, 170});
-  goals.rect().anchoredPosition = {0, 30};
-  goals.AddComponent<engine::HorizontalLayoutGroup>().spacing = 10;
-  hud.goalRow = &goals;
-  engine::Node& barBack = engine::CreateUINode(top, "ScoreBar", {960, 56});
-  barBack.rect().anchoredPosition = {0, -110};
-  auto& back = barBack.AddComponent<engine::Image>();
-  back.sprite = "UI/BarBack";
-  back.raycastTarget = false;
-  engine::Node& fill = engine::CreateUINode(barBack, "Fill");
-  fill.StretchToParent();
-  auto& fillImage = fill.AddComponent<engine::Image>();
-  fillImage.sprite = "UI/BarFill";
-  fillImage.filled = true;
-  fillImage.fillAmount = 0;
-  fillImage.raycastTarget = false;
-  hud.scoreBar = &fillImage;
+  GameUi& ui = GameUi::Build(canvas, host.screenWidth() > host.screenHeight());
 
   engine::Node& controller = scene.CreateRoot("GameScene");
   auto& game = controller.AddComponent<GameScene>();
   game.setup = setup;
-  game.hud = hud;
+  game.gameUi = &ui;
+  game.boardTopMask = &strip;
+
+  // The coin and dollar balances in the upper corners: rewards fly into them.
+  engine::Node* hud = canvas.Find("Hud");
+  progress::BuyCoinsBar& coins = progress::BuyCoinsBar::Create(*hud, &game);
+  coins.node().rect().anchorMin = coins.node().rect().anchorMax = {0, 1};
+  coins.node().rect().anchoredPosition = {180, -45};
+  coins.node().set_localScale({0.8f, 0.8f, 1});
+  progress::BuyDollarsBar& dollars = progress::BuyDollarsBar::Create(*hud, &game);
+  dollars.node().rect().anchorMin = dollars.node().rect().anchorMax = {1, 1};
+  dollars.node().rect().anchoredPosition = {-180, -45};
+  dollars.node().set_localScale({0.8f, 0.8f, 1});
+  // The popups draw over the bars; the bars' bursts over the popups' backdrops.
+  ui.node().SetAsFirstSibling();
   game.overlay = &canvas;
 }
 

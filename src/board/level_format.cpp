@@ -59,7 +59,26 @@ int ReadInt(const json& j, const std::string& where) {
 
 float ReadFloat(const json& j, const std::string& where) {
   if (!j.is_number()) Fail(where, "expected a number, got " + std::string(j.type_name()));
-  return j.get<float>();
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+    Fail(where, "expected a number that fits a float, got " + j.dump());
+  return static_cast<float>(d);
+}
+
+// A value read from the file must lie in [low, high].
+void Bound(int value, int low, int high, const std::string& where) {
+  if (value < low || value > high)
+    Fail(where, std::to_string(value) + " is outside " + std::to_string(low) + "-" + std::to_string(high));
+}
+
+std::string FloatText(float v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+void Positive(float value, const std::string& where) {
+  if (!(value > 0)) Fail(where, FloatText(value) + " must be above 0 (a zoom of 0 makes every tap miss)");
 }
 
 bool ReadBool(const json& j, const std::string& where) {
@@ -277,7 +296,7 @@ void ReadList(const json& obj, std::string_view key, const std::string& where, s
 json ParseText(std::string_view text) {
   try {
     return json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // also a number too large for a double (1e400)
     throw Fault{std::string("not valid JSON: ") + e.what()};
   }
 }
@@ -306,7 +325,10 @@ Level ReadLevel(const json& j) {
     ReadBoosterMap(v, w, level.availableBoosters, ReadBool);
   });
 
-  // The board code relies on these; a file that breaks them cannot be played.
+  // The board code relies on these; a file that breaks them cannot be played. The size is
+  // checked before the tiles are counted, so a huge board is named as such.
+  if (level.width > FileBounds::kMaxBoardSide) Bound(level.width, 1, FileBounds::kMaxBoardSide, "width");
+  if (level.height > FileBounds::kMaxBoardSide) Bound(level.height, 1, FileBounds::kMaxBoardSide, "height");
   if (level.width < 1 || level.height < 1)
     Fail("", "width and height must be at least 1 (got " + std::to_string(level.width) + "x" +
                  std::to_string(level.height) + ")");
@@ -315,6 +337,28 @@ Level ReadLevel(const json& j) {
     Fail("tiles", "holds " + std::to_string(level.tiles.size()) + " entries, width x height is " +
                       std::to_string(cells));
   if (level.availableColors.empty()) Fail("availableColors", "must not be empty");
+  using B = FileBounds;
+  Bound(level.width, 1, B::kMaxBoardSide, "width");
+  Bound(level.height, 1, B::kMaxBoardSide, "height");
+  Bound(level.limit, 1, B::kMaxLimit, "limit");
+  Bound(level.penalty, -B::kMaxLimit, B::kMaxLimit, "penalty");
+  Bound(level.collectableChance, 0, 100, "collectableChance");
+  Bound(level.score1, 0, B::kMaxScore, "score1");
+  Bound(level.score2, 0, B::kMaxScore, "score2");
+  Bound(level.score3, 0, B::kMaxScore, "score3");
+  if (level.score2 < level.score1)
+    Fail("score2", std::to_string(level.score2) + " is below score1 " + std::to_string(level.score1));
+  if (level.score3 < level.score2)
+    Fail("score3", std::to_string(level.score3) + " is below score2 " + std::to_string(level.score2));
+  for (std::size_t i = 0; i < level.goals.size(); ++i) {
+    const Goal* g = level.goals[i].get();
+    const std::string w = Index("goals", i);
+    if (const auto* s = dynamic_cast<const ReachScoreGoal*>(g)) Bound(s->score, 0, B::kMaxScore, Child(w, "score"));
+    if (const auto* b = dynamic_cast<const CollectBlockGoal*>(g))
+      Bound(b->amount, 0, B::kMaxGoalAmount, Child(w, "amount"));
+    if (const auto* b = dynamic_cast<const CollectBlockerGoal*>(g))
+      Bound(b->amount, 0, B::kMaxGoalAmount, Child(w, "amount"));
+  }
   for (int i = 0; i < kNumBoosterTypes; ++i)
     if (!level.availableBoosters.Has(static_cast<BoosterType>(i)))
       Fail("availableBoosters",
@@ -359,6 +403,25 @@ GameConfiguration ReadConfiguration(const json& j) {
              return o;
            });
   JOLLOP_INT(j, c, rewardedAdCoins);
+  using B = FileBounds;
+  Bound(c.maxLives, 0, B::kMaxLives, "maxLives");
+  Bound(c.timeToNextLife, 0, B::kMaxSecondsPerLife, "timeToNextLife");
+  Bound(c.numExtraMoves, 0, B::kMaxLimit, "numExtraMoves");
+  Bound(c.numExtraTime, 0, B::kMaxLimit, "numExtraTime");
+  Bound(c.defaultTileScore, 0, B::kMaxTileScore, "defaultTileScore");
+  for (std::size_t i = 0; i < c.tileScoreOverrides.size(); ++i)
+    std::visit([&](const auto& o) { Bound(o.score, 0, B::kMaxTileScore, Child(Index("tileScoreOverrides", i), "score")); },
+               c.tileScoreOverrides[i]);
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    const auto type = static_cast<BoosterType>(b);
+    const std::string name(NameOf(type));
+    Bound(c.boosterNeededMatches[type], 1, B::kMaxBoardSide * B::kMaxBoardSide, Child("boosterNeededMatches", name));
+    Bound(c.ingameBoosterAmount[type], 0, B::kMaxPrice, Child("ingameBoosterAmount", name));
+    Bound(c.ingameBoosterCost[type], 0, B::kMaxPrice, Child("ingameBoosterCost", name));
+  }
+  Positive(c.defaultZoomLevel, "defaultZoomLevel");
+  for (std::size_t i = 0; i < c.resolutionOverrides.size(); ++i)
+    Positive(c.resolutionOverrides[i].zoomLevel, Child(Index("resolutionOverrides", i), "zoomLevel"));
   ReadList(j, "iapItems", where, c.iapItems, [](const json& v, const std::string& where) {
     RequireObject(v, where);
     IapItem item;

@@ -23,6 +23,19 @@ class LevelFormatError : public std::runtime_error {
   std::string fault_;
 };
 
+// The ranges the reader accepts. Beyond them a board cannot be shown on a phone screen or
+// its counters would overflow; such a file is a LevelFormatError naming the field.
+struct FileBounds {
+  static constexpr int kMaxBoardSide = 16;        // columns and rows
+  static constexpr int kMaxLimit = 9999;          // moves or seconds; also a continue's grant
+  static constexpr int kMaxScore = 99'999'999;    // star thresholds and score goals
+  static constexpr int kMaxGoalAmount = 99'999;   // pieces or covers to collect
+  static constexpr int kMaxTileScore = 100'000;   // points of one destroyed piece
+  static constexpr int kMaxPrice = 1'000'000;     // in-level booster prices and amounts
+  static constexpr int kMaxLives = 1000;
+  static constexpr int kMaxSecondsPerLife = 365 * 24 * 3600;
+};
+
 // `source` names the file in error messages.
 Level ParseLevel(std::string_view text, std::string_view source);
 GameConfiguration ParseGameConfiguration(std::string_view text, std::string_view source);

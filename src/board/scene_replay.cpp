@@ -9,24 +9,34 @@
 
 namespace jollop::board {
 
-std::string ReplayOnScene(const SceneReplay& replay) {
+std::string ReplayOnScene(const SceneReplay& replay, const std::function<void(engine::Host&)>& prepare) {
   engine::HeadlessHost h({1080, 1920, replay.resourceDir});
   GameSceneSetup setup;
   setup.levelRecord = replay.level;
   setup.configRecord = replay.config;
   setup.seed = replay.seed;
+  setup.fixedSeed = true;  // a replay is repeatable, seed 0 included
   h.host().RegisterScene("GameScene", [setup](engine::Scene& scene) { BuildGameScene(scene, setup); });
+  if (prepare) prepare(h.host());
   h.host().LoadScene("GameScene");
   h.StepFrame();
-  GameScene* scene = GameScene::Instance();
-  // Play starts when the goals popup closes itself (2.4 s after it opens).
-  for (int frame = 0; frame < 600 && scene && !(scene->loaded() && scene->model().gameStarted); ++frame) h.StepFrame();
-  if (!scene || !scene->loaded()) throw std::runtime_error("the board scene did not start");
+  // The scene is looked up afresh for every step: a tap may have replaced it.
+  const auto started = [&h]() -> GameScene* {
+    // Play starts when the goals popup closes itself (2.4 s after it opens).
+    for (int frame = 0; frame < 600; ++frame) {
+      GameScene* scene = GameScene::Instance();
+      if (scene && scene->loaded() && scene->model().gameStarted) return scene;
+      h.StepFrame();
+    }
+    GameScene* scene = GameScene::Instance();
+    if (!scene || !scene->loaded()) throw std::runtime_error("the board scene did not start or is gone");
+    return scene;
+  };
   for (const auto& [x, y] : replay.taps) {
-    h.PressAt(scene->CellScreenPoint(x + y * replay.level.width));
+    h.PressAt(started()->CellScreenPoint(x + y * replay.level.width));
     h.StepSeconds(replay.settleSeconds);
   }
-  return BoardStateJson(scene->flow());
+  return BoardStateJson(started()->flow());
 }
 
 }  // namespace jollop::board

@@ -2,12 +2,17 @@
 // Plays a list of taps on the real board scene, frame by frame on the headless host, and
 // returns the final board as JSON (the format of BoardStateJson).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "board/game_configuration.h"
 #include "board/level.h"
+
+namespace jollop::engine {
+class Host;
+}
 
 namespace jollop::board {
 
@@ -20,7 +25,10 @@ struct SceneReplay {
   double settleSeconds = 1.5;
 };
 
-// Throws std::runtime_error when the board scene does not start.
-std::string ReplayOnScene(const SceneReplay& replay);
+// Every tap goes to the board scene alive at that moment (a tap may reload it, as the win
+// popup's next button does); `seed` is used as given, 0 included. Throws
+// std::runtime_error when the board scene does not start or is gone.
+// `prepare` runs once the host exists, before the board scene loads (extra scenes, probes).
+std::string ReplayOnScene(const SceneReplay& replay, const std::function<void(engine::Host&)>& prepare = {});
 
 }  // namespace jollop::board

@@ -27,8 +27,12 @@ void TileLogic::RecomputeScores() {
 }
 
 CellList& TileLogic::ScratchAt(std::size_t depth) {
-  if (depth >= resolveScratch_.size()) resolveScratch_.resize(depth + 1);
+  while (depth >= resolveScratch_.size()) resolveScratch_.emplace_back().Reset(model_.CellCount());
   return resolveScratch_[depth];
+}
+
+namespace {
+constexpr int kPreparedChainDepths = 4;
 }
 
 float TileLogic::CreateTiles() {
@@ -47,8 +51,10 @@ float TileLogic::CreateTiles() {
     onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
                                             (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
   }
-  resolveScratch_.resize(static_cast<std::size_t>(cells) + 2);
-  for (auto& list : resolveScratch_) list.Reset(cells);
+  // A few chain depths ready; deeper chains (rare) add theirs once per board. Memory stays
+  // linear in the cell count whatever the board's size.
+  resolveScratch_.clear();
+  for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
   fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
 

@@ -4,6 +4,7 @@
 // regeneration. Cells are passed as indices (x + y * width).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -112,7 +113,9 @@ class TileLogic {
   std::array<int, kNumPieceKinds> scoreOf_{};
   int iceScore_ = 0;
   CellList group_;
-  std::vector<CellList> resolveScratch_;
+  // One list per depth of a booster chain, added as deeper chains first occur. A deque,
+  // so that adding a depth keeps the lists of the levels above in place.
+  std::deque<CellList> resolveScratch_;
   std::size_t depth_ = 0;
   std::vector<int> fallScratch_;
   // Depth-first stack of the group search, one entry per cell at most.

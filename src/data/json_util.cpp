@@ -1,6 +1,7 @@
 #include "data/json_util.h"
 
-#include <charconv>
+#include <fmt/format.h>
+
 #include <cstdlib>
 
 #include "data/table_row.h"
@@ -8,11 +9,9 @@
 namespace jollop::data {
 
 double ShortestDouble(float value) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
-  if (ec != std::errc()) return static_cast<double>(value);
-  *end = '\0';
-  return std::strtod(buffer, nullptr);
+  // The shortest text that reads back as the same float, read as a double.
+  const std::string text = fmt::format("{}", value);
+  return std::strtod(text.c_str(), nullptr);
 }
 
 bool JsonUtil::IsNull(std::string_view text) { return TrimWhiteSpace(text) == "null"; }

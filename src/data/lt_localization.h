@@ -157,6 +157,8 @@ inline constexpr std::string_view kToastMusicOff = "toast_music_off";
 // End-of-level popups.
 inline constexpr std::string_view kWinTitle = "win_title";
 inline constexpr std::string_view kLoseTitle = "lose_title";
+inline constexpr std::string_view kLoseOutOfMoves = "lose_out_of_moves";
+inline constexpr std::string_view kLoseOutOfTime = "lose_out_of_time";
 inline constexpr std::string_view kLoseMessage = "lose_message";
 inline constexpr std::string_view kLoseExtraMoves = "lose_extra_moves";  // "+{0} moves"
 inline constexpr std::string_view kLoseExtraTime = "lose_extra_time";    // "+{0} seconds"
@@ -183,6 +185,10 @@ inline constexpr std::string_view kBoosterDescColorBomb = "booster_desc_color_bo
 // Daily sign-in.
 inline constexpr std::string_view kSignInTitle = "signin_title";
 inline constexpr std::string_view kSignInDay = "signin_day";  // "Day {0}"
+// Lucky wheel.
+inline constexpr std::string_view kWheelTitle = "wheel_title";
+inline constexpr std::string_view kWheelSpin = "wheel_spin";
+inline constexpr std::string_view kWheelResult = "wheel_result";  // "You won {0}!"
 // Settings, rating, exit.
 inline constexpr std::string_view kSettingsTitle = "settings_title";
 inline constexpr std::string_view kSettingsSound = "settings_sound";
@@ -197,6 +203,8 @@ inline constexpr std::string_view kSettingsSave = "settings_save";
 inline constexpr std::string_view kSettingsExitLevel = "settings_exit_level";
 inline constexpr std::string_view kSettingsUserId = "settings_user_id";
 inline constexpr std::string_view kSettingsVersion = "settings_version";  // "version:{0}"
+inline constexpr std::string_view kSettingsNotifications = "settings_notifications";
+inline constexpr std::string_view kSettingsVibration = "settings_vibration";
 inline constexpr std::string_view kRateTitle = "rate_title";
 inline constexpr std::string_view kRateMessage = "rate_message";
 inline constexpr std::string_view kRateSubmit = "rate_submit";
@@ -233,6 +241,18 @@ inline constexpr std::string_view kAdsTryLater = "ads_try_later";
 inline constexpr std::string_view kAdsLoading = "ads_loading";  // "ads loading {0}"
 
 // All of the above, for checks over the tables.
+// Stand-in adverts and the local leaderboard screen.
+inline constexpr std::string_view kAdvertTitle = "advert_title";
+inline constexpr std::string_view kAdvertRewarded = "advert_rewarded";
+inline constexpr std::string_view kAdvertTagline = "advert_tagline";
+inline constexpr std::string_view kAdvertClosesIn = "advert_closes_in";          // "{0}"
+inline constexpr std::string_view kAdvertRewardIn = "advert_reward_in";          // "{0}"
+inline constexpr std::string_view kAdvertCloseNoReward = "advert_close_no_reward";
+inline constexpr std::string_view kLeaderboardTitle = "leaderboard_title";
+inline constexpr std::string_view kLeaderboardSignedOut = "leaderboard_signed_out";
+inline constexpr std::string_view kLeaderboardEmpty = "leaderboard_empty";
+inline constexpr std::string_view kLeaderboardYou = "leaderboard_you";
+inline constexpr std::string_view kLeaderboardLevel = "leaderboard_level";       // "{0}"
 std::span<const std::string_view> All();
 }  // namespace text_key
 

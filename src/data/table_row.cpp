@@ -1,7 +1,10 @@
 #include "data/table_row.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace jollop::data {
 namespace {
@@ -48,9 +51,23 @@ int TableRow::Int(std::size_t index) const {
 float TableRow::Float(std::size_t index) const {
   std::string_view cell = TrimWhiteSpace(Text(index));
   if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
+  // Fixed notation only: an optional minus, digits with at most one decimal point.
+  bool digits = false, point = false, fixed = !cell.empty();
+  for (std::size_t i = 0; i < cell.size() && fixed; ++i) {
+    const char c = cell[i];
+    if (c >= '0' && c <= '9') digits = true;
+    else if (c == '.' && !point) point = true;
+    else if (!(c == '-' && i == 0)) fixed = false;
+  }
   float value = 0;
-  auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::fixed);
-  if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value))
+  if (fixed && digits) {
+    const std::string text(cell);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtof(text.c_str(), &end);
+    fixed = end == text.c_str() + text.size() && errno != ERANGE;
+  }
+  if (!fixed || !digits || !std::isfinite(value))
     throw RowError("cell " + std::to_string(index) + " " + Quote(Text(index)) + " is not a number");
   return value;
 }

@@ -1,6 +1,11 @@
 #include "data/utility.h"
 
+#if JOLLOP_CRYPTO_OPENSSL
 #include <openssl/evp.h>
+#else
+#include "data/crypto/aes.h"
+#include "data/crypto/md5.h"
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -35,6 +40,7 @@ void ValidateDataKey(const std::string& key) {
     if (c < 0x20 || c > 0x7e) throw std::runtime_error("data key must be printable ASCII");
 }
 
+#if JOLLOP_CRYPTO_OPENSSL
 const EVP_CIPHER* CipherForKey(std::string_view key) {
   switch (key.size()) {
     case 16: return EVP_aes_128_ecb();
@@ -67,6 +73,11 @@ std::string RunCipher(std::string_view input, std::string_view key, bool encrypt
   out.resize(static_cast<std::size_t>(written + tail));
   return out;
 }
+#else
+std::string RunCipher(std::string_view input, std::string_view key, bool encrypt) {
+  return crypto::AesEcb(input, key, encrypt);
+}
+#endif
 
 bool IsUtf8(std::string_view s) {
   std::size_t i = 0;
@@ -153,10 +164,15 @@ void Utility::SetDataKey(std::string key) {
 }
 
 std::string Utility::Md5Sum(std::string_view text) {
+#if JOLLOP_CRYPTO_OPENSSL
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_md5(), nullptr) != 1)
     throw CryptoError("MD5 digest failed");
+#else
+  const std::array<std::uint8_t, 16> digest = crypto::Md5(text);
+  const unsigned int size = 16;
+#endif
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(size * 2);

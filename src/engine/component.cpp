@@ -15,12 +15,24 @@ void Component::set_enabled(bool value) {
   enabled_ = value;
   if (!node_ || !node_->activeInHierarchy() || destroyRequested_) return;
   if (value && !enableDelivered_) {
-    if (!created_) { created_ = true; OnCreate(); }
+    if (!created_) { created_ = true; Deliver(&Component::OnCreate, "OnCreate"); }
     enableDelivered_ = true;
-    OnEnable();
+    Deliver(&Component::OnEnable, "OnEnable");
   } else if (!value && enableDelivered_) {
     enableDelivered_ = false;
-    OnDisable();
+    Deliver(&Component::OnDisable, "OnDisable");
+  }
+}
+
+void Component::Deliver(void (Component::*callback)(), const char* name) {
+  try {
+    (this->*callback)();
+  } catch (const std::exception& e) {
+    platform::LogError(std::string(name) + " failed on node \"" + (node_ ? node_->Path() : std::string("?")) +
+                       "\": " + e.what());
+  } catch (...) {
+    platform::LogError(std::string(name) + " failed on node \"" + (node_ ? node_->Path() : std::string("?")) +
+                       "\" with an unknown error");
   }
 }
 

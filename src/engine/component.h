@@ -54,6 +54,9 @@ class Component {
  private:
   friend class Node;
   friend class Host;
+  // Calls one lifecycle callback. An exception from game code is logged with the node's
+  // path and the callback's name; one frame's fault is not the process's end.
+  void Deliver(void (Component::*callback)(), const char* name);
   Node* node_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;

@@ -139,6 +139,19 @@ void Host::Destroy(Node& node) {
   destroyQueue_.push_back(&node);
 }
 
+void Host::KeepMovedNode(Node& node) {
+  if (!node.destroyRequested_) return;
+  if (node.parent_ && node.parent_->destroyRequested_) return;  // still goes with its new parent
+  struct Unmark {
+    static void Run(Host& host, Node& n) {
+      if (std::find(host.destroyQueue_.begin(), host.destroyQueue_.end(), &n) != host.destroyQueue_.end()) return;
+      n.destroyRequested_ = false;
+      for (auto& c : n.children_) Run(host, *c);
+    }
+  };
+  Unmark::Run(*this, node);
+}
+
 void Host::Destroy(Component& component) {
   if (component.destroyRequested_) return;
   component.destroyRequested_ = true;
@@ -149,11 +162,11 @@ void Host::FinalizeComponent(Component& c) {
   routines_.StopAllOf(&c);
   if (c.enableDelivered_) {
     c.enableDelivered_ = false;
-    c.OnDisable();
+    c.Deliver(&Component::OnDisable, "OnDisable");
   }
   if (c.created_ && !c.finalized_) {
     c.finalized_ = true;
-    c.OnDestroy();
+    c.Deliver(&Component::OnDestroy, "OnDestroy");
   }
   routines_.StopAllOf(&c);  // a routine started from OnDisable/OnDestroy ends too
   if (c.registryIndex_ < components_.size() && components_[c.registryIndex_] == &c)
@@ -222,12 +235,12 @@ void Host::StartAndUpdate() {
     Component* c = components_[i];
     if (c && !c->started_ && c->isActiveAndEnabled()) {
       c->started_ = true;
-      c->OnStart();
+      c->Deliver(&Component::OnStart, "OnStart");
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->OnUpdate();
+    if (c && c->started_ && c->isActiveAndEnabled()) c->Deliver(&Component::OnUpdate, "OnUpdate");
   }
 }
 
@@ -243,7 +256,7 @@ void Host::Frame(double unscaledDelta) {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->OnLateUpdate();
+      if (c && c->started_ && c->isActiveAndEnabled()) c->Deliver(&Component::OnLateUpdate, "OnLateUpdate");
     }
   }
   if (renderer) renderer->Render(BuildDrawList());

@@ -94,6 +94,9 @@ class Host {
   bool IsAlive(const Node* n) const { return alive_.count(n) != 0; }
   void TrackNode(const Node* n) { alive_.insert(n); }
   void UntrackNode(const Node* n) { alive_.erase(n); }
+  // A node moved out from under an ancestor that is being destroyed: it and its subtree
+  // live on, except the nodes that were destroyed themselves.
+  void KeepMovedNode(Node& node);
   std::uint64_t NextSerial() { return ++serial_; }
 
  private:

@@ -66,6 +66,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     n.SetSceneRecursive(scene);
     n.UpdateActiveInHierarchy(scene->loaded());
   }
+  host_->KeepMovedNode(*this);
   if (worldPositionStays) {
     const Affine local = parent_ ? parent_->WorldMatrix().Inverse() * world : world;
     set_localPosition({local.tx, local.ty, local.tz});
@@ -143,8 +144,8 @@ void Node::UpdateActiveInHierarchy(bool parentActive) {
     for (std::size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
       if (c.destroyRequested_ || !activeInHierarchy_) continue;
-      if (!c.created_) { c.created_ = true; c.OnCreate(); }
-      if (c.enabled_ && !c.enableDelivered_ && activeInHierarchy_) { c.enableDelivered_ = true; c.OnEnable(); }
+      if (!c.created_) { c.created_ = true; c.Deliver(&Component::OnCreate, "OnCreate"); }
+      if (c.enabled_ && !c.enableDelivered_ && activeInHierarchy_) { c.enableDelivered_ = true; c.Deliver(&Component::OnEnable, "OnEnable"); }
     }
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(activeInHierarchy_);
   } else {
@@ -152,7 +153,7 @@ void Node::UpdateActiveInHierarchy(bool parentActive) {
     for (std::size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
       host_->routines().StopAllOf(&c);
-      if (c.enableDelivered_) { c.enableDelivered_ = false; c.OnDisable(); }
+      if (c.enableDelivered_) { c.enableDelivered_ = false; c.Deliver(&Component::OnDisable, "OnDisable"); }
     }
   }
 }
@@ -164,8 +165,8 @@ void Node::Attach(std::unique_ptr<Component> component) {
   host_->RegisterComponent(&c);
   if (activeInHierarchy_) {
     c.created_ = true;
-    c.OnCreate();
-    if (c.enabled_ && activeInHierarchy_ && !c.enableDelivered_) { c.enableDelivered_ = true; c.OnEnable(); }
+    c.Deliver(&Component::OnCreate, "OnCreate");
+    if (c.enabled_ && activeInHierarchy_ && !c.enableDelivered_) { c.enableDelivered_ = true; c.Deliver(&Component::OnEnable, "OnEnable"); }
   }
 }
 

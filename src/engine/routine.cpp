@@ -167,7 +167,18 @@ void RoutineScheduler::ResumeDue() {
       case WaitKind::Seconds: due = t.frame < frame() && now() + kTimeEpsilon >= t.until; break;
       case WaitKind::RealtimeSeconds: due = t.frame < frame() && realNow() + kTimeEpsilon >= t.until; break;
       case WaitKind::NextFrame: due = t.frame < frame(); break;
-      case WaitKind::Until: due = t.predicate && t.predicate(); break;
+      case WaitKind::Until:
+        // A throwing predicate ends its routine as a throwing body does.
+        try {
+          due = t.predicate && t.predicate();
+        } catch (const std::exception& e) {
+          platform::LogError(std::string("routine failed: wait condition threw: ") + e.what());
+          Finish(t);
+        } catch (...) {
+          platform::LogError("routine failed: wait condition threw an unknown error");
+          Finish(t);
+        }
+        break;
       case WaitKind::EndOfFrame:
       case WaitKind::None: break;
     }

@@ -74,22 +74,35 @@ void Tween::JumpToEnd() {
 }
 
 void Tween::Kill(bool complete) {
-  if (!active()) return;
-  if (complete) {
+  // A kill from inside this tween's own setter or callback (the jump to the end calls
+  // them) finds it already being killed.
+  if (!active() || killing_) return;
+  killing_ = true;
+  // A tween whose node is gone ends silently: completing it would write to a freed node.
+  if (complete && !TargetGone(*this)) {
     JumpToEnd();
     Finish();
   }
   killed_ = true;
+  killing_ = false;
 }
 
 bool Tween::StartWhenDue(float& dt) {
-  if (begun_) return true;
+  if (delayOver_) return true;
   waited_ += dt;
   if (waited_ < delay_) return false;
   dt = waited_ - delay_;  // the part of this step after the delay
-  begun_ = true;
-  Begin();
+  delayOver_ = true;
+  if (!begun_) {
+    begun_ = true;
+    Begin();
+  }
   return true;
+}
+
+float Tween::TotalLength() const {
+  const int loops = loops_ < 0 ? 1 : std::max(loops_, 1);
+  return delay_ + LoopLength() * static_cast<float>(loops);
 }
 
 bool Tween::Step(float dt) {
@@ -112,19 +125,48 @@ bool Tween::Step(float dt) {
   return true;
 }
 
-// --- Sequence ---
-
-float Sequence::Length(const Tween& t) {
-  if (auto* s = dynamic_cast<const Sequence*>(&t)) return t.delay_ + s->sequenceTime_;
-  const int loops = t.loops_ < 0 ? 1 : std::max(t.loops_, 1);
-  return t.delay_ + t.duration_ * static_cast<float>(loops);
+void Tween::SeekTo(float position) {
+  if (killed_) return;
+  const float total = TotalLength();
+  if (position < 0 || position < delay_) {
+    // Before its start: a tween that ran shows its start values again.
+    if (begun_) Apply(Evaluate(ease_, 0));
+    delayOver_ = false;
+    elapsed_ = 0;
+    loopsDone_ = 0;
+    finished_ = false;
+    return;
+  }
+  position = std::min(position, total);
+  if (!begun_) {
+    begun_ = true;
+    Begin();
+  }
+  delayOver_ = true;
+  const float local = position - delay_;
+  const int loops = loops_ < 0 ? 1 : std::max(loops_, 1);
+  int loop = 0;
+  float t = 1;
+  if (duration_ > 0) {
+    loop = std::min(static_cast<int>(local / duration_), loops - 1);
+    t = std::min((local - static_cast<float>(loop) * duration_) / duration_, 1.0f);
+  }
+  elapsed_ = local;
+  loopsDone_ = loop;
+  const bool backwards = yoyo_ && (loop % 2 == 1);
+  Apply(Evaluate(ease_, backwards ? 1 - t : t));
+  if (killed_) return;
+  if (position >= total) Finish();
+  else finished_ = false;
 }
+
+// --- Sequence ---
 
 Sequence& Sequence::Insert(float at, TweenPtr tween) {
   tween->inSequence_ = true;
-  sequenceTime_ = std::max(sequenceTime_, at + Length(*tween));
+  sequenceTime_ = std::max(sequenceTime_, at + tween->TotalLength());
   duration_ = sequenceTime_;
-  items_.push_back({at, std::move(tween), nullptr});
+  items_.push_back({at, std::move(tween), nullptr, -1, false});
   return *this;
 }
 
@@ -144,7 +186,7 @@ Sequence& Sequence::AppendInterval(float seconds) {
 Sequence& Sequence::AppendCallback(std::function<void()> fn) { return InsertCallback(sequenceTime_, std::move(fn)); }
 
 Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
-  items_.push_back({at, nullptr, std::move(fn)});
+  items_.push_back({at, nullptr, std::move(fn), -1, false});
   sequenceTime_ = std::max(sequenceTime_, at);
   duration_ = sequenceTime_;
   return *this;
@@ -154,42 +196,119 @@ void Sequence::Begin() {
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
 }
 
-bool Sequence::Step(float dt) {
-  if (!active()) return true;
-  if (!StartWhenDue(dt)) return false;
-  elapsed_ += dt;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    Item& item = items_[i];
-    if (item.done || elapsed_ < item.start) continue;
+void Sequence::MoveTimeline(float pos) {
+  const bool forward = pos >= timeline_;
+  timeline_ = pos;
+  auto visit = [this, pos, forward](Item& item) {
     if (item.callback) {
-      item.done = true;
-      auto fn = item.callback;
-      fn();
-    } else if (TargetGone(*item.tween)) {
-      item.done = true;
-    } else {
-      const float local = elapsed_ - item.start;
-      const float delta = local - item.given;
-      item.given = local;
-      if (item.tween->Step(delta)) item.done = true;
+      if (forward && !item.done && pos >= item.start) {
+        item.done = true;
+        auto fn = item.callback;  // the callback may kill this sequence
+        fn();
+      } else if (!forward && (item.start > pos || pos <= 0)) {
+        item.done = false;  // fires again when the timeline passes it forwards
+      }
+      return;
     }
+    if (item.done) return;
+    if (TargetGone(*item.tween)) {
+      item.done = true;
+      return;
+    }
+    // Compared as the timeline's length was summed, so that the last step ends exactly
+    // where the timeline does.
+    const float length = item.tween->TotalLength();
+    float at = pos >= item.start + length ? length : pos - item.start;
+    if (at < 0) at = -1;  // before the step
+    if (at == item.at) return;
+    item.at = at;
+    if (at < 0 && !item.tween->begun_) return;
+    item.tween->SeekTo(at);
+  };
+  // Forwards in start order; backwards in reverse, so that where two steps move the same
+  // property the earlier one's start values are what remains.
+  if (forward) {
+    for (std::size_t i = 0; i < items_.size() && !killed_; ++i) visit(items_[i]);
+  } else {
+    for (std::size_t i = items_.size(); i-- > 0 && !killed_;) visit(items_[i]);
+  }
+}
+
+bool Sequence::Advance() {
+  const float length = sequenceTime_;
+  if (loops_ >= 0 && loopsDone_ >= std::max(loops_, 1)) return true;
+  for (;;) {
+    float t = 1;
+    if (length > 0) t = std::clamp((elapsed_ - static_cast<float>(loopsDone_) * length) / length, 0.0f, 1.0f);
+    const bool backwards = yoyo_ && (loopsDone_ % 2 == 1);
+    // The curve maps the loop's time onto the timeline; overshoot is held at its ends.
+    const float eased = std::clamp(Evaluate(ease_, backwards ? 1 - t : t), 0.0f, 1.0f);
+    MoveTimeline(length * eased);
+    if (killed_) return true;
+    if (t < 1.0f) return false;
+    ++loopsDone_;
+    if (loops_ >= 0 && loopsDone_ >= std::max(loops_, 1)) break;
+    if (length <= 0) break;  // an endless empty loop would never end
+    if (!yoyo_) MoveTimeline(0);  // a restart: every step back to its start values
     if (killed_) return true;
   }
-  if (elapsed_ + 1e-6f < sequenceTime_) return false;
-  for (auto& item : items_)
-    if (!item.done) return false;
   Finish();
   return true;
 }
 
-void Sequence::JumpToEnd() {
-  begun_ = true;
-  for (auto& item : items_) {
-    if (item.done) continue;
-    item.done = true;
-    if (item.callback) item.callback();
-    else item.tween->Kill(true);
+bool Sequence::Step(float dt) {
+  if (!active()) return true;
+  if (!StartWhenDue(dt)) return false;
+  if (killed_) return true;
+  elapsed_ += dt;
+  return Advance();
+}
+
+void Sequence::SeekTo(float position) {
+  if (killed_) return;
+  const float length = sequenceTime_;
+  const int loops = loops_ < 0 ? 1 : std::max(loops_, 1);
+  if (position < 0 || position < delay_) {
+    if (begun_) MoveTimeline(0);
+    delayOver_ = false;
+    elapsed_ = 0;
+    loopsDone_ = 0;
+    finished_ = false;
+    return;
   }
+  position = std::min(position, TotalLength());
+  if (!begun_) {
+    begun_ = true;
+    Begin();
+  }
+  delayOver_ = true;
+  const float local = position - delay_;
+  if (local < elapsed_) {
+    // Backwards: straight to the loop and place asked for, firing nothing.
+    finished_ = false;
+    loopsDone_ = length > 0 ? std::min(static_cast<int>(local / length), loops - 1) : 0;
+    elapsed_ = local;
+    float t = length > 0 ? std::min((local - static_cast<float>(loopsDone_) * length) / length, 1.0f) : 1.0f;
+    const bool backwards = yoyo_ && (loopsDone_ % 2 == 1);
+    MoveTimeline(length * std::clamp(Evaluate(ease_, backwards ? 1 - t : t), 0.0f, 1.0f));
+    return;
+  }
+  elapsed_ = local;
+  Advance();
+}
+
+void Sequence::JumpToEnd() {
+  if (!begun_) {
+    begun_ = true;
+    Begin();
+  }
+  delayOver_ = true;
+  if (loops_ < 0) {
+    MoveTimeline(sequenceTime_);
+    return;
+  }
+  elapsed_ = sequenceTime_ * static_cast<float>(std::max(loops_, 1));
+  Advance();
 }
 
 // --- factories ---
@@ -228,6 +347,15 @@ TweenPtr TweenManager::Rotate(Node& node, float toDegrees, float duration) {
   Node* n = &node;
   auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localRotation(); },
                                         [n, from, toDegrees](float e) { n->set_localRotation(*from + (toDegrees - *from) * e); });
+  t->SetTarget(n);
+  return Add<Tween>(t);
+}
+
+TweenPtr TweenManager::RotateBy(Node& node, float byDegrees, float duration) {
+  auto from = std::make_shared<float>();
+  Node* n = &node;
+  auto t = std::make_shared<ValueTween>(duration, [n, from] { *from = n->localRotation(); },
+                                        [n, from, byDegrees](float e) { n->set_localRotation(*from + byDegrees * e); });
   t->SetTarget(n);
   return Add<Tween>(t);
 }

@@ -3,6 +3,12 @@
 // completion callbacks, sequences and cancellation by id or by target node.
 // A tween starts on the first update after it is made; its start values are read then
 // (after its delay). Tweens of a destroyed target end silently.
+//
+// A sequence lays its steps on a timeline. Its own easing curve maps the time of each loop
+// onto that timeline (a curve that overshoots is held at the timeline's ends), and its loops
+// replay the timeline: a restart puts every step back to its start values, a yoyo loop runs
+// the timeline backwards. Callbacks and step completions fire when the timeline passes them
+// going forwards, once per loop. Set a step's delay and loops before adding it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +56,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // Advances by dt seconds; true once the tween is over.
   virtual bool Step(float dt);
 
+  // Seconds from the start (delay included) to the end of the last loop; one loop for a
+  // tween that loops forever.
+  float TotalLength() const;
+
  protected:
   explicit Tween(float duration) : duration_(duration < 0 ? 0 : duration) {}
   virtual void Begin() {}
@@ -59,6 +69,12 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // Counts down the delay; once it is over, begins the tween, leaves in `dt` the part of the
   // step after the delay and returns true.
   bool StartWhenDue(float& dt);
+  // Puts a tween that is a step of a sequence at `position` seconds of its run (delay
+  // included, up to TotalLength()); reaching the end completes it, going back before it
+  // makes it complete again later. Before its start a begun tween shows its start values.
+  virtual void SeekTo(float position);
+  // The length of one loop, without the delay.
+  virtual float LoopLength() const { return duration_; }
 
  private:
   friend class TweenManager;
@@ -76,6 +92,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   int loopsDone_ = 0;
   bool yoyo_ = false;
   bool begun_ = false;
+  bool delayOver_ = false;
+  bool killing_ = false;
   bool killed_ = false;
   bool finished_ = false;
   bool inSequence_ = false;
@@ -110,24 +128,32 @@ class Sequence final : public Tween {
   Sequence& AppendCallback(std::function<void()> fn);
   Sequence& InsertCallback(float at, std::function<void()> fn);
   bool Step(float dt) override;
+  // The timeline's length: the end of its last step.
+  float timelineLength() const { return sequenceTime_; }
 
  protected:
   void Begin() override;
   void Apply(float) override {}
   void JumpToEnd() override;
+  void SeekTo(float position) override;
+  float LoopLength() const override { return sequenceTime_; }
 
  private:
   struct Item {
     float start = 0;
     TweenPtr tween;
     std::function<void()> callback;
-    float given = 0;
-    bool done = false;
+    float at = -1;      // the step's own position, -1 before it starts
+    bool done = false;  // a callback that fired, or a step whose target is gone
   };
-  static float Length(const Tween& t);
+  // Runs the loops up to `elapsed_`; true once the last one is over.
+  bool Advance();
+  // Moves every step to timeline position `pos` (0 ... sequenceTime_).
+  void MoveTimeline(float pos);
   std::vector<Item> items_;
   float lastStart_ = 0;
   float sequenceTime_ = 0;
+  float timeline_ = 0;
 };
 
 class TweenManager {
@@ -146,6 +172,8 @@ class TweenManager {
   TweenPtr Scale(Node& node, Vec3 to, float duration);      // local scale
   TweenPtr Scale(Node& node, float to, float duration) { return Scale(node, Vec3{to, to, to}, duration); }
   TweenPtr Rotate(Node& node, float toDegrees, float duration);  // local rotation about z
+  // Turns the local rotation about z by `byDegrees` from wherever it stands when it starts.
+  TweenPtr RotateBy(Node& node, float byDegrees, float duration);
   // Swings the rotation by `punchDegrees` back and forth `vibrato` times, fading out, and
   // ends at the starting rotation.
   TweenPtr PunchRotation(Node& node, float punchDegrees, float duration, int vibrato = 10, float elasticity = 1);

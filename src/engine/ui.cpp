@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/host.h"
 #include "engine/input.h"
+#include "platform/log.h"
 
 namespace jollop::engine {
 
@@ -37,6 +39,10 @@ void Graphic::OnCreate() { node().rect(); }
 
 namespace {
 bool InsideRect(const Node& n, Vec2 screen) {
+  // A node scaled down to nothing (a popup that shrank away) covers no point; its matrix
+  // has no inverse.
+  const Vec2 scale = n.lossyScale();
+  if (std::abs(scale.x) < 1e-6f || std::abs(scale.y) < 1e-6f) return false;
   const Vec3 local = n.InverseTransformPoint({screen.x, screen.y, 0});
   return n.LocalRect().Contains(local.xy());
 }
@@ -251,6 +257,20 @@ void CollectGraphics(Node& n, std::vector<Graphic*>& out) {
     if (auto* g = dynamic_cast<Graphic*>(&n.component(i)); g && g->enabled()) out.push_back(g);
   for (std::size_t i = 0; i < n.childCount(); ++i) CollectGraphics(*n.child(i), out);
 }
+
+// Runs a widget's pointer step; an exception from its handler (a button's click listeners)
+// is logged with the widget's path and the touch routing goes on.
+template <typename F>
+void Guarded(PointerHandler& handler, const char* what, F&& step) {
+  const std::string path = handler.node().Path();  // the handler may destroy its node
+  try {
+    step();
+  } catch (const std::exception& e) {
+    platform::LogError(std::string(what) + " handler failed on node \"" + path + "\": " + e.what());
+  } catch (...) {
+    platform::LogError(std::string(what) + " handler failed on node \"" + path + "\" with an unknown error");
+  }
+}
 }  // namespace
 
 Graphic* EventSystem::Raycast(Vec2 screenPoint) const {
@@ -283,7 +303,7 @@ void EventSystem::Process(const Input& input) {
     pressedNode_ = handler ? &handler->node() : nullptr;
     last_ = pos;
     pressStart_ = pos;
-    if (handler) handler->OnPointerDown(pos);
+    if (handler) Guarded(*handler, "pointer down", [&] { handler->OnPointerDown(pos); });
   }
   if (pressed_ && input.pointerHeld() && !input.pointerDown() && (pos.x != last_.x || pos.y != last_.y)) {
     // A press on a button inside a scroll view becomes a drag of the view once the finger
@@ -292,12 +312,14 @@ void EventSystem::Process(const Input& input) {
       const Vec2 moved = pos - pressStart_;
       if (moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
         if (auto* scroll = pressedNode_->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
-          pressed_->OnPointerUp(pos, false);
+          PointerHandler* cancelled = pressed_;
+          Guarded(*cancelled, "pointer up", [&] { cancelled->OnPointerUp(pos, false); });
           pressed_ = scroll;
           pressedNode_ = &scroll->node();
         }
     }
-    pressed_->OnDrag(pos, pos - last_);
+    PointerHandler* dragged = pressed_;
+    Guarded(*dragged, "drag", [&] { dragged->OnDrag(pos, pos - last_); });
     last_ = pos;
   }
   if (input.pointerUp() && pressed_) {
@@ -305,7 +327,7 @@ void EventSystem::Process(const Input& input) {
     pressed_ = nullptr;
     Graphic* hit = Raycast(pos);
     const bool over = hit && (&hit->node() == pressedNode_ || hit->node().IsChildOf(*pressedNode_));
-    handler->OnPointerUp(pos, over);
+    Guarded(*handler, "click", [&] { handler->OnPointerUp(pos, over); });
   }
 }
 

@@ -32,13 +32,15 @@ engine::Node& ObjectPool::Create() {
 }
 
 engine::Node& ObjectPool::GetObject() {
-  engine::Node* obj;
-  if (!instances_.empty()) {
-    obj = instances_.back();
+  engine::Node* obj = nullptr;
+  // An idle object destroyed behind the pool's back (with a cleared scene part, say) is
+  // dropped unread; only a live one is handed out.
+  while (!obj && !instances_.empty()) {
+    engine::Node* top = instances_.back();
     instances_.pop_back();
-  } else {
-    obj = &Create();
+    if (host().IsAlive(top) && !top->destroyRequested()) obj = top;
   }
+  if (!obj) obj = &Create();
   obj->SetActive(true);
   return *obj;
 }

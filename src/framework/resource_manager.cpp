@@ -39,13 +39,21 @@ PoolObject& Pool::AddPoolObjectScript(engine::Node& go) {
   return poolObjectType_ ? poolObjectType_(go) : go.AddComponent<PoolObject>();
 }
 
+engine::Node* Pool::TopLiveIdle() const {
+  engine::Host& host = engine::Host::Current();
+  for (auto it = availableObjStack_.rbegin(); it != availableObjStack_.rend(); ++it)
+    if (host.IsAlive(it->node) && !it->node->destroyRequested()) return it->node;
+  return nullptr;
+}
+
 engine::Node* Pool::Copy() {
   engine::Host& host = engine::Host::Current();
-  // Copies go under the pool's root; a template's creation steps run once it is complete.
+  // Growth copies the top idle object, so new objects carry what the pool's objects have
+  // become since the template was copied; the template only makes the first one (and the
+  // next when every idle object is gone). Copies go under the pool's root.
+  if (engine::Node* top = TopLiveIdle()) return &top->Clone(rootObj_);
   if (!prefabPath_.empty()) return host.resources().Instantiate(prefabPath_, rootObj_);
   if (template_ && host.IsAlive(template_) && !template_->destroyRequested()) return &template_->Clone(rootObj_);
-  // The template is gone: copy the idle object on top of the stack instead.
-  if (!availableObjStack_.empty()) return &availableObjStack_.back()->node().Clone(rootObj_);
   return nullptr;
 }
 
@@ -54,7 +62,7 @@ void Pool::AddObjectToPool(PoolObject& po) {
   engine::Node& n = po.node();
   n.SetActive(false);
   n.set_name(poolName_);
-  availableObjStack_.push_back(&po);
+  availableObjStack_.push_back({&n, &po});
   po.isPooled = true;
   n.SetParent(rootObj_, false);
 }
@@ -82,10 +90,11 @@ engine::Node* Pool::NextAvailableObject(bool autoActive) {
     populatePool(grow);
   }
   if (availableObjStack_.empty()) return nullptr;
-  PoolObject* po = availableObjStack_.back();
+  const Idle idle = availableObjStack_.back();
   availableObjStack_.pop_back();
-  engine::Node& n = po->node();
-  if (!host.IsAlive(&n) || n.destroyRequested()) return nullptr;
+  if (!host.IsAlive(idle.node) || idle.node->destroyRequested()) return nullptr;
+  PoolObject* po = idle.object;
+  engine::Node& n = *idle.node;
   ++objectsInUse_;
   po->isPooled = false;
   if (autoActive && !n.activeSelf()) n.SetActive(true);

@@ -53,7 +53,15 @@ class Pool {
   void AddObjectToPool(PoolObject& po);
   void populatePool(int count);
 
-  std::vector<PoolObject*> availableObjStack_;
+  // Each idle object with its node: the node is checked for life before the component is
+  // touched, since an idle object can be destroyed behind the pool's back.
+  struct Idle {
+    engine::Node* node;
+    PoolObject* object;
+  };
+  std::vector<Idle> availableObjStack_;
+  // The topmost idle object that is still alive, or null.
+  engine::Node* TopLiveIdle() const;
   engine::Node* rootObj_ = nullptr;
   engine::Node* template_ = nullptr;
   std::string prefabPath_;

@@ -4,6 +4,7 @@
 
 #include "engine/host.h"
 #include "engine/resources.h"
+#include "engine/tween.h"
 #include "platform/log.h"
 #include "progress/popup.h"
 
@@ -95,15 +96,32 @@ void BaseScene::OnUpdate() {
 }
 
 void BaseScene::OnBackKey() {
-  if (HasPopup()) CloseCurrentPopup();
+  if (HasPopup()) BackOnTopPopup();
   else OpenPopup<Popup>("Popups/ExitPopup");
+}
+
+void BaseScene::BackOnTopPopup() {
+  engine::Node* top = TopPopup();
+  if (!top) return;
+  if (Popup* p = top->GetComponent<Popup>()) p->OnBackKey();
+  else ClosePopup();
 }
 
 // --- Popup ---
 
 void Popup::OnCreate() { animator = node().GetComponent<engine::Animator>(); }
 
-void Popup::OnStart() { onOpen.Invoke(); }
+void Popup::OnStart() {
+  if (animator) {
+    // Opening: the popup grows from a little smaller than its size with a slight overshoot.
+    animator->Play("Open");
+    node().set_localScale({kOpenStartScale, kOpenStartScale, 1});
+    host().tweens().Scale(node(), 1.0f, kOpenSeconds)->SetEase(engine::Ease::OutBack).SetTarget(&node());
+  }
+  onOpen.Invoke();
+}
+
+void Popup::OnBackKey() { Close(); }
 
 void Popup::Close() {
   if (closing_) return;
@@ -111,7 +129,11 @@ void Popup::Close() {
   onClose.Invoke();
   if (parentScene) parentScene->ClosePopup();
   if (animator) {
+    // Closing: it shrinks away at once (and, having no size, takes no more touches), so the
+    // screen beneath is never hidden by a popup that is already gone for the player.
     animator->Play("Close");
+    host().tweens().KillTarget(&node());
+    host().tweens().Scale(node(), 0.0f, kCloseSeconds)->SetEase(engine::Ease::InBack).SetTarget(&node());
     StartRoutine(DestroyLater());
   } else {
     DestroyPopup();

@@ -37,6 +37,8 @@ class BaseScene : public engine::Component {
   }
   void OpenPopupByName(const std::string& popupName, std::function<void(engine::Node&)> onOpened);
   void CloseCurrentPopup();
+  // The back key on the top popup: the popup's own back action (closing, by default).
+  void BackOnTopPopup();
   void ClosePopup();
   bool HasPopup() const { return !currentPopups.empty(); }
   // The top popup if it still exists.

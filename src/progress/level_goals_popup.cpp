@@ -3,6 +3,7 @@
 #include "board/game_scene.h"
 #include "data/lt_localization.h"
 #include "engine/host.h"
+#include "data/lt_localization.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {
@@ -33,13 +34,28 @@ void LevelGoalsPopup::SetGoals(const std::vector<std::shared_ptr<const board::Go
   for (const auto& g : goals) {
     if (auto* score = dynamic_cast<const board::ReachScoreGoal*>(g.get())) {
       reachScore = true;
-      if (scoreTarget) scoreTarget->text =
-          data::LTLocalization::GetText(data::text_key::kGoalReachScore, {std::to_string(score->score)});
+      if (scoreTarget)
+        scoreTarget->text = data::LTLocalization::GetText(data::text_key::kGoalReachScore, {std::to_string(score->score)});
       continue;
     }
     if (goalGroup) CreateGoalWidget(*goalGroup, *g);
   }
   if (reachScore && headline) headline->SetActive(false);
+  // A level with only a score to reach gets a compact panel with the target in its middle.
+  if (reachScore && goalGroup && goalGroup->childCount() == 0 && panel) {
+    panel->rect().sizeDelta = {panel->rect().sizeDelta.x, kCompactHeight};
+    if (scoreTarget) scoreTarget->node().rect().anchoredPosition = {0, 0};
+  }
+}
+
+void LevelGoalsPopup::OnCreate() {
+  Popup::OnCreate();
+  // Play starts however the popup closes: by itself after 2.4 s or early through the back
+  // key. Otherwise a player who dismisses it finds a board that never starts.
+  onClose.AddListener([this] {
+    auto* board = dynamic_cast<board::GameScene*>(parentScene);
+    if (board && board->loaded() && !board->model().gameStarted) board->flow().StartGame();
+  });
 }
 
 void LevelGoalsPopup::OnStart() {
@@ -49,9 +65,7 @@ void LevelGoalsPopup::OnStart() {
 
 engine::Routine LevelGoalsPopup::CloseLater() {
   co_await engine::Wait(kShowSeconds);
-  BaseScene* scene = parentScene;
   Close();
-  if (auto* board = dynamic_cast<board::GameScene*>(scene); board && board->loaded()) board->flow().StartGame();
 }
 
 }  // namespace jollop::progress

@@ -12,6 +12,8 @@ namespace jollop::progress {
 class LevelGoalsPopup : public Popup {
  public:
   static constexpr float kShowSeconds = 2.4f;
+  static constexpr float kCompactHeight = 360;
+  engine::Node* panel = nullptr;
   engine::Node* goalGroup = nullptr;
   engine::Node* headline = nullptr;
   engine::Text* scoreTarget = nullptr;  // shows a reach-score goal's target
@@ -20,6 +22,7 @@ class LevelGoalsPopup : public Popup {
   int goalWidgetCount() const { return goalGroup ? static_cast<int>(goalGroup->childCount()) : 0; }
 
  protected:
+  void OnCreate() override;
   void OnStart() override;
 
  private:

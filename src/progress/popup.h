@@ -16,9 +16,18 @@ class Popup : public engine::Component {
   engine::UIEvent<> onClose;
   engine::Animator* animator = nullptr;
 
+  static constexpr float kOpenSeconds = 0.25f;
+  static constexpr float kOpenStartScale = 0.8f;
+  static constexpr float kCloseSeconds = 0.25f;
+
   // Fires onClose, tells the parent scene, then removes itself: with an animator it plays
-  // "Close" and goes 0.5 s later; without one it goes at once.
+  // "Close", shrinks away and goes 0.5 s later; without one it goes at once. With an
+  // animator, opening plays "Open" and grows the popup to its size.
   void Close();
+  // The back key with this popup on top. Closing is the default; a popup whose plain close
+  // would leave the player stuck (a finished board under it) takes its way forward instead.
+  virtual void OnBackKey();
+  bool closing() const { return closing_; }
 
  protected:
   void OnCreate() override;

@@ -1,6 +1,7 @@
 #include "server/msg.h"
 
-#include <charconv>
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <limits>
 
@@ -13,10 +14,7 @@ ordered TextJson(const Text& text) { return text ? ordered(*text) : ordered(null
 
 // A float written as its shortest decimal form (99.9, not 99.9000015258789).
 ordered FloatJson(float value) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return ordered(static_cast<double>(value));
-  return ordered(std::strtod(std::string(buffer, end).c_str(), nullptr));
+  return ordered(std::strtod(fmt::format("{}", value).c_str(), nullptr));
 }
 
 [[noreturn]] void WrongType(const char* member, const char* expected) {

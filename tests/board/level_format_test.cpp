@@ -113,6 +113,85 @@ TEST(LevelFormat, RejectsBrokenFilesNamingTheFault) {
   }
 }
 
+// A tile list of `cells` random blocks.
+std::string RandomTiles(int cells) {
+  std::string t = "[";
+  for (int i = 0; i < cells; ++i)
+    t += std::string(i ? "," : "") + R"({"$type":"Brindle.Game.Common.BlockTile","type":"RandomBlock"})";
+  return t + "]";
+}
+
+TEST(LevelFormat, RejectsValuesTheBoardCannotPlayNamingFileAndField) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      {"limit 1e400", LevelText(R"(,"limit":1e400)"), "not valid JSON"},
+      {"negative time limit", LevelText(R"(,"limitType":"Time","limit":-5)"), "limit: -5 is outside 1-"},
+      {"zero limit", LevelText(R"(,"limit":0)"), "limit: 0 is outside 1-"},
+      {"extreme limit", LevelText(R"(,"limit":2147483647)"), "limit: 2147483647 is outside"},
+      {"extreme penalty", LevelText(R"(,"penalty":2147483647)"), "penalty: 2147483647 is outside"},
+      {"most negative penalty", LevelText(R"(,"penalty":-2147483648)"), "penalty: -2147483648 is outside"},
+      {"chance above 100", LevelText(R"(,"collectableChance":101)"), "collectableChance: 101 is outside 0-100"},
+      {"negative chance", LevelText(R"(,"collectableChance":-1)"), "collectableChance: -1 is outside 0-100"},
+      {"stars out of order", LevelText(R"(,"score1":300,"score2":200)"), "score2: 200 is below score1 300"},
+      {"negative star score", LevelText(R"(,"score1":-1)"), "score1: -1 is outside"},
+      {"extreme star score", LevelText(R"(,"score3":2147483647)"), "score3: 2147483647 is outside"},
+      {"extreme goal amount",
+       LevelText(R"(,"goals":[{"$type":"Brindle.Game.Common.CollectBlockGoal","blockType":"Block1","amount":2147483647}])"),
+       "goals[0].amount: 2147483647 is outside"},
+      {"negative goal score",
+       LevelText(R"(,"goals":[{"$type":"Brindle.Game.Common.ReachScoreGoal","score":-2147483648}])"),
+       "goals[0].score: -2147483648 is outside"},
+      {"board wider than a screen", LevelText(R"(,"width":100,"height":1,"tiles":)" + RandomTiles(100)),
+       "width: 100 is outside 1-16"},
+      {"board taller than a screen", LevelText(R"(,"width":1,"height":17,"tiles":)" + RandomTiles(17)),
+       "height: 17 is outside 1-16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseLevel(c.text, "Levels/7");
+      ADD_FAILURE() << "accepted";
+    } catch (const LevelFormatError& e) {
+      EXPECT_EQ(e.file(), "Levels/7");
+      EXPECT_NE(e.fault().find(c.fault), std::string::npos) << e.fault();
+    }
+  }
+  // The largest board a screen shows is accepted.
+  EXPECT_EQ(ParseLevel(LevelText(R"(,"width":16,"height":16,"tiles":)" + RandomTiles(256)), "Levels/7").width, 16);
+}
+
+TEST(GameConfigurationFormat, RejectsValuesTheBoardCannotUseNamingFileAndField) {
+  const std::string base = R"({"defaultZoomLevel":1.25,"timeToNextLife":1200,"maxLives":5)";
+  const std::vector<std::pair<std::string, const char*>> cases = {
+      {R"({"timeToNextLife":1200})", "defaultZoomLevel: 0 must be above 0"},
+      {base + R"(,"defaultZoomLevel":-1})", "defaultZoomLevel: -1 must be above 0"},
+      {base + R"(,"defaultZoomLevel":1e39})", "defaultZoomLevel: expected a number that fits a float"},
+      {base + R"(,"resolutionOverrides":[{"width":1,"height":1,"zoomLevel":0}]})",
+       "resolutionOverrides[0].zoomLevel: 0 must be above 0"},
+      {base + R"(,"defaultTileScore":2147483647})", "defaultTileScore: 2147483647 is outside"},
+      {base + R"(,"tileScoreOverrides":[{"$type":"Brindle.Game.Common.BlockScore","type":"Block1","score":-5}]})",
+       "tileScoreOverrides[0].score: -5 is outside"},
+      {base + R"(,"numExtraMoves":2147483647})", "numExtraMoves: 2147483647 is outside"},
+      {base + R"(,"boosterNeededMatches":{"Dynamite":0}})", "boosterNeededMatches.Dynamite: 0 is outside"},
+      {base + R"(,"ingameBoosterCost":{"Dynamite":-1}})", "ingameBoosterCost.Dynamite: -1 is outside"},
+      {base + R"(,"maxLives":1e400})", "not valid JSON"},
+  };
+  for (const auto& [text, fault] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      ParseGameConfiguration(text, "game_configuration");
+      ADD_FAILURE() << "accepted";
+    } catch (const LevelFormatError& e) {
+      EXPECT_EQ(e.file(), "game_configuration");
+      EXPECT_NE(e.fault().find(fault), std::string::npos) << e.fault();
+    }
+  }
+}
+
 TEST(LevelFormat, CommaListsCombineEnumerationValues) {
   // Block2 (1) | Block3 (2) is 3, Block4.
   const Level level = ParseLevel(
@@ -124,7 +203,7 @@ TEST(LevelFormat, CommaListsCombineEnumerationValues) {
 
 TEST(GameConfigurationFormat, DefaultsAndPartialMaps) {
   const GameConfiguration c = ParseGameConfiguration(
-      R"({"boosterNeededMatches":{"Dynamite":4},"defaultTileScore":10,
+      R"({"boosterNeededMatches":{"Dynamite":4},"defaultTileScore":10,"defaultZoomLevel":1,
           "tileScoreOverrides":[
             {"$type":"Brindle.Game.Common.BlockScore","type":"Block2","score":15},
             {"$type":"Brindle.Game.Common.BlockScore","type":"Block2","score":99},

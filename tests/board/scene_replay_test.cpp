@@ -12,7 +12,10 @@
 #include "board/level_format.h"
 #include "board/memory_preferences.h"
 #include "board/scene_replay.h"
+#include "engine/component.h"
 #include "engine/headless_host.h"
+#include "engine/host.h"
+#include "engine/node.h"
 #include "platform/platform.h"
 
 namespace jollop::board {
@@ -70,6 +73,35 @@ TEST_F(SceneReplayTest, SceneAndDriverAgreeOnShippedLevels) {
   }
 }
 
+// Reloads the board scene on the first press it sees, as a popup button that restarts the
+// level would.
+class ReloadOnFirstPress : public engine::Component {
+ protected:
+  void OnUpdate() override {
+    if (done_ || !host().input().pointerDown()) return;
+    done_ = true;
+    host().LoadScene("GameScene");
+  }
+
+ private:
+  bool done_ = false;
+};
+
+TEST_F(SceneReplayTest, SeedZeroIsRepeatableAndATapThatReloadsTheSceneIsFollowed) {
+  const std::string dir = JOLLOP_RESOURCE_DIR;
+  SceneReplay r{LoadJsonFile<Level>(ResourceFilePath(dir, "Levels/10")),
+                LoadJsonFile<GameConfiguration>(ResourceFilePath(dir, "game_configuration")), dir, 0, {{0, 0}, {3, 4}},
+                1.5};
+  EXPECT_EQ(ReplayOnScene(r), ReplayOnScene(r));  // no clock in the seed
+  const std::string afterReload = ReplayOnScene(r, [](engine::Host& host) {
+    engine::Node& reloader = host.CreateNode("reloader");
+    host.DontDestroyOnLoad(reloader);
+    reloader.AddComponent<ReloadOnFirstPress>();
+  });
+  EXPECT_NE(afterReload.find("\"cells\""), std::string::npos);
+  EXPECT_NE(afterReload, ReplayOnScene(r));  // the first tap's board was replaced
+}
+
 TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
   GameSceneSetup setup;
@@ -85,7 +117,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   h.StepSeconds(2.45);
   EXPECT_TRUE(scene->model().gameStarted);
   EXPECT_FALSE(scene->IsPopupOpen());
-  EXPECT_EQ(h.host().Find("GameCanvas/TopBar/LimitTitle")->GetComponent<engine::Text>()->text, "Moves");
+  EXPECT_EQ(h.host().Find("GameCanvas/Hud/TopBar/LimitTitle")->GetComponent<engine::Text>()->text, "Moves");
   const int limit = scene->model().currentLimit;
   // Tap every cell until one resolves a group: the move count drops and the score rises.
   const int cells = scene->model().CellCount();
@@ -95,7 +127,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   }
   EXPECT_EQ(scene->model().currentLimit, limit - 1);
   EXPECT_GT(scene->model().gameState.score, 0);
-  EXPECT_EQ(h.host().Find("GameCanvas/TopBar/ScoreText")->GetComponent<engine::Text>()->text,
+  EXPECT_EQ(h.host().Find("GameCanvas/Hud/TopBar/ScoreText")->GetComponent<engine::Text>()->text,
             std::to_string(scene->model().gameState.score));
 }
 
@@ -146,12 +178,9 @@ TEST_F(SceneReplayTest, WinOpensTheWinPopupWithStarsAndStoresProgress) {
   EXPECT_EQ(prefs.GetInt("next_level"), 2);
   EXPECT_GE(prefs.GetInt("level_stars_1"), 1);
   EXPECT_GT(prefs.GetInt("level_score_1"), 0);
-  // Next: a fade back to the level map.
-  h.host().RegisterScene("LevelScene", [](engine::Scene& s) { s.CreateRoot("LevelScene"); });
-  EXPECT_TRUE(h.ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
-  h.StepSeconds(1.5);
-  EXPECT_EQ(h.host().activeScene().name(), "LevelScene");
-  EXPECT_EQ(GameScene::Instance(), nullptr);
+  // The popup shows what was stored.
+  EXPECT_EQ(h.host().Find("GameCanvas/WinPopup/Panel/ScoreText")->GetComponent<engine::Text>()->text,
+            std::to_string(prefs.GetInt("level_score_1")));
 }
 
 }  // namespace
@@ -162,6 +191,7 @@ namespace {
 
 TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
+  prefs.SetInt("num_lives", 3);
   SelectedGameSetup() = SceneFor(1, 9, std::string(JOLLOP_TEST_DIR) + "/fixtures/one_move.json");
   RegisterGameScene(h.host());
   h.host().LoadScene("GameScene");
@@ -177,6 +207,7 @@ TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   EXPECT_EQ(scene->currentPopups.back()->name(), "LosePopup");
   EXPECT_TRUE(h.ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
   h.StepSeconds(0.3);
+  EXPECT_EQ(prefs.GetInt("num_lives"), 2);  // a replay after a loss costs a life
   EXPECT_FALSE(scene->model().gameStarted);  // rebuilt; the goals popup starts play again
   EXPECT_EQ(scene->model().gameState.score, 0);
   h.StepSeconds(2.6);

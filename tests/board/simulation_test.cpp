@@ -121,6 +121,12 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
   EXPECT_NE(RunSim("replay " + bad.string() + " " + config + " --seed 1").first, 0);
   EXPECT_NE(RunSim("replay " + level + " " + config + " --seed 1 --tap 9,0").first, 0);
   EXPECT_NE(RunSim("play " + level + " --seed 1").first, 0);  // --runs missing
+  // Values out of range are command-line errors, not wrapped or allocated.
+  for (const char* args : {" --seed 1 --runs 0", " --seed 1 --runs -3", " --seed 1 --runs 100000000000",
+                           " --seed -1 --runs 1"})
+    EXPECT_EQ(RunSim("play " + level + " " + config + args).first, 2) << args;
+  for (const char* args : {" --seed 1 --tap 4294967296,0", " --seed 1 --tap -1,0", " --seed 1 --tap 0,99999999999"})
+    EXPECT_EQ(RunSim("replay " + level + " " + config + args).first, 2) << args;
   std::filesystem::remove(bad);
 }
 

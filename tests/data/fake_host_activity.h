@@ -1,5 +1,5 @@
 #pragma once
-// A host activity that records the toasts and links it is asked to show.
+// A host activity that records the toasts and links it is asked to show, and quits.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,7 @@ class FakeHostActivity final : public platform::HostActivity {
  public:
   void ShowToast(std::string_view message) override { toasts.emplace_back(message); }
   void OpenUrl(std::string_view url) override { urls.emplace_back(url); }
-  void Quit() override {}
+  void Quit() override { ++quits; }
   std::string DeviceUniqueId() override { return "device-1"; }
   std::string SystemLanguage() override { return "English"; }
   std::string PackageId() override { return "com.jollop.game"; }
@@ -20,6 +20,7 @@ class FakeHostActivity final : public platform::HostActivity {
 
   std::vector<std::string> toasts;
   std::vector<std::string> urls;
+  int quits = 0;
 };
 
 }  // namespace jollop::testing

@@ -125,6 +125,50 @@ TEST_F(Pools, KitPoolFillsOnStartCreatesOnDemandAndResets) {
   EXPECT_FALSE(a.activeSelf());
 }
 
+TEST_F(Pools, IdleObjectsDestroyedBehindThePoolsBackAreNeverTouched) {
+  // Framework pool: the top idle object is destroyed; the take finds it gone and says so.
+  auto& rm = ResourceManager::Instance();
+  rm.InitPool("Gem", 2, PoolInflationType::INCREMENT, {}, &MakeTemplate("Gem"));
+  Pool* gems = rm.FindPool("Gem");
+  ASSERT_EQ(gems->idleCount(), 3u);
+  engine::Node* top = gems->RootObj()->child(gems->RootObj()->childCount() - 1);
+  h.host().Destroy(*top);
+  h.StepFrame();  // freed now
+  EXPECT_EQ(rm.GetObjectFromPool("Gem"), nullptr);
+  engine::Node* next = rm.GetObjectFromPool("Gem");  // grows from a live idle object
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(h.host().IsAlive(next));
+  // Kit pool: a destroyed idle object is skipped; the take returns a live one.
+  engine::Node& holder = h.host().CreateNode("TilePool");
+  auto& kit = holder.AddComponent<ObjectPool>();
+  kit.templateNode = &MakeTemplate("Tile");
+  kit.initialSize = 2;
+  h.StepFrame();
+  h.host().Destroy(*holder.child(1));
+  h.StepFrame();
+  engine::Node& taken = kit.GetObject();
+  EXPECT_TRUE(h.host().IsAlive(&taken));
+  EXPECT_TRUE(taken.activeSelf());
+}
+
+TEST_F(Pools, GrowthCopiesTheTopIdleObjectNotTheTemplate) {
+  auto& rm = ResourceManager::Instance();
+  engine::Node& t = MakeTemplate("Star");
+  rm.InitPool("Star", 1, PoolInflationType::INCREMENT, {}, &t);
+  Pool* stars = rm.FindPool("Star");
+  ASSERT_EQ(stars->idleCount(), 2u);
+  engine::Node* taken = rm.GetObjectFromPool("Star");  // one idle left: the next take grows first
+  // What the pool's objects became since the template was copied: the copies follow it.
+  engine::Node* root = stars->RootObj();
+  for (std::size_t i = 0; i < root->childCount(); ++i)
+    if (root->child(i) != taken) root->child(i)->CreateChild("glow");
+  t.CreateChild("template-only");
+  engine::Node* grown = rm.GetObjectFromPool("Star");
+  ASSERT_NE(grown, nullptr);
+  EXPECT_NE(grown->Find("glow"), nullptr);
+  EXPECT_EQ(grown->Find("template-only"), nullptr);
+}
+
 TEST_F(Pools, AutoKillReturnsAfterItsTime) {
   engine::Node& t = MakeTemplate("Score");
   t.AddComponent<AutoKillPooled>().time = 0.3f;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,39 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
   for (const auto& args : bad) {
     const ParsedOptions r = parse(args);
     EXPECT_EQ(r.status, ParsedOptions::Status::Error) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_FALSE(r.message.empty());
+  }
+}
+
+TEST(GameOptionsParser, ReadsTheStandInServiceFlags) {
+  auto parse = [](std::vector<const char*> args) {
+    args.insert(args.begin(), "jollop");
+    return ParseGameOptions(static_cast<int>(args.size()), args.data());
+  };
+  const struct {
+    std::vector<const char*> args;
+    std::optional<double> fill, latency;
+    const char* attribution;
+  } good[] = {
+      {{"--ads", "fill=0.8,latency=1.5"}, 0.8, 1.5, ""},
+      {{"--ads", "latency=0"}, std::nullopt, 0.0, ""},
+      {{"--ads", "fill=0", "--attribution", "unity_paid"}, 0.0, std::nullopt, "unity_paid"},
+      {{}, std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : good) {
+    const ParsedOptions r = parse(c.args);
+    ASSERT_EQ(r.status, ParsedOptions::Status::Run) << r.message;
+    EXPECT_EQ(r.options.adsFill, c.fill);
+    EXPECT_EQ(r.options.adsLatency, c.latency);
+    EXPECT_EQ(r.options.attribution, c.attribution);
+  }
+  const std::vector<std::vector<const char*>> bad = {
+      {"--ads"}, {"--ads", ""}, {"--ads", "fill=1.2"}, {"--ads", "fill=-0.1"}, {"--ads", "latency=x"},
+      {"--ads", "speed=2"}, {"--ads", "fill=0.5,fill=0.6"}, {"--ads", "fill"}, {"--attribution"},
+  };
+  for (const auto& args : bad) {
+    const ParsedOptions r = parse(args);
+    EXPECT_EQ(r.status, ParsedOptions::Status::Error) << (args.size() > 1 ? args[1] : args[0]);
     EXPECT_FALSE(r.message.empty());
   }
 }

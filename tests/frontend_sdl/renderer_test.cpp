@@ -10,13 +10,15 @@
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/sdl_renderer.h"
-#include "frontend/sdl/host/sprite_motion.h"
+#include "frontend/effects/sprite_motion.h"
 #include "frontend/sdl/host/texture_cache.h"
 #include "pixels.h"
 
 namespace jollop::frontend {
 namespace {
 
+using effects::MotionFor;
+using effects::SpriteMotion;
 using engine::DrawItem;
 using engine::DrawList;
 using testing::MeanAround;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,32 @@ TEST_F(SimAdNetworkTest, LoadsSucceedOrFailAfterTheirDelay) {
   ads_.Tick(1.0);
   EXPECT_FALSE(ads_.IsRewardedAdReady("r1"));
   EXPECT_EQ(log_.Take(), Lines{"r.loadFailed r1"});
+}
+
+TEST(SimAdNetworkFill, ShareOfLoadsThatFillFollowsTheFillRate) {
+  constexpr int kLoads = 2000;
+  for (double rate : {0.0, 0.8, 1.0}) {
+    SCOPED_TRACE("fill rate " + std::to_string(rate));
+    SimAdNetwork ads(SimAdNetwork::Options{.initDelaySeconds = 0, .loadDelaySeconds = 0.5, .fillRate = rate, .seed = 7});
+    int filled = 0, failed = 0;
+    RewardedEvents events;
+    events.loaded = [&filled](const AdUnitId&) { ++filled; };
+    events.loadFailed = [&failed](const AdUnitId&, const AdError& e) {
+      EXPECT_EQ(e.code, 204);
+      ++failed;
+    };
+    ads.SetRewardedEvents(events);
+    ads.Initialize("key", [] {});
+    ads.Tick(0);
+    for (int i = 0; i < kLoads; ++i) {
+      ads.LoadRewardedAd("r" + std::to_string(i));
+      ads.Tick(0.5);
+    }
+    ads.Tick(0);
+    EXPECT_EQ(filled + failed, kLoads);
+    const double bound = 5 * std::sqrt(kLoads * rate * (1 - rate));
+    EXPECT_NEAR(filled, kLoads * rate, bound);
+  }
 }
 
 TEST_F(SimAdNetworkTest, FrameStepsThatAddUpToTheDelayFinishALoad) {

@@ -130,8 +130,8 @@ TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
   board::GreedyBot bot(3);
   ASSERT_TRUE(PlayUntil(bot, "WinPopup"));
   h().StepSeconds(1);
-  ASSERT_TRUE(h().ClickPath("GameCanvas/WinPopup/Panel/NextButton"));
-  h().StepSeconds(1.5);
+  ASSERT_TRUE(h().ClickPath("GameCanvas/WinPopup/Panel/CollectButton"));
+  h().StepSeconds(3);  // the coins fly into the bar, then the fade to the map
   ASSERT_EQ(Scene(), "LevelScene");
   EXPECT_TRUE(PuzzleMatchManager::instance->unlockedNextLevel);
   ASSERT_NE(Button(2), nullptr);

@@ -5,6 +5,7 @@
 #include "engine/routine_scheduler.h"
 #include "services/ads/button_ads.h"
 #include "services/plugin_manager.h"
+#include "services/stand_ins/advert_view.h"
 #include "services_world.h"
 
 namespace jollop::services {
@@ -154,6 +155,46 @@ TEST_F(ButtonAdsWorld, OnlyTheLatestStartedVideoIsPaid) {
   h().StepSeconds(17);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
+}
+
+}  // namespace
+}  // namespace jollop::services
+
+namespace jollop::services {
+namespace {
+
+// The advert the player sees: over the game while a video shows, with its countdown; the
+// close button ends it early through the real touch routing, which forfeits the reward.
+TEST_F(ButtonAdsWorld, AdvertCoversTheGameWithItsCountdownAndCloseButton) {
+  Launch();
+  h().StepSeconds(2);
+  int rewards = 0;
+  MakeButton(&rewards);
+  h().StepFrame();
+  ASSERT_TRUE(h().ClickPath("Panel/Video"));
+  h().StepFrames(2);
+  engine::Node* advert = h().host().Find(AdvertView::kAdvertName);
+  ASSERT_NE(advert, nullptr);
+  EXPECT_TRUE(advert->activeSelf());
+  auto countdown = [&] { return advert->Find("Countdown")->GetComponent<engine::Text>()->text; };
+  EXPECT_EQ(countdown(), "Reward in 16");
+  h().StepSeconds(5);
+  EXPECT_EQ(countdown(), "Reward in 11");
+  EXPECT_FALSE(h().ClickPath("Panel/Video")) << "the advert swallows touches meant for the game";
+  ASSERT_TRUE(h().ClickPath(std::string(AdvertView::kAdvertName) + "/Close"));
+  h().StepFrames(2);
+  EXPECT_FALSE(standIns().ads()->IsShowing());
+  EXPECT_FALSE(advert->activeSelf());
+  h().StepSeconds(15);
+  EXPECT_EQ(rewards, 0);
+}
+
+TEST(AdvertView, CountdownRoundsUpToWholeSeconds) {
+  const struct {
+    double remaining;
+    int shown;
+  } cases[] = {{16, 16}, {15.2, 16}, {15.0000001, 15}, {0.01, 1}, {0, 0}, {-0.5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(AdvertView::SecondsLeft(c.remaining), c.shown) << c.remaining;
 }
 
 }  // namespace

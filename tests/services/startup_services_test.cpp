@@ -9,6 +9,7 @@
 #include "platform/sim/recording_game_services.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
+#include "services/stand_ins/leaderboard_view.h"
 #include "services_world.h"
 
 namespace jollop::services {
@@ -94,6 +95,46 @@ TEST_F(ServicesWorld, MissingOutsideServicesAreLoggedAndTheGameGoesOn) {
   framework::AudioManager::Instance()->Vibrate(framework::VibrateLevel::Heavy);
   h().StepSeconds(5);  // frames keep running
   EXPECT_TRUE(data::OrraGameFramework::Instance().finished());
+}
+
+}  // namespace
+}  // namespace jollop::services
+
+namespace jollop::services {
+namespace {
+
+TEST_F(ServicesWorld, LeaderboardKeepsTheBestLevelOnDiskAndShowsItOnItsScreen) {
+  StandInOptions options;
+  options.leaderboardFile = dir / "leaderboard.json";
+  auto row = [this](const char* part) {
+    return h().host().Find(std::string(LeaderboardView::kName) + "/Panel/Row/" + part)->GetComponent<engine::Text>()->text;
+  };
+  Launch(options);
+  h().StepSeconds(1);
+  for (int level : {7, 5}) PluginManager::Instance().SubmitScore(level);
+  h().StepFrames(2);
+  PluginManager::Instance().ShowLeaderBoard();
+  h().StepFrames(2);
+  auto* view = standIns().node().GetComponent<LeaderboardView>();
+  ASSERT_TRUE(view->shown());
+  EXPECT_EQ(row("Player"), "You");
+  EXPECT_EQ(row("Score"), "Level 7");
+  ASSERT_TRUE(h().ClickPath(std::string(LeaderboardView::kName) + "/Panel/Close"));
+  EXPECT_FALSE(view->shown());
+
+  Launch(options);  // a later run reads the same file
+  h().StepSeconds(1);
+  PluginManager::Instance().ShowLeaderBoard();
+  h().StepFrames(2);
+  EXPECT_EQ(row("Score"), "Level 7");
+
+  options.signInSucceeds = false;
+  Launch(options);
+  h().StepSeconds(1);
+  PluginManager::Instance().ShowLeaderBoard();
+  h().StepFrames(2);
+  EXPECT_EQ(h().host().Find(std::string(LeaderboardView::kName) + "/Panel/Message")->GetComponent<engine::Text>()->text,
+            "Not signed in");
 }
 
 }  // namespace

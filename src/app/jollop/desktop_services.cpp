@@ -15,7 +15,8 @@ struct DesktopServices::Stores {
   std::unique_ptr<platform::desktop::CurlWebClient> web;
 };
 
-DesktopServices::DesktopServices(const std::string& dataDir, const std::string& appVersion)
+DesktopServices::DesktopServices(const std::string& dataDir, const std::string& appVersion,
+                                 const std::string& serverCaBundle)
     : stores_(std::make_unique<Stores>()), previous_(platform::Current()) {
   platform::Services s = previous_;
   // A store that cannot be opened is logged; the game runs without it rather than not at all.
@@ -31,7 +32,7 @@ DesktopServices::DesktopServices(const std::string& dataDir, const std::string& 
   } catch (const std::exception& e) {
     platform::LogError(std::string("Preferences unavailable: ") + e.what());
   }
-  stores_->web = std::make_unique<platform::desktop::CurlWebClient>();
+  stores_->web = std::make_unique<platform::desktop::CurlWebClient>(serverCaBundle);
   s.web = stores_->web.get();
   activity_ = std::make_unique<platform::desktop::DesktopHostActivity>(kPackageId, appVersion, kProductName, dataDir);
   s.host = activity_.get();

@@ -16,7 +16,8 @@ inline constexpr const char* kProductName = "Jollop";
 
 class DesktopServices {
  public:
-  DesktopServices(const std::string& dataDir, const std::string& appVersion);
+  // `serverCaBundle`: extra PEM certificates the web client trusts besides the system's.
+  DesktopServices(const std::string& dataDir, const std::string& appVersion, const std::string& serverCaBundle = "");
   ~DesktopServices();
   DesktopServices(const DesktopServices&) = delete;
   DesktopServices& operator=(const DesktopServices&) = delete;

@@ -25,6 +25,43 @@ bool ParseSeconds(std::string_view s, double& out) {
   return end == copy.c_str() + copy.size() && std::isfinite(out);
 }
 
+// "fill=0.8,latency=1.5": each key at most once, fill 0..1, latency 0..600 seconds.
+bool ParseAdsSpec(std::string_view spec, GameOptions& o, std::string& error) {
+  if (spec.empty()) {
+    error = "--ads needs fill=F and/or latency=S";
+    return false;
+  }
+  while (!spec.empty()) {
+    const auto comma = spec.find(',');
+    const std::string_view item = spec.substr(0, comma);
+    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    const auto eq = item.find('=');
+    const std::string_view key = item.substr(0, eq);
+    double value = 0;
+    if (eq == std::string_view::npos || !ParseSeconds(item.substr(eq + 1), value)) {
+      error = "--ads takes key=number pairs such as fill=0.8,latency=1.5, not '" + std::string(item) + "'";
+      return false;
+    }
+    std::optional<double>* target = key == "fill" ? &o.adsFill : key == "latency" ? &o.adsLatency : nullptr;
+    if (!target) {
+      error = "--ads knows fill and latency, not '" + std::string(key) + "'";
+      return false;
+    }
+    if (target->has_value()) {
+      error = "--ads gives " + std::string(key) + " twice";
+      return false;
+    }
+    const double max = key == "fill" ? 1.0 : 600.0;
+    if (value < 0 || value > max) {
+      error = "--ads " + std::string(key) + " must be from 0 to " + (key == "fill" ? "1" : "600") + ", not '" +
+              std::string(item.substr(eq + 1)) + "'";
+      return false;
+    }
+    *target = value;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LanguageNameOfCode(std::string_view code) {
@@ -50,9 +87,17 @@ std::string GameUsage() {
          "  --lang CODE          show the texts in one language: EN, CN, FR, GE, IT, RU,\n"
          "                       SP, PT, TA or TK (default: the system language)\n"
          "  --fps                show the frames per second\n"
+         "  --server URL         talk to the game server at URL (https://HOST:PORT)\n"
+         "  --server-ca FILE     also trust the PEM certificates in FILE, for example a\n"
+         "                       development server's self-signed certificate\n"
          "  --width W            window width in pixels (default 540)\n"
          "  --height H           window height in pixels (default 960)\n"
          "  --mute               play no sound\n"
+         "  --ads fill=F,latency=S\n"
+         "                       the stand-in ad network: share of ad loads that fill (0..1)\n"
+         "                       and seconds a load takes (default: the settings asset's)\n"
+         "  --attribution NAME   the install network the stand-in attribution reports\n"
+         "                       (default FREE, an organic install; any other shows cash)\n"
          "  --data-dir DIR       keep the player's save data in DIR\n"
          "                       (default $XDG_DATA_HOME/jollop or ~/.local/share/jollop)\n"
          "  --screenshot FILE    render offscreen (no display needed) and write the last\n"
@@ -95,6 +140,12 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
       return r;
     } else if (arg == "--mute") {
       o.mute = true;
+    } else if (arg == "--server") {
+      if (!value(v) || v.empty()) return fail("--server needs an address such as https://localhost:8443");
+      o.serverHost = std::string(v);
+    } else if (arg == "--server-ca") {
+      if (!value(v) || v.empty()) return fail("--server-ca needs a PEM certificate file");
+      o.serverCa = std::string(v);
     } else if (arg == "--fps") {
       o.fps = true;
     } else if (arg == "--level") {
@@ -118,6 +169,13 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
       if (!ParseInt(v, px) || px < 64 || px > 8192)
         return fail(std::string(arg) + " must be a whole number of pixels from 64 to 8192, not '" + std::string(v) + "'");
       (arg == "--width" ? o.width : o.height) = px;
+    } else if (arg == "--ads") {
+      std::string error;
+      if (!value(v)) return fail("--ads needs fill=F and/or latency=S");
+      if (!ParseAdsSpec(v, o, error)) return fail(error);
+    } else if (arg == "--attribution") {
+      if (!value(v) || v.empty()) return fail("--attribution needs a network name");
+      o.attribution = std::string(v);
     } else if (arg == "--data-dir") {
       if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
       o.dataDir = std::string(v);

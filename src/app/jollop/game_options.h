@@ -1,5 +1,6 @@
 #pragma once
 // The options of the `jollop` executable, read from its command line.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,15 @@ struct GameOptions {
   std::string scene;             // --scene NAME: the scene start-up leads to (default HomeScene)
   std::string language;          // --lang CODE: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK
   bool fps = false;              // --fps: the frames-per-second overlay
+  std::string serverHost;        // --server URL: the game server to talk to
+  std::string serverCa;          // --server-ca PEM: extra certificates to trust (a dev server's)
   int width = 540;               // --width W, --height H: window size (window units)
   int height = 960;
   bool mute = false;             // --mute: no sound at all
+  // --ads fill=F,latency=S: the stand-in ad network's share of loads that fill (0..1) and its
+  // load time in seconds; either may be left out. Unset: the settings asset's values.
+  std::optional<double> adsFill, adsLatency;
+  std::string attribution;       // --attribution NAME: the install network ("FREE": organic)
   std::string dataDir;           // --data-dir DIR: the player's save data (preferences, profile)
   std::string resourceDir;       // the shipped data folder in use (found at start, not a flag)
   // --screenshot FILE --after SECONDS [--tap X,Y ...]: render offscreen and write a PNG.

@@ -5,13 +5,18 @@
 #include "board/game_scene_setup.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "framework/widgets/text_fit.h"
+#include "server/cashout/paypal_popup.h"
+#include "server/server_controller.h"
 #include "services/service_startup.h"
+#include "platform/sim/recording_haptics.h"
+#include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::app {
 namespace {
@@ -31,11 +36,44 @@ void AddFpsOverlay(engine::Host& host) {
   overlay.AddComponent<framework::ShowFPS>().label = &text;
 }
 
+// The settings asset's stand-in settings, with the command line's over them; what the
+// stand-ins keep goes beside the player's saves.
+services::StandInOptions StandInsFor(const GameOptions& options) {
+  services::StandInOptions standIns = services::StandInOptions::FromSettingsAsset();
+  if (options.adsFill) standIns.ads.fillRate = *options.adsFill;
+  if (options.adsLatency) standIns.ads.loadDelaySeconds = *options.adsLatency;
+  if (!options.attribution.empty()) standIns.attributionNetwork = options.attribution;
+  if (!options.dataDir.empty()) {
+    standIns.attributionEventFile = options.dataDir + "/attribution_events.jsonl";
+    standIns.leaderboardFile = options.dataDir + "/leaderboard.json";
+  }
+  return standIns;
+}
+
 }  // namespace
+
+float TakeVibrationShake(const engine::Host& host) {
+  services::StandInSdks* standIns = services::StandInSdks::Instance();
+  platform::sim::RecordingHaptics* haptics = standIns ? standIns->haptics() : nullptr;
+  if (!haptics || haptics->Calls().empty()) return 0;
+  // In reference pixels of the 1080-wide layout, scaled to the screen.
+  float reference = 0;
+  for (platform::sim::HapticCall call : haptics->Calls()) {
+    const float strength = call == platform::sim::HapticCall::Selection ? 8.0f
+                           : call == platform::sim::HapticCall::Default ? 16.0f
+                                                                         : 28.0f;
+    if (strength > reference) reference = strength;
+  }
+  haptics->Clear();
+  return reference * static_cast<float>(host.screenWidth()) / 1080.0f;
+}
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
+  services::StandInSdks::Configure(StandInsFor(options));
+  server::RegisterNetworkServices();
+  progress::RateManager::RegisterService();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);
@@ -43,6 +81,7 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   }
   host.RegisterScene("StartScene", [next](engine::Scene& scene) { data::BuildStartScene(scene, next); });
   progress::RegisterGameScreens(host);
+  server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;
   if (options.fps) AddFpsOverlay(host);
   host.LoadScene("StartScene");

@@ -9,4 +9,8 @@ namespace jollop::app {
 
 void SetUpGame(engine::Host& host, const GameOptions& options);
 
+// How hard the game vibrated since the last call, as a shake of that many screen pixels
+// (0: not at all): the stand-in haptics' calls, strongest first, then forgotten.
+float TakeVibrationShake(const engine::Host& host);
+
 }  // namespace jollop::app

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/frame_loop.h"
+#include "frontend/sdl/host/screen_shake.h"
 #include "frontend/sdl/host/sdl_audio.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/log.h"
@@ -46,12 +48,14 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The host activity's toasts go on screen; its quit ends the loop.
+// The host activity's toasts go on screen; its quit ends the loop; vibration shakes the
+// picture.
 jollop::frontend::FrameHook Bridge(jollop::app::DesktopServices& services, jollop::engine::Host& host,
-                                   jollop::frontend::SdlRenderer& renderer) {
-  return [&services, &host, &renderer] {
+                                   jollop::frontend::SdlRenderer& renderer, jollop::frontend::ScreenShake& shake) {
+  return [&services, &host, &renderer, &shake] {
     for (std::string& toast : services.activity().DrainToasts()) renderer.ShowToast(std::move(toast));
     if (services.activity().QuitRequested()) host.quitRequested = true;
+    if (const float pixels = jollop::app::TakeVibrationShake(host); pixels > 0) shake.Kick(pixels);
   };
 }
 
@@ -60,14 +64,15 @@ int RunScreenshot(GameOptions& options, jollop::app::DesktopServices& services) 
   auto target = jollop::frontend::OffscreenTarget::Create(options.width, options.height, &error);
   if (!target) return Fail(error);
   jollop::frontend::SdlRenderer renderer(target->renderer());
+  jollop::frontend::ScreenShake shake(renderer);
   jollop::engine::Host host({options.width, options.height, options.resourceDir});
-  host.renderer = &renderer;
+  host.renderer = &shake;
   jollop::app::SetUpGame(host, options);
   jollop::frontend::ScreenshotPlan plan;
   plan.path = options.screenshotPath;
   plan.seconds = options.screenshotAfter;
   for (const auto& t : options.taps) plan.taps.push_back({t.x, t.y});
-  const bool ok = jollop::frontend::RunScreenshot(host, *target, plan, &error, Bridge(services, host, renderer));
+  const bool ok = jollop::frontend::RunScreenshot(host, *target, plan, &error, Bridge(services, host, renderer, shake));
   host.renderer = nullptr;
   if (!ok) return Fail(error);
   jollop::platform::LogInfo("Screenshot written to " + options.screenshotPath);
@@ -90,16 +95,17 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
       int w = 0, h = 0;
       window->DrawableSize(w, h);
       jollop::frontend::SdlRenderer renderer(window->renderer());
+      jollop::frontend::ScreenShake shake(renderer);
       jollop::frontend::SdlAudio::Options audioOptions;
       audioOptions.mute = options.mute;
       jollop::frontend::SdlAudio audio(audioOptions);
       // The host's screen is the drawable, so the canvas scaler fits the reference layout
       // to the pixels really shown.
       jollop::engine::Host host({w, h, options.resourceDir});
-      host.renderer = &renderer;
+      host.renderer = &shake;
       host.audio = &audio;
       jollop::app::SetUpGame(host, options);
-      jollop::frontend::RunWindow(host, *window, Bridge(services, host, renderer));
+      jollop::frontend::RunWindow(host, *window, Bridge(services, host, renderer, shake));
       host.audio = nullptr;
       host.renderer = nullptr;
     }
@@ -124,7 +130,11 @@ int main(int argc, char** argv) {
   options.resourceDir = FindResourceDir();
   if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
   if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
-  jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION);
+  // The server clock and the network manager both read the host from the environment.
+  if (!options.serverHost.empty()) setenv("JOLLOP_SERVER_HOST", options.serverHost.c_str(), 1);
+  std::string serverCa = options.serverCa;
+  if (const char* ca = std::getenv("JOLLOP_SERVER_CA"); serverCa.empty() && ca) serverCa = ca;
+  jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION, serverCa);
   if (!options.language.empty()) services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
   return options.screenshot() ? RunScreenshot(options, services) : RunWindowed(options, services);
 }

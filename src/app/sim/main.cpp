@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,13 +42,16 @@ struct Args {
   std::vector<std::pair<int, int>> taps;
 };
 
-long long ParseNumber(const std::string& text, const std::string& what) {
+long long ParseNumber(const std::string& text, const std::string& what, long long low, long long high) {
   long long value = 0;
   const auto* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, value);
-  if (r.ec != std::errc() || r.ptr != end) throw UsageError{what + " must be a number, got \"" + text + "\""};
+  if (r.ec != std::errc() || r.ptr != end || value < low || value > high)
+    throw UsageError{fmt::format("{} must be a whole number from {} to {}, got \"{}\"", what, low, high, text)};
   return value;
 }
+
+constexpr long long kMaxRuns = 1'000'000;
 
 Args ParseArgs(int argc, char** argv) {
   Args a;
@@ -64,9 +68,9 @@ Args ParseArgs(int argc, char** argv) {
     if (arg == "--config") {
       a.config = value();
     } else if (arg == "--runs") {
-      a.runs = ParseNumber(value(), "--runs");
+      a.runs = ParseNumber(value(), "--runs", 1, kMaxRuns);
     } else if (arg == "--seed") {
-      const long long s = ParseNumber(value(), "--seed");
+      const long long s = ParseNumber(value(), "--seed", 0, std::numeric_limits<long long>::max());
       a.seed = static_cast<std::uint64_t>(s);
     } else if (arg == "--bot") {
       a.bot = value();
@@ -76,8 +80,9 @@ Args ParseArgs(int argc, char** argv) {
       const std::string v = value();
       const auto comma = v.find(',');
       if (comma == std::string::npos) throw UsageError{"--tap needs X,Y, got \"" + v + "\""};
-      a.taps.emplace_back(static_cast<int>(ParseNumber(v.substr(0, comma), "--tap X")),
-                          static_cast<int>(ParseNumber(v.substr(comma + 1), "--tap Y")));
+      constexpr long long kLast = FileBounds::kMaxBoardSide - 1;
+      a.taps.emplace_back(static_cast<int>(ParseNumber(v.substr(0, comma), "--tap X", 0, kLast)),
+                          static_cast<int>(ParseNumber(v.substr(comma + 1), "--tap Y", 0, kLast)));
     } else if (arg.rfind("--", 0) == 0) {
       throw UsageError{"unknown option " + arg};
     } else {

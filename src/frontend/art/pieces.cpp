@@ -304,7 +304,7 @@ void DrawIceCube(Canvas& canvas) {
 void DrawEmpty(Canvas& canvas) {
   // A recessed slot: dark, with an inner shadow along its top edge.
   const Shape slot = RoundedBox(kCentre, {0.46F, 0.46F}, 0.1F);
-  canvas.Fill(slot, Hex(0x1E1638, 0.55F));
+  canvas.Fill(slot, Hex(0x1E1638));  // opaque: nothing behind the board shows through a hole
   canvas.Fill(Subtract(slot, Translate(slot, {0.0F, 0.06F})), Hex(0x0C0820, 0.45F), canvas.Pixel() * 4.0F);
   canvas.Fill(Outline(slot, 0.006F), Hex(0xFFFFFF, 0.08F));
 }

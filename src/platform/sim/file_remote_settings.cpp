@@ -11,6 +11,27 @@
 
 namespace jollop::platform::sim {
 
+bool ParseIntegerSettings(std::string_view text, IntegerSettings& out, std::string* reason) {
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) {
+    if (reason) *reason = "is not a JSON object";
+    return false;
+  }
+  out.clear();
+  for (const auto& [key, value] : json.items()) {
+    // Only whole numbers that fit a 32-bit integer are settings; others are ignored.
+    if (value.is_number_unsigned()) {
+      const auto wide = value.get<unsigned long long>();
+      if (wide <= static_cast<unsigned long long>(std::numeric_limits<int>::max())) out[key] = static_cast<int>(wide);
+    } else if (value.is_number_integer()) {
+      const auto wide = value.get<long long>();
+      if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
+        out[key] = static_cast<int>(wide);
+    }
+  }
+  return true;
+}
+
 FileRemoteSettings::FileRemoteSettings(std::string jsonPath, double fetchDelaySeconds)
     : path_(std::move(jsonPath)), delay_(fetchDelaySeconds) {}
 
@@ -34,31 +55,19 @@ void FileRemoteSettings::Complete() {
   pending_ = false;
   bool updated = false;
   int response = 0;
-  std::map<std::string, int, std::less<>> fresh;
+  IntegerSettings fresh;
   std::ifstream in(path_);
   if (!in) {
     LogWarning("remote settings: cannot read " + path_);
   } else {
     std::stringstream text;
     text << in.rdbuf();
-    const auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object()) {
-      LogWarning("remote settings: " + path_ + " is not a JSON object");
-    } else {
-      for (const auto& [key, value] : json.items()) {
-        // Only whole numbers that fit a 32-bit integer are settings; others are ignored.
-        if (value.is_number_integer()) {
-          const auto wide = value.get<long long>();
-          if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
-            fresh[key] = static_cast<int>(wide);
-        } else if (value.is_number_unsigned()) {
-          const auto wide = value.get<unsigned long long>();
-          if (wide <= static_cast<unsigned long long>(std::numeric_limits<int>::max()))
-            fresh[key] = static_cast<int>(wide);
-        }
-      }
+    std::string reason;
+    if (ParseIntegerSettings(text.str(), fresh, &reason)) {
       updated = true;
       response = 200;
+    } else {
+      LogWarning("remote settings: " + path_ + " " + reason);
     }
   }
   const bool changed = updated && fresh != values_;

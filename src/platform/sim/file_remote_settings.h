@@ -11,6 +11,12 @@
 
 namespace jollop::platform::sim {
 
+using IntegerSettings = std::map<std::string, int, std::less<>>;
+
+// The integer members of a JSON object (whole numbers that fit 32 bits; others are left
+// out). False, with the reason, when the text is not a JSON object.
+bool ParseIntegerSettings(std::string_view text, IntegerSettings& out, std::string* reason);
+
 class FileRemoteSettings final : public RemoteSettings {
  public:
   explicit FileRemoteSettings(std::string jsonPath, double fetchDelaySeconds = 0);
@@ -30,7 +36,7 @@ class FileRemoteSettings final : public RemoteSettings {
   double delay_;
   double remaining_ = 0;
   bool pending_ = false;
-  std::map<std::string, int, std::less<>> values_;
+  IntegerSettings values_;
   std::vector<RemoteSettingsCompleted> handlers_;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 // Game services that record what the game asked for. Sign-in and score-report results
 // are delivered by Tick(), like the callbacks of a real SDK that arrive a frame later.
+// With a leaderboard file, each leaderboard's best accepted score is kept on disk across
+// runs, as the service's own leaderboard would keep it.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +34,10 @@ class RecordingGameServices final : public GameServices {
   int SignInAttempts() const { return signInAttempts_; }
   const std::vector<ScoreReport>& ScoreReports() const { return reports_; }
   const std::vector<std::string>& LeaderboardsShown() const { return leaderboardsShown_; }
+  // Reads the best scores kept in `path` (a missing file is an empty leaderboard) and keeps
+  // every later best there.
+  void SetLeaderboardFile(std::string path);
+  std::optional<std::int64_t> BestScore(std::string_view leaderboardId) const;
 
   void Initialize(const GameServicesConfig& config) override { config_ = config; }
   void SignIn(std::function<void(bool success)> done) override;
@@ -48,6 +55,10 @@ class RecordingGameServices final : public GameServices {
   std::vector<ScoreReport> reports_;
   std::vector<std::string> leaderboardsShown_;
   std::vector<std::function<void()>> results_;
+  std::string leaderboardFile_;
+  std::map<std::string, std::int64_t, std::less<>> best_;
+
+  void SaveLeaderboard() const;
 };
 
 }  // namespace jollop::platform::sim

@@ -14,6 +14,8 @@
 #include "progress/screens/home_scene.h"
 #include "progress/screens/screen_notices.h"
 #include "progress/screens/level_scene.h"
+#include "progress/settings/settings_popup.h"
+#include "progress/signin/sign_in_popup.h"
 
 namespace jollop::progress {
 namespace {
@@ -46,6 +48,9 @@ void RegisterScreenPopups(engine::Resources& res) {
 void RegisterGameScreens(engine::Host& host) {
   RegisterScreenPopups(host.resources());
   RegisterBoardPopups(host.resources());
+  // After the board's: the leave-the-level confirmation here is the full one.
+  RegisterSettingsPopups(host.resources());
+  RegisterSignInPopup(host.resources());
   host.RegisterScene(kHomeScene, [](engine::Scene& scene) { BuildHomeScene(scene); });
   host.RegisterScene(kLevelScene, [](engine::Scene& scene) { BuildLevelScene(scene); });
   host.RegisterScene(kGameScene, [](engine::Scene& scene) { BuildBoardScene(scene); });

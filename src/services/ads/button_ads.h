@@ -3,6 +3,7 @@
 // (or waits for one, counting the seconds on its "notice" child) and pays the popup's reward
 // only when the video ran long enough on the device clock.
 #include <functional>
+#include <string>
 
 #include "engine/component.h"
 #include "engine/routine.h"

@@ -1,7 +1,9 @@
 #include "services/stand_ins/stand_in_sdks.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "data/orra_game_data.h"
 #include "data/text_resources.h"
 #include "engine/host.h"
 #include "engine/instances.h"
@@ -11,8 +13,12 @@
 #include "platform/sim/recording_game_services.h"
 #include "platform/sim/recording_haptics.h"
 #include "platform/sim/sim_attribution.h"
+#include "platform/sim/web_remote_settings.h"
 #include "server/time_manager.h"
 #include "services/ads/button_ads.h"
+#include "services/plugin_manager_config.h"
+#include "services/stand_ins/advert_view.h"
+#include "services/stand_ins/leaderboard_view.h"
 
 namespace jollop::services {
 namespace {
@@ -36,6 +42,57 @@ platform::sim::SimAdNetwork::Options StandInOptions::DefaultAds() {
   return ads;
 }
 
+StandInOptions StandInOptions::FromJson(const nlohmann::json& json) {
+  StandInOptions o;
+  if (!json.is_object()) {
+    if (!json.is_null()) platform::LogError("stand-in settings: \"standInSdks\" is not an object; the defaults apply");
+    return o;
+  }
+  auto number = [&json](const char* key, double min, double max, double& out) {
+    auto it = json.find(key);
+    if (it == json.end()) return;
+    if (!it->is_number() || it->get<double>() < min || it->get<double>() > max) {
+      platform::LogError(fmt::format("stand-in settings: \"{}\" must be a number from {:g} to {:g}; kept {:g}", key, min,
+                                     max, out));
+      return;
+    }
+    out = it->get<double>();
+  };
+  auto text = [&json](const char* key, std::string& out) {
+    auto it = json.find(key);
+    if (it == json.end()) return;
+    if (!it->is_string()) {
+      platform::LogError(fmt::format("stand-in settings: \"{}\" must be text; kept \"{}\"", key, out));
+      return;
+    }
+    out = it->get<std::string>();
+  };
+  number("adsFill", 0, 1, o.ads.fillRate);
+  number("adsLatency", 0, 600, o.ads.loadDelaySeconds);
+  number("interstitialSeconds", 0, 600, o.ads.showSeconds);
+  number("rewardedSeconds", 0, 600, o.ads.rewardedShowSeconds);
+  text("attributionNetwork", o.attributionNetwork);
+  if (o.attributionNetwork.empty()) o.attributionNetwork = "FREE";
+  text("remoteSettingsEndpoint", o.remoteSettingsEndpoint);
+  if (auto it = json.find("signInSucceeds"); it != json.end()) {
+    if (it->is_boolean()) {
+      o.signInSucceeds = it->get<bool>();
+    } else {
+      platform::LogError("stand-in settings: \"signInSucceeds\" must be true or false; kept true");
+    }
+  }
+  return o;
+}
+
+StandInOptions StandInOptions::FromSettingsAsset() {
+  auto text = data::TextResources::Load(data::OrraGameData::kResourcePath);
+  if (!text) return {};
+  const auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return {};
+  auto it = json.find("standInSdks");
+  return it == json.end() ? StandInOptions{} : FromJson(*it);
+}
+
 void StandInSdks::Configure(StandInOptions options) { Options() = std::move(options); }
 const StandInOptions& StandInSdks::Configured() { return Options(); }
 StandInSdks* StandInSdks::Instance() { return g_instance; }
@@ -43,6 +100,19 @@ StandInSdks* StandInSdks::Instance() { return g_instance; }
 StandInSdks& StandInSdks::Install(engine::Node& root) {
   if (g_instance) return *g_instance;
   return root.CreateChild(kNodeName).AddComponent<StandInSdks>();
+}
+
+// A path is joined to the configured game server; a full address is taken as it is.
+std::string StandInSdks::RemoteSettingsUrl(const std::string& endpoint) {
+  if (endpoint.empty() || endpoint.front() != '/') return endpoint;
+  std::string base = server::TimeManager::Instance().timeUrl();
+  const std::string_view timePath = server::TimeManager::kTimePath;
+  if (base.size() < timePath.size() || base.compare(base.size() - timePath.size(), timePath.size(), timePath) != 0) {
+    platform::LogWarning("stand-in settings: no game server configured for " + endpoint + "; remote settings come from the file");
+    return {};
+  }
+  base.resize(base.size() - timePath.size());
+  return base + endpoint;
 }
 
 StandInSdks::StandInSdks() = default;
@@ -58,13 +128,19 @@ void StandInSdks::OnCreate() {
     services.ads = ads_.get();
   }
   if (!services.remoteSettings && options_.provide.remoteSettings) {
-    std::string file = options_.remoteSettingsFile;
-    if (file.empty()) file = data::TextResources::Root() + "/remote_settings.json";
-    remote_ = std::make_unique<platform::sim::FileRemoteSettings>(file, options_.remoteSettingsDelay);
-    services.remoteSettings = remote_.get();
+    if (std::string url = RemoteSettingsUrl(options_.remoteSettingsEndpoint); !url.empty()) {
+      webRemote_ = std::make_unique<platform::sim::WebRemoteSettings>(url);
+      services.remoteSettings = webRemote_.get();
+    } else {
+      std::string file = options_.remoteSettingsFile;
+      if (file.empty()) file = data::TextResources::Root() + "/remote_settings.json";
+      remote_ = std::make_unique<platform::sim::FileRemoteSettings>(file, options_.remoteSettingsDelay);
+      services.remoteSettings = remote_.get();
+    }
   }
   if (!services.gameServices && options_.provide.gameServices) {
     games_ = std::make_unique<platform::sim::RecordingGameServices>(options_.signInSucceeds);
+    if (!options_.leaderboardFile.empty()) games_->SetLeaderboardFile(options_.leaderboardFile);
     services.gameServices = games_.get();
   }
   if (!services.attribution && options_.provide.attribution) {
@@ -78,6 +154,8 @@ void StandInSdks::OnCreate() {
   }
   platform::SetCurrent(services);
   installed_ = true;
+  if (games_) node().AddComponent<LeaderboardView>(games_.get());
+  if (ads_) node().AddComponent<AdvertView>(ads_.get(), PluginManagerConfig::FromSettingsAsset().androidBannerId);
   // The stand-in videos run on frame time, so the clock that judges how long one was
   // watched follows frame time too: the device's clock at start plus the seconds played.
   const int start = server::TimeManager::SystemTimeStamp();
@@ -104,6 +182,7 @@ void StandInSdks::OnDestroy() {
   platform::Services now = platform::Current();
   if (ads_ && now.ads == ads_.get()) now.ads = previous_.ads;
   if (remote_ && now.remoteSettings == remote_.get()) now.remoteSettings = previous_.remoteSettings;
+  if (webRemote_ && now.remoteSettings == webRemote_.get()) now.remoteSettings = previous_.remoteSettings;
   if (games_ && now.gameServices == games_.get()) now.gameServices = previous_.gameServices;
   if (attribution_ && now.attribution == attribution_.get()) now.attribution = previous_.attribution;
   if (haptics_ && now.haptics == haptics_.get()) now.haptics = previous_.haptics;

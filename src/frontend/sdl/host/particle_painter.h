@@ -1,37 +1,21 @@
 #pragma once
-// Particle effects drawn procedurally from the effect's name and running time: the same
-// name and time always give the same picture, so a burst needs no state of its own.
-//   "BlockBurst"   coloured shards thrown out and falling, with a quick ring
-//   "IceBreak"     pale shards, glints and a frosty ring
-//   a name with "Horizontal" / "Vertical" (the line bombs): a beam sweeping across the
-//                  screen along that axis, with sparks
-//   "Dynamite"     a flash, a wide shock ring and a shower of sparks
-//   "ColorBomb"    rainbow rays turning outwards, with stars
-//   "Spawn"        stars drawn in to the spot and a closing ring
-//   any other      a small ring of twinkling stars, repeating each second
+// The desktop's drawing of the shared particle effects (frontend/effects): sprites from the
+// texture cache, rings and beams as SDL geometry.
 #include <SDL.h>
 
 #include <string_view>
 
 #include "engine/math.h"
+#include "frontend/effects/particle_effects.h"
 
 namespace jollop::frontend {
 
 class TextureCache;
 
-struct ParticleShot {
-  std::string_view effect;
-  SDL_FPoint center;     // SDL pixels, y down
-  float unit = 50;       // pixels in one world unit (the size of a board cell)
-  engine::Color color;   // tint; white keeps each effect's own colours
-  float time = 0;        // seconds since the effect started
-  int screenWidth = 0, screenHeight = 0;
-};
+using effects::EffectLength;
+using effects::ParticleShot;  // centre in SDL pixels, y down
 
-// Seconds an effect is visible; after that nothing is drawn (0: it repeats forever).
-float EffectLength(std::string_view effect);
-
-class ParticlePainter {
+class ParticlePainter final : public effects::ParticleCanvas {
  public:
   ParticlePainter(SDL_Renderer* renderer, TextureCache& textures);
   void Draw(const ParticleShot& shot);
@@ -39,11 +23,9 @@ class ParticlePainter {
   int lastPieces() const { return pieces_; }
 
  private:
-  void Sprite(std::string_view texture, SDL_FPoint at, float size, float rotation, SDL_Color color);
-  void Ring(SDL_FPoint at, float radius, float thickness, SDL_Color color);
-  void Beam(SDL_FPoint at, bool horizontal, float halfLength, float thickness, SDL_Color color);
-  void Burst(const ParticleShot& s, std::string_view texture, int count, SDL_Color tint, float speed,
-             float gravity, float size, float life);
+  void Sprite(std::string_view texture, effects::Point at, float size, float rotation, effects::Rgba colour) override;
+  void Ring(effects::Point at, float radius, float thickness, effects::Rgba colour) override;
+  void Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) override;
 
   SDL_Renderer* renderer_;
   TextureCache& textures_;

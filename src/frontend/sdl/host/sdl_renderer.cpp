@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/sdl/host/sprite_motion.h"
+#include "frontend/effects/sprite_motion.h"
 
 namespace jollop::frontend {
 namespace {
+
+using effects::MotionFor;
+using effects::SpriteMotion;
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -148,7 +151,7 @@ void SdlRenderer::Render(const engine::DrawList& list) {
       case engine::DrawItem::Kind::Particles: {
         ParticleShot shot;
         shot.effect = item.texture;
-        shot.center = center;
+        shot.center = {center.x, center.y};
         shot.unit = std::max(size.x, size.y);
         shot.color = item.color;
         shot.time = item.stateTime;

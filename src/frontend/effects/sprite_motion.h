@@ -6,7 +6,7 @@
 
 #include "engine/math.h"
 
-namespace jollop::frontend {
+namespace jollop::frontend::effects {
 
 struct SpriteMotion {
   engine::Vec2 offset{0, 0};  // pixels, y up
@@ -18,4 +18,4 @@ struct SpriteMotion {
 // `size` is the sprite's drawn size in pixels (the motion scales with it).
 SpriteMotion MotionFor(std::string_view state, float stateTime, engine::Vec2 size);
 
-}  // namespace jollop::frontend
+}  // namespace jollop::frontend::effects

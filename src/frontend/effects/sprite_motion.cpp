@@ -1,9 +1,9 @@
-#include "frontend/sdl/host/sprite_motion.h"
+#include "frontend/effects/sprite_motion.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace jollop::frontend {
+namespace jollop::frontend::effects {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 }
@@ -47,4 +47,4 @@ SpriteMotion MotionFor(std::string_view state, float t, engine::Vec2 size) {
   return m;
 }
 
-}  // namespace jollop::frontend
+}  // namespace jollop::frontend::effects

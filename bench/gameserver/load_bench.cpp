@@ -1,0 +1,261 @@
+// The game server under the load of 200 simulated players on loopback: each authenticates,
+// then uploads its profile over and over with a cash-out now and then. Halfway through the
+// server is killed with SIGKILL and started again. Reported: requests per second, median
+// and 99th-percentile latency, errors (and those while the server was down), and the
+// checks after the crash: accepted cash-outs missing, paid twice, ledger mismatches.
+//
+// JOLLOP_LOAD_SECONDS (default 60) and JOLLOP_LOAD_CLIENTS (default 200) change the run.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "game_server.h"
+#include "game_store.h"
+#include "server/msg.h"
+#include "storage/database.h"
+#include "support/backends.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using jollop::testing::Backend;
+namespace msg = jollop::server;
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::max(1, std::atoi(v)) : fallback;
+}
+
+struct ClientResult {
+  std::vector<double> latencies;  // milliseconds of answered requests
+  long requests = 0;
+  long errors = 0;          // failed transfers or unexpected codes while the server was up
+  long downErrors = 0;      // failures while the server was being restarted
+  std::vector<std::string> accepted;  // e-mails of cash-outs answered "1005"
+  std::string user;
+};
+
+// Writes to a connection the killed server left would otherwise end the benchmark.
+const bool kIgnoreSigpipe = [] {
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+class Player {
+ public:
+  // One kept-alive connection per player, as the game's web client keeps one.
+  Player(int index, int port, const std::string& ca, const std::atomic<bool>& down)
+      : index_(index), down_(down), client_("127.0.0.1", port) {
+    client_.set_ca_cert_path(ca.c_str());
+    client_.enable_server_certificate_verification(true);
+    client_.set_connection_timeout(5, 0);
+    client_.set_read_timeout(30, 0);
+    client_.set_keep_alive(true);
+  }
+
+  void Run(Clock::time_point deadline, ClientResult& out) {
+    std::mt19937 random(static_cast<unsigned>(index_));
+    int version = 1, cashOuts = 0;
+    std::vector<std::string> unanswered;  // cash-outs to send again (same e-mail) after a failure
+    constexpr long kMaxRequests = 200000;  // bounded whatever the machine's speed
+    while (Clock::now() < deadline && out.requests < kMaxRequests) {
+      if (token_.empty() && !Authenticate(out)) continue;
+      msg::UserData upload;
+      upload.UserId = out.user;
+      upload.Version = ++version;
+      upload.Coin = 500;
+      upload.Dollar = 1000000;
+      upload.GameData = "['{}','{}']";
+      std::string code = Post("/metrix/knife", msg::Msg::Write(upload), out);
+      if (code == "1003") token_.clear();
+      if (random() % 10 == 0) {
+        std::string email = unanswered.empty() ? "player" + std::to_string(index_) + "-" + std::to_string(cashOuts++) +
+                                                     "@example.com"
+                                               : unanswered.back();
+        if (!unanswered.empty()) unanswered.pop_back();
+        msg::CashOutData cash;
+        cash.UserId = out.user;
+        cash.CashOutType = 3;
+        cash.Email = email;
+        cash.GameId = "com.jollop.game";
+        code = Post("/metrix/knife", msg::Msg::Write(cash), out);
+        if (code == "1005") out.accepted.push_back(email);
+        else unanswered.push_back(email);
+      }
+    }
+    // Requests left unanswered by the crash are sent again until answered.
+    for (int attempt = 0; attempt < 20 && !unanswered.empty(); ++attempt) {
+      if (token_.empty() && !Authenticate(out)) continue;
+      msg::CashOutData cash;
+      cash.UserId = out.user;
+      cash.CashOutType = 3;
+      cash.Email = unanswered.back();
+      cash.GameId = "com.jollop.game";
+      if (Post("/metrix/knife", msg::Msg::Write(cash), out) == "1005") {
+        out.accepted.push_back(unanswered.back());
+        unanswered.pop_back();
+      }
+    }
+  }
+
+ private:
+  bool Authenticate(ClientResult& out) {
+    msg::AuthRequest auth;
+    auth.DeviceId = "load-device-" + std::to_string(index_);
+    auth.FacebookId = "";
+    auth.GameId = "com.jollop.game";
+    const std::string body = msg::Msg::Write(auth);
+    std::string answer;
+    const std::string code = Post("/metrix/auth", body, out,
+                                  jollop::gameserver::GameServer::AuthSignature(body, jollop::testing::kTestSigningKey),
+                                  &answer);
+    if (code != "UserData") {
+      std::this_thread::sleep_for(50ms);
+      return false;
+    }
+    out.user = *std::get<msg::UserData>(msg::Msg::Parse(answer)).UserId;
+    return !token_.empty();
+  }
+
+  // The answer's code ("UserData" for an authentication answer), or "" on failure.
+  std::string Post(const std::string& path, const std::string& body, ClientResult& out, std::string header = {},
+                   std::string* answer = nullptr) {
+    const bool wasDown = down_;
+    const auto start = Clock::now();
+    httplib::Headers headers{{"Token", header.empty() ? token_ : header}};
+    auto res = client_.Post(path, headers, body, "application/json;charset=utf-8");
+    ++out.requests;
+    if (!res || res->status != 200) {
+      if (wasDown || down_) ++out.downErrors;
+      else ++out.errors;
+      if (down_) std::this_thread::sleep_for(20ms);
+      return {};
+    }
+    out.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (auto fresh = res->get_header_value("Token"); !fresh.empty()) token_ = fresh;
+    if (answer) *answer = res->body;
+    try {
+      const msg::Message m = msg::Msg::Parse(res->body);
+      if (std::holds_alternative<msg::UserData>(m)) return "UserData";
+      const std::string code = std::get<msg::ResultCode>(m).Code.value_or("");
+      if (code != "1005") ++out.errors;
+      return code;
+    } catch (...) {
+      ++out.errors;
+      return {};
+    }
+  }
+
+  int index_;
+  const std::atomic<bool>& down_;
+  httplib::SSLClient client_;
+  std::string token_;
+};
+
+void LoadWithCrash(benchmark::State& state, Backend backend) {
+  const int seconds = EnvInt("JOLLOP_LOAD_SECONDS", 60);
+  const int clients = EnvInt("JOLLOP_LOAD_CLIENTS", 200);
+  const auto dir = std::filesystem::temp_directory_path() / ("jollop-load-" + std::to_string(getpid()) + "-" +
+                                                               jollop::testing::BackendName(backend));
+  std::filesystem::create_directories(dir);
+  std::string why;
+  const std::string database = jollop::testing::FreshDatabase(backend, dir.string(), &why);
+  if (database.empty()) {
+    state.SkipWithError(("PostgreSQL unavailable: " + why).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    jollop::testing::ServerProcess server({database, dir / "server",
+                                           R"({"threads": 256, "databasePool": 16, "rateLimits": {
+                                                "requestsPerAddressPerMinute": 0, "authPerDevicePerMinute": 0,
+                                                "cashOutsPerUserPerHour": 0}})",
+                                           /*quiet=*/true});
+    server.Start();
+    std::atomic<bool> down{false};
+    const auto begin = Clock::now();
+    const auto deadline = begin + std::chrono::seconds(seconds);
+    std::vector<ClientResult> results(static_cast<std::size_t>(clients));
+    std::vector<std::thread> threads;
+    const int port = server.port();
+    for (int i = 0; i < clients; ++i)
+      threads.emplace_back([&, i] { Player(i, port, server.certificatePath(), down).Run(deadline, results[i]); });
+    // Halfway: SIGKILL, then the same command again on the same port.
+    std::this_thread::sleep_until(begin + std::chrono::seconds(seconds) / 2);
+    down = true;
+    server.Kill();
+    const auto crashAt = Clock::now();
+    server.Start();  // on the same port
+    const double restartSeconds = std::chrono::duration<double>(Clock::now() - crashAt).count();
+    down = false;
+    for (auto& t : threads) t.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+
+    std::vector<double> all;
+    long requests = 0, errors = 0, downErrors = 0;
+    std::set<std::pair<std::string, std::string>> accepted;
+    for (const auto& r : results) {
+      all.insert(all.end(), r.latencies.begin(), r.latencies.end());
+      requests += r.requests;
+      errors += r.errors;
+      downErrors += r.downErrors;
+      for (const auto& e : r.accepted) accepted.insert({r.user, e});
+    }
+    std::sort(all.begin(), all.end());
+    auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+
+    // After the crash: every accepted cash-out is stored exactly once and balances hold.
+    auto db = jollop::gameserver::OpenDatabase(database, 1);
+    jollop::gameserver::ServerConfig config;
+    jollop::gameserver::GameStore store(*db, config);
+    std::set<std::pair<std::string, std::string>> stored;
+    long storedCount = 0;
+    for (const auto& c : store.ListCashOuts("")) {
+      stored.insert({c.userId, c.email});
+      ++storedCount;
+    }
+    long missing = 0;
+    for (const auto& a : accepted) missing += stored.count(a) ? 0 : 1;
+    const auto check = store.CheckLedger();
+    if (errors > 0) {
+      // The server's log says what went wrong; it outlives the run's folder.
+      const auto kept = std::filesystem::temp_directory_path() /
+                        ("jollop-load-" + jollop::testing::BackendName(backend) + ".log");
+      std::ofstream(kept) << server.Log();
+      std::fprintf(stderr, "%ld errors; the server's log is in %s\n", errors, kept.c_str());
+    }
+    state.counters["requests_per_s"] = static_cast<double>(requests) / elapsed;
+    state.counters["p50_ms"] = pct(0.50);
+    state.counters["p99_ms"] = pct(0.99);
+    state.counters["requests"] = static_cast<double>(requests);
+    state.counters["errors"] = static_cast<double>(errors);
+    state.counters["errors_while_down"] = static_cast<double>(downErrors);
+    state.counters["restart_s"] = restartSeconds;
+    state.counters["cashouts_accepted"] = static_cast<double>(accepted.size());
+    state.counters["cashouts_lost"] = static_cast<double>(missing);
+    state.counters["cashouts_stored_twice"] = static_cast<double>(storedCount - static_cast<long>(stored.size()) +
+                                                                  check.duplicateDebits);
+    state.counters["ledger_mismatches"] = static_cast<double>(check.mismatches + check.undebitedCashOuts);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(LoadWithCrash, Sqlite, Backend::Sqlite)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(LoadWithCrash, Postgres, Backend::Postgres)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

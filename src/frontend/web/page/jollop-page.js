@@ -1,0 +1,518 @@
+// The page side of the browser host: it sizes the canvas to a portrait frame, runs the frame
+// loop on requestAnimationFrame, paints the game's canvas commands (canvas_commands.h) with
+// the 2-D canvas, plays the synthesised sounds with Web Audio, and turns mouse, touch, Escape
+// and the browser's back gesture into the game's pointer and back key. The compiled game
+// (jollop.js) calls into Module.jollopPage; the page calls the game's exported functions.
+"use strict";
+
+(function () {
+  var canvas = document.getElementById("game");
+  var ctx = canvas.getContext("2d", { alpha: false });
+  var toastBox = document.getElementById("toast");
+  var params = new URLSearchParams(window.location.search);
+
+  // ---- Portrait frame: 9:16 inside wider windows, the whole window when it is narrower. ----
+  var kAspect = 9 / 16;
+  var kMaxPixels = 1080 * 1920;  // backing store cap: more costs time and shows nothing more
+
+  function fitCanvas() {
+    var vw = window.innerWidth, vh = window.innerHeight;
+    var cssW = vw, cssH = vh;
+    if (vw / vh > kAspect) cssW = Math.round(vh * kAspect);
+    var ratio = window.devicePixelRatio || 1;
+    if (cssW * cssH * ratio * ratio > kMaxPixels) ratio = Math.sqrt(kMaxPixels / (cssW * cssH));
+    canvas.style.width = cssW + "px";
+    canvas.style.height = cssH + "px";
+    var w = Math.max(1, Math.round(cssW * ratio)), h = Math.max(1, Math.round(cssH * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      return true;
+    }
+    return false;
+  }
+
+  // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
+  var textures = new Map();  // id -> canvas
+  var tints = new Map();     // "id|r|g|b" -> canvas, oldest first
+  var kMaxTints = 600;
+
+  function makeCanvas(w, h) {
+    if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(w, h);
+    var c = document.createElement("canvas");
+    c.width = w;
+    c.height = h;
+    return c;
+  }
+
+  function tinted(id, source, r, g, b) {
+    // Colours are quantised to 32 steps so a fading tint does not make a copy per frame.
+    var qr = Math.round(r * 31), qg = Math.round(g * 31), qb = Math.round(b * 31);
+    if (qr === 31 && qg === 31 && qb === 31) return source;
+    var key = id + "|" + qr + "|" + qg + "|" + qb;
+    var hit = tints.get(key);
+    if (hit) return hit;
+    var c = makeCanvas(source.width, source.height);
+    var t = c.getContext("2d");
+    t.drawImage(source, 0, 0);
+    t.globalCompositeOperation = "multiply";
+    t.fillStyle = "rgb(" + Math.round(qr * 255 / 31) + "," + Math.round(qg * 255 / 31) + "," + Math.round(qb * 255 / 31) + ")";
+    t.fillRect(0, 0, c.width, c.height);
+    t.globalCompositeOperation = "destination-in";
+    t.drawImage(source, 0, 0);
+    tints.set(key, c);
+    if (tints.size > kMaxTints) tints.delete(tints.keys().next().value);
+    return c;
+  }
+
+  function rgba(r, g, b, a) {
+    return "rgba(" + Math.round(r * 255) + "," + Math.round(g * 255) + "," + Math.round(b * 255) + "," + a + ")";
+  }
+
+  // ---- Text: the browser's own fonts, wrapped at the box's width. ----
+  var kFonts = '"DejaVu Sans", "Noto Sans CJK SC", "Noto Sans", sans-serif';
+  var decoder = new TextDecoder("utf-8");
+  var wraps = new Map();
+
+  function wrapLines(text, font, width) {
+    var key = font + "|" + Math.round(width) + "|" + text;
+    var hit = wraps.get(key);
+    if (hit) return hit;
+    ctx.font = font;
+    var lines = [];
+    text.split("\n").forEach(function (paragraph) {
+      if (width <= 0 || ctx.measureText(paragraph).width <= width) {
+        lines.push(paragraph);
+        return;
+      }
+      // Break at spaces; a word wider than the box (or text without spaces, as Chinese)
+      // breaks between characters.
+      var words = paragraph.split(/(?<= )/);
+      var line = "";
+      words.forEach(function (word) {
+        if (ctx.measureText(line + word).width <= width || line === "") {
+          line += word;
+        } else {
+          lines.push(line.trimEnd());
+          line = word;
+        }
+        while (ctx.measureText(line).width > width && Array.from(line).length > 1) {
+          var chars = Array.from(line), cut = chars.length - 1;
+          while (cut > 1 && ctx.measureText(chars.slice(0, cut).join("")).width > width) cut--;
+          lines.push(chars.slice(0, cut).join(""));
+          line = chars.slice(cut).join("");
+        }
+      });
+      lines.push(line.trimEnd());
+    });
+    if (wraps.size > 2000) wraps.clear();
+    wraps.set(key, lines);
+    return lines;
+  }
+
+  function drawText(c, i, bytes) {
+    var text = decoder.decode(bytes.subarray(c[i], c[i] + c[i + 1]));
+    var px = Math.max(4, Math.round(c[i + 2])), align = c[i + 3];
+    var x = c[i + 4], y = c[i + 5], w = c[i + 6], h = c[i + 7], angle = c[i + 8];
+    var font = "bold " + px + "px " + kFonts;
+    var lines = wrapLines(text, font, w);
+    var lineHeight = px * 1.17, blockH = lines.length * lineHeight;
+    var column = align % 3, row = Math.floor(align / 3);
+    ctx.save();
+    if (angle !== 0) {
+      ctx.translate(x + w / 2, y + h / 2);
+      ctx.rotate(angle);
+      ctx.translate(-(x + w / 2), -(y + h / 2));
+    }
+    ctx.font = font;
+    ctx.fillStyle = rgba(c[i + 9], c[i + 10], c[i + 11], c[i + 12]);
+    ctx.textAlign = column === 0 ? "left" : column === 1 ? "center" : "right";
+    ctx.textBaseline = "middle";
+    var tx = column === 0 ? x : column === 1 ? x + w / 2 : x + w;
+    var top = row === 0 ? y : row === 1 ? y + (h - blockH) / 2 : y + h - blockH;
+    for (var k = 0; k < lines.length; k++) ctx.fillText(lines[k], tx, top + lineHeight * (k + 0.5));
+    ctx.restore();
+  }
+
+  function drawImage(c, i) {
+    var id = c[i], source = textures.get(id);
+    if (!source) return;
+    var cx = c[i + 1], cy = c[i + 2], w = c[i + 3], h = c[i + 4], angle = c[i + 5];
+    var a = c[i + 9], flip = c[i + 10] > 0, fill = c[i + 11], glow = c[i + 12];
+    var picture = tinted(id, source, c[i + 6], c[i + 7], c[i + 8]);
+    var sw = source.width, sh = source.height, dw = w;
+    if (fill >= 0) {
+      sw = Math.max(1, Math.round(sw * fill));
+      dw = w * fill;
+    }
+    var plain = angle === 0 && !flip;
+    if (!plain) {
+      ctx.save();
+      ctx.translate(cx, cy);
+      ctx.rotate(angle);
+      if (flip) ctx.scale(-1, 1);
+    }
+    var dx = plain ? cx - w / 2 : -w / 2, dy = plain ? cy - h / 2 : -h / 2;
+    ctx.globalAlpha = a;
+    ctx.drawImage(picture, 0, 0, sw, sh, dx, dy, dw, h);
+    if (glow > 0) {
+      // Brighter than its tint allows (a hint's glow): the picture once more, added on top.
+      ctx.globalCompositeOperation = "lighter";
+      ctx.globalAlpha = Math.min(1, glow);
+      ctx.drawImage(picture, 0, 0, sw, sh, dx, dy, dw, h);
+      ctx.globalCompositeOperation = "source-over";
+    }
+    ctx.globalAlpha = 1;
+    if (!plain) ctx.restore();
+  }
+
+  function drawRect(c, i) {
+    var x = c[i], y = c[i + 1], w = c[i + 2], h = c[i + 3], angle = c[i + 4];
+    ctx.fillStyle = rgba(c[i + 5], c[i + 6], c[i + 7], c[i + 8]);
+    if (angle === 0) {
+      ctx.fillRect(x, y, w, h);
+      return;
+    }
+    ctx.save();
+    ctx.translate(x + w / 2, y + h / 2);
+    ctx.rotate(angle);
+    ctx.fillRect(-w / 2, -h / 2, w, h);
+    ctx.restore();
+  }
+
+  function drawRing(c, i) {
+    var cx = c[i], cy = c[i + 1], radius = c[i + 2], thickness = c[i + 3];
+    var inner = Math.max(0, radius - thickness / 2), outer = radius + thickness / 2;
+    // Soft inner edge, solid outer edge.
+    var g = ctx.createRadialGradient(cx, cy, inner, cx, cy, outer);
+    g.addColorStop(0, rgba(c[i + 4], c[i + 5], c[i + 6], 0));
+    g.addColorStop(1, rgba(c[i + 4], c[i + 5], c[i + 6], c[i + 7]));
+    ctx.fillStyle = g;
+    ctx.beginPath();
+    ctx.arc(cx, cy, outer, 0, Math.PI * 2);
+    ctx.arc(cx, cy, inner, 0, Math.PI * 2, true);
+    ctx.fill();
+  }
+
+  function drawBeam(c, i) {
+    var cx = c[i], cy = c[i + 1], horizontal = c[i + 2] > 0, half = c[i + 3], t = c[i + 4];
+    var clear = rgba(c[i + 5], c[i + 6], c[i + 7], 0), core = rgba(c[i + 5], c[i + 6], c[i + 7], c[i + 8]);
+    // Three bands: transparent edge, bright core, transparent edge.
+    var g = horizontal ? ctx.createLinearGradient(0, cy - t / 2, 0, cy + t / 2)
+                       : ctx.createLinearGradient(cx - t / 2, 0, cx + t / 2, 0);
+    g.addColorStop(0, clear);
+    g.addColorStop(0.5, core);
+    g.addColorStop(1, clear);
+    ctx.fillStyle = g;
+    if (horizontal) ctx.fillRect(cx - half, cy - t / 2, half * 2, t);
+    else ctx.fillRect(cx - t / 2, cy - half, t, half * 2);
+  }
+
+  var kOperands = [0, 3, 4, 0, 13, 9, 13, 8, 9];
+
+  function paint(c, bytes) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = "source-over";
+    ctx.imageSmoothingEnabled = true;
+    var clips = 0;
+    for (var i = 0; i < c.length;) {
+      var op = c[i++];
+      switch (op) {
+        case 1:
+          ctx.fillStyle = rgba(c[i], c[i + 1], c[i + 2], 1);
+          ctx.fillRect(0, 0, canvas.width, canvas.height);
+          break;
+        case 2:
+          ctx.save();
+          ctx.beginPath();
+          ctx.rect(c[i], c[i + 1], c[i + 2], c[i + 3]);
+          ctx.clip();
+          clips++;
+          break;
+        case 3:
+          if (clips > 0) {
+            ctx.restore();
+            clips--;
+          }
+          break;
+        case 4: drawImage(c, i); break;
+        case 5: drawRect(c, i); break;
+        case 6: drawText(c, i, bytes); break;
+        case 7: drawRing(c, i); break;
+        case 8: drawBeam(c, i); break;
+        default:
+          console.error("[error] Unknown canvas command " + op);
+          return;
+      }
+      i += kOperands[op];
+    }
+    while (clips-- > 0) ctx.restore();
+  }
+
+  // ---- Sound: Web Audio, started by the player's first touch or key. ----
+  var audio = null;
+  var sounds = new Map();  // id -> {channels: [Float32Array], rate, buffer}
+  var music = { id: 0, volume: 1, loop: true, source: null, gain: null };
+
+  function audioContext() {
+    if (!audio) {
+      var AC = window.AudioContext || window.webkitAudioContext;
+      if (!AC) return null;
+      audio = new AC();
+    }
+    return audio;
+  }
+
+  function unlockAudio() {
+    var a = audioContext();
+    if (a && a.state !== "running") a.resume().then(startMusic, function () {});
+    else startMusic();
+  }
+
+  function bufferFor(id) {
+    var s = sounds.get(id);
+    if (!s || !audio) return null;
+    if (!s.buffer) {
+      s.buffer = audio.createBuffer(s.channels.length, s.channels[0].length, s.rate);
+      for (var ch = 0; ch < s.channels.length; ch++) s.buffer.getChannelData(ch).set(s.channels[ch]);
+    }
+    return s.buffer;
+  }
+
+  function stopMusic() {
+    if (music.source) {
+      try { music.source.stop(); } catch (e) {}
+      music.source.disconnect();
+    }
+    music.source = null;
+  }
+
+  function startMusic() {
+    if (!music.id || music.source || !audio || audio.state !== "running") return;
+    var buffer = bufferFor(music.id);
+    if (!buffer) return;
+    music.gain = audio.createGain();
+    music.gain.gain.value = music.volume;
+    music.gain.connect(audio.destination);
+    music.source = audio.createBufferSource();
+    music.source.buffer = buffer;
+    music.source.loop = music.loop;
+    music.source.connect(music.gain);
+    music.source.start();
+  }
+
+  // ---- The interface the compiled game calls. ----
+  var stats = { effects: 0, toasts: [], quit: false };
+  var page = {
+    ready: function () { startGame(); },
+    texture: function (id, pixels, w, h) {
+      var c = makeCanvas(w, h);
+      c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+      textures.set(id, c);
+    },
+    release: function (id) {
+      textures.delete(id);
+      var prefix = id + "|";
+      Array.from(tints.keys()).forEach(function (k) { if (k.startsWith(prefix)) tints.delete(k); });
+    },
+    paint: paint,
+    sound: function (id, samples, rate, channels) {
+      var frames = Math.floor(samples.length / channels), data = [];
+      for (var ch = 0; ch < channels; ch++) {
+        var out = new Float32Array(frames);
+        for (var f = 0; f < frames; f++) out[f] = samples[f * channels + ch] / 32768;
+        data.push(out);
+      }
+      sounds.set(id, { channels: data, rate: rate, buffer: null });
+    },
+    play: function (id, volume) {
+      stats.effects++;
+      if (!audio || audio.state !== "running") return;
+      var buffer = bufferFor(id);
+      if (!buffer) return;
+      var gain = audio.createGain();
+      gain.gain.value = volume;
+      gain.connect(audio.destination);
+      var source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(gain);
+      source.onended = function () { gain.disconnect(); };
+      source.start();
+    },
+    music: function (id, volume, loop) {
+      stopMusic();
+      music.id = id;
+      music.volume = volume;
+      music.loop = !!loop;
+      startMusic();
+    },
+    musicVolume: function (volume) {
+      music.volume = volume;
+      if (music.gain) music.gain.gain.value = volume;
+    },
+    toast: function (text) {
+      stats.toasts.push(text);
+      toastQueue.push(text);
+      showToasts();
+    },
+    quit: function () {
+      // A page cannot close its own tab: the game stops and the last frame dims.
+      stats.quit = true;
+      stopMusic();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillStyle = "rgba(0,0,0,0.6)";
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+    },
+  };
+
+  // System toasts: one at a time over the canvas, about two seconds each.
+  var toastQueue = [], toastShowing = false;
+  function showToasts() {
+    if (toastShowing || !toastQueue.length) return;
+    toastShowing = true;
+    toastBox.textContent = toastQueue.shift();
+    toastBox.classList.add("shown");
+    setTimeout(function () {
+      toastBox.classList.remove("shown");
+      setTimeout(function () {
+        toastShowing = false;
+        showToasts();
+      }, 250);
+    }, 2000);
+  }
+
+  // ---- Input: one press or release reaches the game per frame, in order. ----
+  var pointerQueue = [];
+  var primaryPointer = null;
+  var backQueued = false;
+
+  function canvasPoint(e) {
+    var r = canvas.getBoundingClientRect();
+    return [(e.clientX - r.left) * canvas.width / r.width, (e.clientY - r.top) * canvas.height / r.height];
+  }
+
+  canvas.addEventListener("pointerdown", function (e) {
+    unlockAudio();
+    if (primaryPointer !== null || (e.pointerType === "mouse" && e.button !== 0)) return;
+    primaryPointer = e.pointerId;
+    try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
+    canvas.focus();
+    pointerQueue.push([0].concat(canvasPoint(e)));
+    e.preventDefault();
+  });
+  canvas.addEventListener("pointermove", function (e) {
+    if (e.pointerId !== primaryPointer) return;
+    var last = pointerQueue[pointerQueue.length - 1];
+    var p = canvasPoint(e);
+    if (last && last[0] === 1) { last[1] = p[0]; last[2] = p[1]; }
+    else pointerQueue.push([1].concat(p));
+  });
+  function pointerEnd(e) {
+    if (e.pointerId !== primaryPointer) return;
+    primaryPointer = null;
+    pointerQueue.push([2].concat(canvasPoint(e)));
+  }
+  canvas.addEventListener("pointerup", pointerEnd);
+  canvas.addEventListener("pointercancel", pointerEnd);
+  canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  window.addEventListener("keydown", function (e) {
+    unlockAudio();
+    if (e.key === "Escape" || e.key === "GoBack" || e.key === "BrowserBack") {
+      backQueued = true;
+      e.preventDefault();
+    }
+  });
+  // The browser's back button or gesture is the back key: a guard entry in the history
+  // catches it and is put back each time.
+  history.pushState({ jollop: true }, "");
+  window.addEventListener("popstate", function () {
+    backQueued = true;
+    history.pushState({ jollop: true }, "");
+  });
+
+  function applyInput() {
+    while (pointerQueue.length) {
+      var e = pointerQueue.shift();
+      Module._jollop_pointer(e[0], e[1], e[2]);
+      if (e[0] !== 1) break;  // a press or release ends this frame's input
+    }
+    if (backQueued) {
+      Module._jollop_back();
+      backQueued = false;
+    }
+  }
+
+  // ---- The frame loop. ----
+  var running = false, lastTime = 0, lastFrame = 0, frames = 0;
+  var frameTimes = [], firstBoardAt = null;
+
+  function frame(now) {
+    if (stats.quit) return;
+    requestAnimationFrame(frame);
+    // Displays faster than the game's frame rate skip refreshes instead of speeding it up.
+    var fps = Module._jollop_target_fps() || 60;
+    if (lastFrame && now - lastFrame < 1000 / fps - 2) return;
+    var dt = frames === 0 ? 1 / fps : Math.min(Math.max((now - lastTime) / 1000, 0), 0.25);
+    lastTime = lastFrame = now;
+    if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
+    applyInput();
+    var started = performance.now();
+    Module._jollop_frame(dt);
+    frameTimes.push(performance.now() - started);
+    if (frameTimes.length > 600) frameTimes.shift();
+    frames++;
+    if (firstBoardAt === null && frames % 5 === 0 && probe().board) firstBoardAt = performance.now();
+  }
+
+  function startGame() {
+    if (running) return;
+    running = true;
+    fitCanvas();
+    // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
+    var args = [];
+    params.forEach(function (value, key) {
+      args.push("--" + key);
+      if (value !== "") args.push(value);
+    });
+    var text = args.join("\n"), size = lengthBytes(text) + 1, ptr = Module._malloc(size);
+    Module.HEAPU8.set(new TextEncoder().encode(text + "\0"), ptr);
+    Module._jollop_start(canvas.width, canvas.height, ptr);
+    Module._free(ptr);
+    requestAnimationFrame(frame);
+  }
+
+  function lengthBytes(text) { return new TextEncoder().encode(text).length; }
+
+  function probe() { return JSON.parse(UTF8ToString(Module._jollop_probe())); }
+
+  // The hook the browser test reads; a player never needs it.
+  window.jollopTest = {
+    state: function () { return probe(); },
+    frames: function () { return frames; },
+    frameTimes: function () { return frameTimes.slice(); },
+    firstBoardAt: function () { return firstBoardAt; },
+    effectsPlayed: function () { return stats.effects; },
+    toasts: function () { return stats.toasts.slice(); },
+    request: function (url, timeoutSeconds) {
+      var size = lengthBytes(url) + 1, ptr = Module._malloc(size);
+      Module.HEAPU8.set(new TextEncoder().encode(url + "\0"), ptr);
+      Module._jollop_probe_request(ptr, timeoutSeconds);
+      Module._free(ptr);
+    },
+  };
+
+  var UTF8ToString = function (ptr) {
+    var end = ptr;
+    while (Module.HEAPU8[end]) end++;
+    return decoder.decode(Module.HEAPU8.subarray(ptr, end));
+  };
+
+  window.Module = {
+    jollopPage: page,
+    canvas: canvas,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    onAbort: function (what) { console.error("[error] The game stopped: " + what); },
+  };
+})();

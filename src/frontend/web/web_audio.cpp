@@ -1,0 +1,61 @@
+#include "frontend/web/web_audio.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "frontend/audio_synth/catalogue.h"
+#include "platform/log.h"
+
+namespace jollop::frontend::web {
+namespace {
+
+EM_JS(void, jollop_page_sound, (int id, const std::int16_t* samples, int count, int rate, int channels), {
+  Module.jollopPage.sound(id, HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate, channels);
+});
+EM_JS(void, jollop_page_play, (int id, double volume), { Module.jollopPage.play(id, volume); });
+EM_JS(void, jollop_page_music, (int id, double volume, int loop), { Module.jollopPage.music(id, volume, loop); });
+EM_JS(void, jollop_page_music_volume, (double volume), { Module.jollopPage.musicVolume(volume); });
+
+}  // namespace
+
+WebAudio::WebAudio(Options options) : options_(std::move(options)) {
+  if (!options_.source) options_.source = [](std::string_view name) { return synth::Synthesize(name); };
+}
+
+int WebAudio::SoundId(const std::string& name) {
+  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  if (unknown_.count(name)) return 0;
+  std::optional<synth::Sound> sound = options_.source(name);
+  if (!sound || sound->samples.empty()) {
+    unknown_.insert(name);
+    platform::LogWarning("No sound named " + name);
+    return 0;
+  }
+  const int id = nextId_++;
+  jollop_page_sound(id, sound->samples.data(), static_cast<int>(sound->samples.size()), sound->sample_rate,
+                    sound->channels);
+  ids_[name] = id;
+  return id;
+}
+
+void WebAudio::PlayEffect(const std::string& name, float volume) {
+  if (options_.mute) return;
+  if (const int id = SoundId(name)) {
+    jollop_page_play(id, std::clamp(volume, 0.0f, 1.0f));
+    ++played_;
+  }
+}
+
+void WebAudio::PlayMusic(const std::string& name, float volume, bool loop) {
+  if (options_.mute) return;
+  int id = SoundId(name);
+  if (!id && name != options_.defaultMusic) id = SoundId(options_.defaultMusic);
+  if (id) jollop_page_music(id, std::clamp(volume, 0.0f, 1.0f), loop ? 1 : 0);
+}
+
+void WebAudio::StopMusic() { jollop_page_music(0, 0, 0); }
+
+void WebAudio::SetMusicVolume(float volume) { jollop_page_music_volume(std::clamp(volume, 0.0f, 1.0f)); }
+
+}  // namespace jollop::frontend::web

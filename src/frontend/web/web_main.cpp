@@ -1,0 +1,155 @@
+// The game in a web page. The page's script (page/jollop.js) loads this module, waits for
+// main() to report ready (the saved files are loaded from browser storage before main runs),
+// then calls jollop_start with the canvas size and the page's options and drives the frame
+// loop from requestAnimationFrame through jollop_frame. Pointer and back-key input arrive
+// between frames.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
+#include "engine/host.h"
+#include "frontend/web/page_probe.h"
+#include "frontend/web/web_audio.h"
+#include "frontend/web/web_renderer.h"
+#include "platform/browser/browser_file_store.h"
+#include "platform/browser/browser_host_activity.h"
+#include "platform/browser/browser_preferences.h"
+#include "platform/browser/fetch_web_client.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace browser = jollop::platform::browser;
+namespace web = jollop::frontend::web;
+
+constexpr const char* kResourceDir = "/resources";  // packed into the page's data file
+
+struct Game {
+  browser::BrowserPreferences prefs;
+  std::unique_ptr<browser::BrowserFileStore> files;
+  browser::FetchWebClient fetch;
+  browser::BrowserHostActivity activity{"com.jollop.game", JOLLOP_VERSION, "Jollop"};
+  web::WebRenderer renderer;
+  std::unique_ptr<web::WebAudio> audio;
+  std::unique_ptr<jollop::engine::Host> host;
+  long frames = 0;
+  std::string probe;
+};
+
+Game* game = nullptr;
+
+EM_JS(void, jollop_page_ready, (), { Module.jollopPage.ready(); });
+EM_JS(void, jollop_page_toast, (const char* text), { Module.jollopPage.toast(UTF8ToString(text)); });
+EM_JS(void, jollop_page_quit, (), { Module.jollopPage.quit(); });
+
+}  // namespace
+
+extern "C" {
+
+// Builds the game on a canvas of width x height pixels. `args` are the desktop's command-line
+// options, one a line, made from the page's query ("?level=3&lang=FR" is --level 3 --lang FR);
+// the window size and the data folder are the page's own.
+EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
+  if (game) return 1;
+  std::vector<std::string> words{"jollop"};
+  for (std::string_view rest = args ? args : ""; !rest.empty();) {
+    const auto end = rest.find('\n');
+    words.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(static_cast<int>(argv.size()), argv.data());
+  if (parsed.status == jollop::app::ParsedOptions::Status::Error) {
+    jollop::platform::LogWarning("Page options ignored: " + parsed.message);
+    parsed.options = {};
+  }
+  jollop::app::GameOptions options = parsed.options;
+  options.width = width;
+  options.height = height;
+  options.resourceDir = kResourceDir;
+
+  game = new Game;
+  jollop::platform::Services services = jollop::platform::Current();
+  services.prefs = &game->prefs;
+  try {
+    game->files = std::make_unique<browser::BrowserFileStore>();
+    services.files = game->files.get();
+  } catch (const std::exception& e) {
+    jollop::platform::LogError(std::string("Save files unavailable: ") + e.what());
+  }
+  services.web = &game->fetch;
+  services.host = &game->activity;
+  jollop::platform::SetCurrent(services);
+  if (!options.language.empty()) game->activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
+
+  web::WebAudio::Options audioOptions;
+  audioOptions.mute = options.mute;
+  game->audio = std::make_unique<web::WebAudio>(audioOptions);
+  game->host = std::make_unique<jollop::engine::Host>(jollop::engine::HostOptions{width, height, kResourceDir});
+  game->host->renderer = &game->renderer;
+  game->host->audio = game->audio.get();
+  jollop::app::SetUpGame(*game->host, options);
+  return 1;
+}
+
+// One frame of `seconds` of real time.
+EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
+  if (!game) return;
+  for (std::string& toast : game->activity.DrainToasts()) jollop_page_toast(toast.c_str());
+  game->host->Frame(seconds);
+  ++game->frames;
+  if (game->activity.QuitRequested() || game->host->quitRequested) jollop_page_quit();
+}
+
+EMSCRIPTEN_KEEPALIVE int jollop_target_fps() { return game ? game->host->time().targetFrameRate() : 60; }
+
+EMSCRIPTEN_KEEPALIVE void jollop_resize(int width, int height) {
+  if (game && width > 0 && height > 0) game->host->SetScreenSize(width, height);
+}
+
+// Pointer input in canvas pixels from the upper-left: 0 press, 1 move, 2 release.
+EMSCRIPTEN_KEEPALIVE void jollop_pointer(int kind, float x, float y) {
+  if (!game) return;
+  const jollop::engine::Vec2 p{x, static_cast<float>(game->host->screenHeight()) - y};
+  auto& input = game->host->input();
+  if (kind == 0) input.PressPointer(p);
+  else if (kind == 2) input.ReleasePointer(p);
+  else input.MovePointer(p);
+}
+
+EMSCRIPTEN_KEEPALIVE void jollop_back() {
+  if (game) game->host->input().PressBack();
+}
+
+// Test hook: sends a GET through the game's web client; its outcome shows in the probe's
+// "requests" list once the frame loop has delivered it.
+EMSCRIPTEN_KEEPALIVE void jollop_probe_request(const char* url, double timeoutSeconds) {
+  if (!game) return;
+  jollop::platform::WebRequest request;
+  request.url = url;
+  request.timeoutSeconds = timeoutSeconds;
+  const std::string asked = url;
+  jollop::platform::Web().Send(std::move(request), [asked](const jollop::platform::WebResponse& r) {
+    web::RecordRequestOutcome(asked, r);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* jollop_probe() {
+  if (!game) return "{}";
+  game->probe = web::ProbeState(*game->host, game->frames);
+  return game->probe.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+  jollop_page_ready();
+  return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The popups that end a level on the level screen. EndGamePopup carries the level and score
+// texts and the replay button; WinPopup adds the stars and the coin reward, paid as a burst
+// into the coin bar (doubled after a watched video), after which the player returns to the
+// level map.
+#include <array>
+#include <string>
+
+#include "board/board_presenter.h"
+#include "engine/animation.h"
+#include "engine/ui.h"
+#include "progress/end_level/popup_parts.h"
+#include "progress/popup.h"
+
+namespace jollop::services { class ButtonAds; }
+
+namespace jollop::progress {
+
+class EndGamePopup : public Popup {
+ public:
+  engine::Text* levelText = nullptr;
+  engine::Text* scoreText = nullptr;
+
+  // Replays the level on the level screen when a life is left (a replay after a win costs
+  // none); with no lives, the buy-lives popup.
+  void OnReplayButtonPressed();
+};
+
+class WinPopup : public EndGamePopup {
+ public:
+  static constexpr int kMilestones[3] = {20, 50, 100};
+
+  std::array<engine::Image*, 3> stars{};
+  std::array<std::array<engine::ParticleEffect*, 2>, 3> starEffects{};  // coloured, white
+  std::string disabledStarSprite = "UI/StarEmpty";
+  engine::Text* coinText = nullptr;
+  services::ButtonAds* adsButton = nullptr;
+  bool isButtonClick() const { return choice_.isButtonClick; }
+  int coinCount = 0;
+  // The win came through the pass-level offer (no interstitial when it is collected).
+  bool passLevelWin = false;
+
+  // The level screen's set-up, in order.
+  void Setup(const board::WinPopupSetup& setup);
+  void SetStars(int stars);
+  void SetLevel(int level);
+  void SetScore(int score);
+  void SetCoin(int coins);
+  // Submits the level to the leaderboard; levels 20, 50 and 100 are attribution milestones.
+  void SetRankLevel(int level);
+
+  // Collect: the plain reward (once, and not after the video button was pressed).
+  void OnCollectButtonPressed();
+  // The video was watched to the end: twice the coins.
+  void OnAdsFinished();
+  // The back key collects: the player is never left on a finished board.
+  void OnBackKey() override { OnCollectButtonPressed(); }
+
+ protected:
+  void OnStart() override;
+
+ private:
+  void PayAndLeave(int coins);
+  RewardChoice choice_;
+};
+
+// The end of the coin burst: back to the level map.
+void ReturnToLevelMap();
+
+}  // namespace jollop::progress

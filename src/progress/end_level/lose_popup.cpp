@@ -1,0 +1,100 @@
+#include "progress/end_level/lose_popup.h"
+
+#include "board/game_scene.h"
+#include "data/lt_localization.h"
+#include "engine/host.h"
+#include "platform/platform.h"
+#include "progress/end_level/end_game_popup.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/level_progress.h"
+#include "progress/lives_system.h"
+#include "services/ads/ads_position.h"
+#include "services/ads/button_ads.h"
+#include "services/plugin_manager.h"
+
+namespace jollop::progress {
+namespace {
+
+void RemoveLife() {
+  if (PuzzleMatchManager* m = PuzzleMatchManager::instance; m && m->livesSystem) {
+    m->livesSystem->RemoveLife();
+  } else {
+    auto& prefs = platform::Prefs();
+    prefs.SetInt(LivesSystem::kNumLivesKey, std::max(0, prefs.GetInt(LivesSystem::kNumLivesKey, 0) - 1));
+  }
+}
+
+}  // namespace
+
+void LosePopup::OnStart() {
+  Popup::OnStart();
+  if (adsButton) {
+    adsButton->Init([this] { OnAdsFinished(); });
+    if (auto* b = adsButton->node().GetComponent<engine::Button>())
+      b->onClick.AddListener([this] { choice_.isButtonClick = true; });
+  }
+}
+
+void LosePopup::SetGameScene(board::GameScene* scene) {
+  gameScene = scene;
+  if (!scene || !scene->loaded()) return;
+  const board::Level& l = scene->model().level;
+  level = l.id;
+  const bool timed = l.limitType == board::LimitType::Time;
+  if (moveItem) moveItem->SetActive(!timed);
+  if (timeItem) timeItem->SetActive(timed);
+  const board::GameConfiguration& config = scene->model().gameConfig;
+  if (moveItemText)
+    moveItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraMoves, {std::to_string(config.numExtraMoves)});
+  if (timeItemText)
+    timeItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraTime, {std::to_string(config.numExtraTime)});
+  if (titleText)
+    titleText->text = data::LTLocalization::GetText(timed ? data::text_key::kLoseOutOfTime : data::text_key::kLoseOutOfMoves);
+}
+
+void LosePopup::OnAdsFinished() {
+  Close();
+  if (board::GameScene* board = LevelController(parentScene)) {
+    board->flow().Continue();
+    SetGameScene(board);
+  }
+}
+
+void LosePopup::OnReplayButtonPressed() {
+  if (!choice_.TakeDecline()) return;
+  DisableAdsButton(adsButton);
+  services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
+  RemoveLife();
+  if (board::GameScene* board = LevelController(parentScene)) {
+    if (platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0) > 0) {
+      board->flow().ResetLevelData();
+      Close();
+    } else {
+      board->OpenPopupByName("Popups/BuyLivesPopup", {});
+    }
+  }
+  RecordLoss();
+}
+
+void LosePopup::OnCloseButtonPressed() {
+  if (leaving_) return;
+  leaving_ = true;
+  services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
+  RemoveLife();
+  RecordLoss();
+  ReturnToLevelMap();
+}
+
+void LosePopup::RecordLoss() {
+  int count = LevelProgress::LoseLevelCount() + 1;
+  if (PuzzleMatchManager* m = PuzzleMatchManager::instance) {
+    m->set_loseLevelCount(count);
+    count = m->loseLevelCount();
+  } else {
+    LevelProgress::SetLoseLevelCount(count);
+  }
+  if (count >= kPassLevelLosses)
+    if (board::GameScene* board = LevelController(parentScene)) board->ShowPassLevelBtn();
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,45 @@
+#pragma once
+// The popup of a lost level: a video continues the same board with extra moves (or extra
+// time on a time level); replay spends a life and plays the level again; close spends a
+// life and leaves for the level map. Every loss counts toward the pass-level offer.
+#include "progress/end_level/popup_parts.h"
+#include "progress/popup.h"
+
+namespace jollop::board { class GameScene; }
+namespace jollop::services { class ButtonAds; }
+
+namespace jollop::progress {
+
+class LosePopup : public Popup {
+ public:
+  static constexpr int kPassLevelLosses = 3;
+
+  engine::Node* moveItem = nullptr;  // the extra-moves offer
+  engine::Node* timeItem = nullptr;  // the extra-time offer
+  engine::Text* titleText = nullptr;
+  engine::Text* moveItemText = nullptr;
+  engine::Text* timeItemText = nullptr;
+  services::ButtonAds* adsButton = nullptr;
+  board::GameScene* gameScene = nullptr;
+  int level = -1;
+  bool isButtonClick() const { return choice_.isButtonClick; }
+
+  // Remembers the board and its level and shows the offer that fits its limit.
+  void SetGameScene(board::GameScene* scene);
+  // The video was watched to the end: the same board goes on; no life is spent.
+  void OnAdsFinished();
+  void OnReplayButtonPressed();
+  void OnCloseButtonPressed();
+  // The back key leaves the level as the close button does: a lost board has no play left.
+  void OnBackKey() override { OnCloseButtonPressed(); }
+
+ protected:
+  void OnStart() override;
+
+ private:
+  void RecordLoss();
+  RewardChoice choice_;
+  bool leaving_ = false;
+};
+
+}  // namespace jollop::progress

@@ -1,0 +1,48 @@
+#include "progress/end_level/popup_parts.h"
+
+#include "board/game_scene.h"
+#include "data/lt_localization.h"
+#include "engine/animation.h"
+#include "engine/host.h"
+#include "engine/renderer.h"
+#include "framework/audio/sound_manager.h"
+#include "progress/base_scene.h"
+#include "progress/ui_kit.h"
+#include "services/ads/button_ads.h"
+
+namespace jollop::progress {
+
+services::ButtonAds& AdsButton(engine::Node& panel, const std::string& name, std::string_view labelKey, engine::Vec2 pos,
+                               engine::Vec2 size) {
+  engine::Node& n = engine::CreateUINode(panel, name, size);
+  n.rect().anchoredPosition = pos;
+  n.AddComponent<engine::Image>().sprite = "UI/Button_Green";
+  n.AddComponent<engine::Animator>();
+  n.AddComponent<engine::Button>();
+  ui::Image(n, "Film", "UI/Icon_Play", {size.y * 0.5f, size.y * 0.5f}, {-size.x / 2 + size.y * 0.45f, size.y * 0.04f});
+  ui::Text(n, "Label", {size.y * 0.25f, size.y * 0.04f}, {size.x - size.y * 0.7f, size.y - 30}, size.y * 0.34f,
+           data::LTLocalization::GetText(labelKey), ui::kCaption)
+      .bestFit = true;
+  // The video button's own line ("ads loading 3", "TRY LATER!") under the button.
+  engine::Text& notice = ui::Text(n, "notice", {0, -size.y / 2 - 30}, {size.x + 120, 50}, 34, "", ui::kPanelInk);
+  notice.node().SetActive(false);
+  return n.AddComponent<services::ButtonAds>();
+}
+
+void DisableAdsButton(services::ButtonAds* ads) {
+  if (!ads) return;
+  if (auto* b = ads->node().GetComponent<engine::Button>()) b->interactable = false;
+  ads->set_enabled(false);
+}
+
+void PlayEffectSound(std::string_view name) {
+  if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->PlaySound(name);
+  else if (engine::Host::HasCurrent() && engine::Host::Current().audio) engine::Host::Current().audio->PlayEffect(std::string(name), 1.0f);
+}
+
+board::GameScene* LevelController(BaseScene* scene) {
+  auto* board = dynamic_cast<board::GameScene*>(scene);
+  return board && board->loaded() ? board : nullptr;
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces the reward popups share: the rewarded-video button (a button with the video
+// component and its hidden "notice" line), the once-only choice between the plain and the
+// video reward, and the level screen's controller as the popups reach it.
+#include <string>
+#include <string_view>
+
+#include "engine/node.h"
+#include "engine/ui.h"
+
+namespace jollop::board { class GameScene; }
+namespace jollop::services { class ButtonAds; }
+
+namespace jollop::progress {
+
+class BaseScene;
+
+// A green video button with a film badge and a caption of `labelKey` under `panel`.
+services::ButtonAds& AdsButton(engine::Node& panel, const std::string& name, std::string_view labelKey, engine::Vec2 pos,
+                               engine::Vec2 size = {460, 160});
+// Makes the video button take no more presses (its button and its video component).
+void DisableAdsButton(services::ButtonAds* ads);
+
+// A sound effect by name through the kit's sound manager (its on/off switch applies).
+void PlayEffectSound(std::string_view name);
+
+// The popup's scene when it is the level screen (null otherwise, or before its board exists).
+board::GameScene* LevelController(BaseScene* scene);
+
+// The choice between the plain and the doubled (video) reward can be made once: the video
+// button's press takes it, and a decline after that does nothing.
+struct RewardChoice {
+  bool isButtonClick = false;
+  // The decline button: false when the choice is already taken; otherwise takes it.
+  bool TakeDecline() {
+    if (isButtonClick) return false;
+    isButtonClick = true;
+    return true;
+  }
+};
+
+}  // namespace jollop::progress

@@ -1,0 +1,68 @@
+#include "progress/signin/daily_sign_in.h"
+
+#include <algorithm>
+#include <string>
+
+#include "data/game_data.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+
+namespace jollop::progress {
+
+DailySignIn::DailySignIn(server::ClaimTimerObject& timer, server::ClaimClock now, int dayCount)
+    : timer_(&timer), now_(std::move(now)), dayCount_(std::max(dayCount, 1)) {}
+
+std::optional<DailySignIn> DailySignIn::FromHelper(int dayCount) {
+  auto& helper = server::ClaimTimerHelper::Instance();
+  server::ClaimTimerObject* timer = helper.GetClaimTimer(kTimerName);
+  if (!timer) {
+    platform::LogError("daily sign-in: the claim timer table has no \"daily_reward\" timer");
+    return std::nullopt;
+  }
+  return DailySignIn(*timer, [&helper] { return helper.Now(); }, dayCount);
+}
+
+bool DailySignIn::Claimable() const { return timer_->IsReady() && now_() >= timer_->lastTimeStamp; }
+
+void DailySignIn::Refresh() {
+  timer_->Refresh();
+  if (timer_->IsReady() && now_() < timer_->lastTimeStamp)
+    platform::LogWarning("daily sign-in: the clock is behind the last claim; nothing to claim until a period after it");
+  if (Claimable() && timer_->ContinuePeriods() >= dayCount_) {
+    // Every slot of the streak is claimed: the next claim is day 1 again.
+    platform::Prefs().SetInt(timer_->keyContinuePeriods, 0);
+    timer_->Refresh();
+  }
+}
+
+DailySignIn::State DailySignIn::Open() {
+  Refresh();
+  State state;
+  state.claimedDays = std::clamp(timer_->ContinuePeriods(), 0, dayCount_);
+  if (Claimable()) state.claimableSlot = state.claimedDays;
+  return state;
+}
+
+DailySignIn::ClaimResult DailySignIn::ClaimDay(int days) {
+  ClaimResult result;
+  Refresh();
+  if (!Claimable()) {
+    platform::LogInfo("daily sign-in: nothing to claim in this period");
+    return result;
+  }
+  timer_->Claim(/*forceClaim=*/true);
+  result.claimed = true;
+  result.day = timer_->ContinuePeriods();
+  result.pays = days == result.day;
+  if (result.pays) result.coins = CoinsForDay(result.day - 1);
+  return result;
+}
+
+std::optional<int> DailySignIn::CoinsForDay(int dayIndex) {
+  const auto& days = data::GameData::Instance().signInDataDictionary;
+  auto it = days.find(std::to_string(dayIndex));
+  if (it == days.end() || !it->second) return std::nullopt;
+  return it->second->coin;
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,104 @@
+#include "progress/signin/sign_in_popup.h"
+
+#include <string>
+
+#include "data/lt_localization.h"
+#include "engine/host.h"
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "platform/log.h"
+#include "progress/base_scene.h"
+#include "progress/screens/screen_parts.h"
+#include "progress/ui_kit.h"
+
+namespace jollop::progress {
+
+void MySignInPopup::OnStart() {
+  Popup::OnStart();
+  signIn_ = DailySignIn::FromHelper(static_cast<int>(buttons.size()));
+  for (std::size_t i = 0; i < coinTexts.size(); ++i) {
+    const auto coins = DailySignIn::CoinsForDay(static_cast<int>(i));
+    if (coinTexts[i]) coinTexts[i]->text = coins ? std::to_string(*coins) : "";
+  }
+  if (!signIn_) return;  // logged; every day stays closed
+  const DailySignIn::State state = signIn_->Open();
+  for (int i = 0; i < state.claimedDays; ++i) Cover(i);
+  const int slot = state.claimableSlot;
+  if (slot < 0 || slot >= static_cast<int>(buttons.size())) return;
+  if (buttons[slot]) buttons[slot]->interactable = true;
+  if (slot < static_cast<int>(animators.size()) && animators[slot]) {
+    animators[slot]->Play("Active");
+    // The day due today breathes until it is claimed.
+    engine::Node& day = animators[slot]->node();
+    pulse_ = host().tweens().Scale(day, 1.08f, 0.55f);
+    pulse_->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&day);
+  }
+}
+
+void MySignInPopup::OnDestroy() {
+  if (pulse_) pulse_->Kill();
+}
+
+void MySignInPopup::Cover(int slot) {
+  if (slot >= 0 && slot < static_cast<int>(masks.size()) && masks[slot]) masks[slot]->SetActive(true);
+}
+
+void MySignInPopup::OnDayBtnClick(int days) {
+  if (!signIn_) return;
+  const DailySignIn::ClaimResult result = signIn_->ClaimDay(days);
+  if (result.claimed) {
+    const int slot = result.day - 1;
+    Cover(slot);
+    if (pulse_) pulse_->Kill();
+    if (slot >= 0 && slot < static_cast<int>(buttons.size()) && buttons[slot]) {
+      buttons[slot]->interactable = false;
+      buttons[slot]->node().set_localScale({1, 1, 1});
+    }
+    if (result.pays && parentScene) {
+      const std::optional<int> coins = result.coins;
+      platform::LogInfo("daily sign-in: day " + std::to_string(result.day) + " pays " +
+                        (coins ? std::to_string(*coins) : std::string("no amount")) + " coins");
+      parentScene->OpenPopupByName(kCoinPopupPath, [](engine::Node&) {});
+    }
+  }
+  Close();
+}
+
+void RegisterSignInPopup(engine::Resources& res) {
+  if (res.HasPrefab("Popups/SignInPopup")) return;
+  res.RegisterPrefab("Popups/SignInPopup", [](engine::Node& root) {
+    namespace key = data::text_key;
+    const engine::Vec2 size{960, 1180};
+    engine::Node& panel = ui::PopupFrame(root, size, "");
+    Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), key::kSignInTitle);
+    auto& popup = root.AddComponent<MySignInPopup>();
+    for (int i = 0; i < MySignInPopup::kDaySlots; ++i) {
+      // Four days on the first row, three on the second; day 7 is the big one.
+      const bool top = i < 4;
+      const bool last = i == MySignInPopup::kDaySlots - 1;
+      const engine::Vec2 slotSize = last ? engine::Vec2{420, 300} : engine::Vec2{200, 300};
+      const float x = top ? static_cast<float>(i) * 215 - 322.5f : static_cast<float>(i - 4) * 215 - 322.5f;
+      const engine::Vec2 pos{last ? 215.0f : x, top ? 220.0f : -120.0f};
+      engine::Node& day = ui::Image(panel, "Day" + std::to_string(i + 1), "UI/PanelInner", slotSize, pos, true);
+      auto& animator = day.AddComponent<engine::Animator>();
+      ui::Text(day, "DayText", {0, 105}, {slotSize.x - 20, 60}, 40,
+               data::LTLocalization::GetText(key::kSignInDay, {std::to_string(i + 1)}));
+      ui::Image(day, "Coin", "UI/Coin", {last ? 150.0f : 110.0f, last ? 150.0f : 110.0f}, {0, 5});
+      engine::Text& coins = ui::Text(day, "CoinText", {0, -100}, {slotSize.x - 20, 60}, 46);
+      engine::Node& mask = ui::Image(day, "Mask", "", slotSize);
+      mask.GetComponent<engine::Image>()->color = {0.2f, 0.1f, 0.3f, 0.55f};
+      ui::Image(mask, "Tick", "UI/Tick", {120, 120});
+      mask.SetActive(false);
+      auto& button = day.AddComponent<AnimatedButton>();
+      button.interactable = false;
+      button.onClick.AddListener([&popup, i] { popup.OnDayBtnClick(i + 1); });
+      popup.animators.push_back(&animator);
+      popup.buttons.push_back(&button);
+      popup.coinTexts.push_back(&coins);
+      popup.masks.push_back(&mask);
+    }
+    ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.Close(); });
+  });
+}
+
+}  // namespace jollop::progress

@@ -1,0 +1,318 @@
+// The settings, rating and quit popups driven through the real touch routing on launched
+// games: real stores that survive a restart, the framework's start-up with the sound services
+// and the rating manager, the home screen, the level map and the board.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/game_scene.h"
+#include "data/game_data.h"
+#include "engine/node.h"
+#include "engine/renderer.h"
+#include "framework/audio/audio_manager.h"
+#include "framework/audio/sound_manager.h"
+#include "progress/base_scene.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "progress/lives_system.h"
+#include "progress/popup.h"
+#include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
+#include "services/services_world.h"
+
+namespace jollop::progress {
+namespace {
+
+class RecordingAudio final : public engine::AudioOutput {
+ public:
+  void PlayEffect(const std::string&, float) override {}
+  void PlayMusic(const std::string& name, float volume, bool) override {
+    music.push_back("play " + name + " at " + std::to_string(static_cast<int>(volume)));
+  }
+  void StopMusic() override { music.push_back("stop"); }
+  void SetMusicVolume(float volume) override { music.push_back("volume " + std::to_string(static_cast<int>(volume))); }
+  std::vector<std::string> music;
+};
+
+// The path of a node for ClickPath.
+std::string PathOf(const engine::Node& n) {
+  std::string path = n.name();
+  for (const engine::Node* p = n.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+  return path;
+}
+
+class SettingsFlow : public testing::ServicesWorld {
+ protected:
+  void SetUp() override {
+    ServicesWorld::SetUp();
+    RateManager::RegisterService();
+    audioOutput = &audio;
+  }
+  // A launch that ends on the home screen.
+  void LaunchHome() {
+    Launch();
+    RegisterGameScreens(h().host());
+    h().host().LoadScene(kHomeScene);
+    h().StepFrames(3);
+    ASSERT_EQ(h().host().activeScene().name(), kHomeScene);
+  }
+  bool Click(const std::string& path) {
+    const bool hit = h().ClickPath(path);
+    h().StepSeconds(0.7);  // the button's press animation, then the popup opens and grows in
+    return hit;
+  }
+  bool Shown(const std::string& path) {
+    engine::Node* n = h().host().Find(path);
+    return n && n->activeInHierarchy();
+  }
+  static constexpr const char* kSettings = "HomeCanvas/SettingsPopup/Panel/";
+
+  RecordingAudio audio;
+};
+
+TEST_F(SettingsFlow, MusicSwitchedOffInSettingsStopsTheMusicAndStaysOffAfterARestart) {
+  LaunchHome();
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  ASSERT_NE(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+  EXPECT_FALSE(Shown(std::string(kSettings) + "MusicButton/off"));
+  audio.music.clear();
+
+  ASSERT_TRUE(Click(std::string(kSettings) + "MusicButton"));
+  EXPECT_TRUE(Shown(std::string(kSettings) + "MusicButton/off"));
+  EXPECT_EQ(audio.music, std::vector<std::string>{"volume 0"});
+  EXPECT_TRUE(framework::BackgroundMusic::Instance()->mute());
+  EXPECT_EQ(prefs->GetInt("music_enabled", -1), 0);
+  EXPECT_EQ(prefs->GetInt("sound_enabled", -1), 1);  // the other switches are untouched
+  ASSERT_TRUE(Click(std::string(kSettings) + "SaveButton"));
+  EXPECT_EQ(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+
+  OpenStores();
+  audio.music.clear();
+  LaunchHome();
+  h().StepFrames(2);
+  EXPECT_EQ(audio.music.front(), "play Music at 0");  // starts muted
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  EXPECT_TRUE(Shown(std::string(kSettings) + "MusicButton/off"));
+  EXPECT_FALSE(Shown(std::string(kSettings) + "SoundButton/off"));
+}
+
+TEST_F(SettingsFlow, OtherSwitchesAndEntriesOfTheHomeSettings) {
+  LaunchHome();
+  prefs->SetInt("next_level", 7);
+  prefs->SetInt("level_stars_3", 2);
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  const std::string panel = kSettings;
+  EXPECT_EQ(h().host().Find(panel + "VersionText")->GetComponent<engine::Text>()->text, "version:1.0");
+
+  ASSERT_TRUE(Click(panel + "SoundButton"));
+  EXPECT_EQ(prefs->GetInt("sound_enabled", -1), 0);
+  ASSERT_TRUE(Click(panel + "NotificationsButton"));
+  EXPECT_EQ(prefs->GetInt("notifications_enabled", -1), 0);
+  ASSERT_TRUE(Click(panel + "VibrationButton"));
+  EXPECT_EQ(prefs->GetInt("vibrate", -1), 0);
+  EXPECT_FALSE(framework::AudioManager::Instance()->VibrateStatus());
+  for (const char* name : {"SoundButton", "NotificationsButton", "VibrationButton"})
+    EXPECT_TRUE(Shown(panel + name + "/off")) << name;
+
+  // The progress reset, once per opening.
+  ASSERT_TRUE(Click(panel + "ResetProgressButton"));
+  EXPECT_EQ(prefs->GetInt("next_level", -1), 0);
+  EXPECT_FALSE(prefs->HasKey("level_stars_3"));
+  EXPECT_EQ(h().host().Find(panel + "ResetProgressButton")->GetComponent<engine::Image>()->sprite, "UI/Button_Grey");
+  EXPECT_FALSE(h().host().Find(panel + "ResetProgressButton")->GetComponent<AnimatedButton>()->interactable);
+
+  // The outside links go through the host activity.
+  ASSERT_TRUE(Click(panel + "Img_Bg3/SupportButton"));
+  ASSERT_EQ(activity.urls.size(), 1u);
+  EXPECT_EQ(activity.urls[0].rfind("mailto:", 0), 0u);
+  ASSERT_TRUE(Click(panel + "Img_Bg3/PrivacyButton"));
+  ASSERT_TRUE(Click(panel + "Img_Bg3/TermsButton"));
+  EXPECT_EQ(activity.urls.size(), 3u);
+}
+
+TEST_F(SettingsFlow, BackKeyOnTheHomeScreenAsksToQuitThenClosesAndOkEndsTheApp) {
+  LaunchHome();
+  h().PressBack();
+  h().StepSeconds(0.5);
+  ASSERT_NE(h().host().Find("HomeCanvas/ExitPopup"), nullptr);
+  h().PressBack();
+  h().StepSeconds(0.6);
+  EXPECT_EQ(h().host().Find("HomeCanvas/ExitPopup"), nullptr);
+  EXPECT_EQ(activity.quits, 0);
+
+  h().PressBack();
+  h().StepSeconds(0.5);
+  ASSERT_TRUE(Click("HomeCanvas/ExitPopup/Panel/CancelButton"));
+  EXPECT_EQ(h().host().Find("HomeCanvas/ExitPopup"), nullptr);
+  h().PressBack();
+  h().StepSeconds(0.5);
+  ASSERT_TRUE(Click("HomeCanvas/ExitPopup/Panel/OkButton"));
+  EXPECT_EQ(activity.quits, 1);
+}
+
+// --- the rating prompt ---
+
+class RatingFlow : public SettingsFlow {
+ protected:
+  // A launch that is the `launch`-th with `dollars` on the profile.
+  void LaunchAs(int launch, float dollars) {
+    prefs->SetInt("boot_times", launch - 1);
+    Launch();
+    data::GameData::Instance().MainProfile().SetDollar(dollars);
+    RegisterGameScreens(h().host());
+    h().host().LoadScene(kHomeScene);
+    h().StepSeconds(0.5);
+  }
+  bool Prompted() { return h().host().Find("HomeCanvas/RateUsPopup") != nullptr; }
+  static constexpr const char* kRate = "HomeCanvas/RateUsPopup/Panel/";
+};
+
+TEST_F(RatingFlow, PromptFromTheFifteenthLaunchOrTwoDollars) {
+  struct Case { int launch; float dollars; bool prompt; };
+  for (const Case& c : {Case{14, 1.99f, false}, Case{15, 0, true}, Case{3, 2.0f, true}, Case{1, 0, false}}) {
+    SCOPED_TRACE(::testing::Message() << "launch " << c.launch << " dollars " << c.dollars);
+    prefs->DeleteAll();
+    LaunchAs(c.launch, c.dollars);
+    EXPECT_EQ(prefs->GetInt("boot_times"), c.launch);
+    EXPECT_EQ(Prompted(), c.prompt);
+  }
+}
+
+TEST_F(RatingFlow, AnAnswerEndsThePromptAndOnlyHighRatingsReachTheStore) {
+  struct Case { int stars; bool store; };
+  for (const Case& c : {Case{5, true}, Case{4, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.stars);
+    prefs->DeleteAll();
+    activity.urls.clear();
+    activity.toasts.clear();
+    LaunchAs(20, 0);
+    ASSERT_TRUE(Prompted());
+    ASSERT_TRUE(Click(std::string(kRate) + "SubmitButton"));  // no star yet: refused, stays open
+    EXPECT_EQ(activity.toasts, std::vector<std::string>{"Please select review stars."});
+    ASSERT_TRUE(Prompted());
+    ASSERT_TRUE(Click(std::string(kRate) + "Star" + std::to_string(c.stars)));
+    auto* lastLit = h().host().Find(std::string(kRate) + "Star" + std::to_string(c.stars));
+    EXPECT_EQ(lastLit->GetComponent<engine::Image>()->sprite, "UI/StarFilled");
+    if (c.stars < 5) {
+      EXPECT_EQ(h().host().Find(std::string(kRate) + "Star5")->GetComponent<engine::Image>()->sprite, "UI/StarEmpty");
+    }
+    ASSERT_TRUE(Click(std::string(kRate) + "SubmitButton"));
+    EXPECT_FALSE(Prompted());
+    EXPECT_EQ(prefs->GetInt("allow_rate", -1), 0);
+    ASSERT_EQ(activity.urls.size(), c.store ? 1u : 0u);
+    if (c.store) EXPECT_NE(activity.urls[0].find("/store/apps/details?id=com.jollop.game"), std::string::npos);
+    else EXPECT_EQ(activity.toasts.back(), "Thank you for your review.");
+
+    // Never again, and the settings no longer offer it.
+    OpenStores();
+    LaunchAs(21, 5);
+    EXPECT_FALSE(Prompted());
+    ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+    EXPECT_FALSE(Shown(std::string(kSettings) + "Img_Bg3/ReviewButton"));
+    EXPECT_FALSE(Shown(std::string(kSettings) + "Img_Bg3/Img_Line1"));
+    EXPECT_TRUE(Shown(std::string(kSettings) + "Img_Bg3/SupportButton"));
+  }
+}
+
+TEST_F(RatingFlow, ClosingWithoutAnswerAsksAgainAndTheSettingsReviewOpensIt) {
+  LaunchAs(16, 0);
+  ASSERT_TRUE(Prompted());
+  ASSERT_TRUE(Click(std::string(kRate) + "CloseButton"));
+  EXPECT_FALSE(Prompted());
+  EXPECT_EQ(prefs->GetInt("allow_rate", 1), 1);
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  ASSERT_TRUE(Click(std::string(kSettings) + "Img_Bg3/ReviewButton"));
+  EXPECT_EQ(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+  EXPECT_TRUE(Prompted());
+  h().PressBack();
+  h().StepSeconds(0.6);
+  OpenStores();
+  LaunchAs(17, 0);
+  EXPECT_TRUE(Prompted());
+}
+
+// --- in the level ---
+
+class LevelFlow : public SettingsFlow {
+ protected:
+  // The board of level 1, its goals popup gone.
+  void OpenLevel() {
+    LaunchHome();
+    h().host().LoadScene(kGameScene);
+    bool goalsShown = false;
+    for (int i = 0; i < 200; ++i) {
+      h().StepSeconds(0.05);
+      board::GameScene* game = board::GameScene::Instance();
+      if (!game || !game->loaded()) continue;
+      goalsShown = goalsShown || game->IsPopupOpen();
+      if (goalsShown && !game->IsPopupOpen()) break;
+    }
+    board::GameScene* game = board::GameScene::Instance();
+    ASSERT_NE(game, nullptr);
+    ASSERT_FALSE(game->IsPopupOpen());
+    if (!SettingsButton()) {
+      // A level screen without its HUD: a settings button that acts as the HUD's does.
+      engine::Node& button = engine::CreateUINode(*h().host().Find("GameCanvas"), "SettingsButton", {150, 150});
+      button.rect().anchoredPosition = {-400, 800};
+      button.AddComponent<engine::Image>();
+      button.AddComponent<AnimatedButton>().onClick.AddListener([game] {
+        if (game->HasPopup()) game->CloseCurrentPopup();
+        else game->OpenPopupByName("Popups/InGameSettingsPopup", {});
+      });
+    }
+  }
+  engine::Node* SettingsButton() { return h().host().Find("SettingsButton"); }
+  int Lives() { return prefs->GetInt("num_lives", -1); }
+};
+
+TEST_F(LevelFlow, InLevelSettingsRaiseTheSettingsButtonAndToggleTheSounds) {
+  OpenLevel();
+  engine::Node* button = SettingsButton();
+  ASSERT_NE(button, nullptr);
+  engine::Node* home = button->parent();
+  ASSERT_TRUE(Click(PathOf(*button)));
+  ASSERT_NE(h().host().Find("GameCanvas/InGameSettingsPopup"), nullptr);
+  EXPECT_EQ(button->parent()->name(), "TopCanvas");  // drawn and pressed above the backdrop
+
+  const std::string panel = "GameCanvas/InGameSettingsPopup/Panel/";
+  ASSERT_TRUE(Click(panel + "SoundButton"));
+  EXPECT_EQ(prefs->GetInt("sound_enabled", -1), 0);
+  EXPECT_TRUE(Shown(panel + "SoundButton/off"));
+  ASSERT_TRUE(Click(panel + "MusicButton"));
+  EXPECT_EQ(prefs->GetInt("music_enabled", -1), 0);
+  EXPECT_TRUE(framework::BackgroundMusic::Instance()->mute());
+
+  // The raised settings button closes the popup and goes back to its place.
+  ASSERT_TRUE(Click(PathOf(*button)));
+  EXPECT_EQ(h().host().Find("GameCanvas/InGameSettingsPopup"), nullptr);
+  EXPECT_EQ(button->parent(), home);
+  ASSERT_TRUE(Click(PathOf(*button)));
+  EXPECT_NE(h().host().Find("GameCanvas/InGameSettingsPopup"), nullptr);
+}
+
+TEST_F(LevelFlow, LeavingTheLevelCostsExactlyOneLifeEvenWithNone) {
+  struct Case { int lives; int after; };
+  for (const Case& c : {Case{3, 2}, Case{0, 0}}) {
+    SCOPED_TRACE(c.lives);
+    OpenLevel();
+    prefs->SetInt("num_lives", c.lives);
+    ASSERT_TRUE(Click(PathOf(*SettingsButton())));
+    ASSERT_TRUE(Click("GameCanvas/InGameSettingsPopup/Panel/ExitButton"));
+    EXPECT_EQ(h().host().Find("GameCanvas/InGameSettingsPopup"), nullptr);
+    ASSERT_NE(h().host().Find("GameCanvas/ExitGamePopup"), nullptr);
+    ASSERT_TRUE(Click("GameCanvas/ExitGamePopup/Panel/CancelButton"));  // stays in the level
+    EXPECT_EQ(h().host().Find("GameCanvas/ExitGamePopup"), nullptr);
+    EXPECT_EQ(Lives(), c.lives);
+
+    h().PressBack();
+    h().StepSeconds(0.5);
+    ASSERT_TRUE(Click("GameCanvas/ExitGamePopup/Panel/OkButton"));
+    EXPECT_EQ(Lives(), c.after);
+    h().StepSeconds(1.5);
+    EXPECT_EQ(h().host().activeScene().name(), kLevelScene);
+    EXPECT_EQ(Lives(), c.after);
+  }
+}
+
+}  // namespace
+}  // namespace jollop::progress
