@@ -27,6 +27,21 @@ server::Text Cell(const std::optional<std::string>& c) { return c; }
 
 std::int64_t Cents(float dollars) { return std::llround(static_cast<double>(dollars) * 100.0); }
 
+// Makes `values` ($1 user, $2 version, $3 table, $4 coin, $5 cents, $6 ads, $7 name, $8 avatar,
+// $9 game data, $10 time) the stored copy and keeps it in the history under `source`.
+void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const std::string& source) {
+  tx.Exec(
+      "UPDATE user_data SET version = $2, table_name = $3, coin = $4, dollar_cents = $5, ads = $6, "
+      "user_name = $7, avatar = $8, game_data = $9, updated_at = $10 WHERE user_id = $1",
+      values);
+  std::vector<SqlValue> history = values;
+  history.emplace_back(source);
+  tx.Exec(
+      "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
+      "game_data, created_at, source) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+      history);
+}
+
 }  // namespace
 
 std::string RandomHex(std::size_t bytes) {
@@ -126,14 +141,7 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
                                        TextOrNull(upload.Avatar),
                                        TextOrNull(upload.GameData),
                                        now};
-    tx.Exec(
-        "UPDATE user_data SET version = $2, table_name = $3, coin = $4, dollar_cents = $5, ads = $6, "
-        "user_name = $7, avatar = $8, game_data = $9, updated_at = $10 WHERE user_id = $1",
-        values);
-    tx.Exec(
-        "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
-        "game_data, source, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'upload', $10)",
-        values);
+    WriteUserData(tx, values, "upload");
     tx.Exec(
         "INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
         "created_at) VALUES ($1, 'sync', $2, $3, $4, $5, $6)",
@@ -283,14 +291,7 @@ bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std:
     auto text = [](const std::optional<std::string>& c) { return c ? SqlValue(*c) : SqlValue(nullptr); };
     const std::vector<SqlValue> values{userId, version,         text(o[0]), AsInt(o[1]), AsInt(o[2]),
                                        AsInt(o[3]), text(o[4]), text(o[5]),  text(o[6]),  now};
-    tx.Exec(
-        "UPDATE user_data SET version = $2, table_name = $3, coin = $4, dollar_cents = $5, ads = $6, "
-        "user_name = $7, avatar = $8, game_data = $9, updated_at = $10 WHERE user_id = $1",
-        values);
-    tx.Exec(
-        "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
-        "game_data, source, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 'rollback', $10)",
-        values);
+    WriteUserData(tx, values, "rollback");
     tx.Exec(
         "INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
         "created_at) VALUES ($1, 'sync', $2, $3, $4, $5, $6)",

@@ -43,7 +43,7 @@ struct ClientResult {
   std::vector<double> latencies;  // milliseconds of answered requests
   long requests = 0;
   long errors = 0;          // failed transfers or unexpected codes while the server was up
-  long downErrors = 0;      // failures while the server was being restarted
+  long downErrors = 0;      // failures from the kill until shortly after the restart
   std::vector<std::string> accepted;  // e-mails of cash-outs answered "1005"
   std::string user;
 };
@@ -184,6 +184,8 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
                                                 "cashOutsPerUserPerHour": 0}})",
                                            /*quiet=*/true});
     server.Start();
+    // True from the kill until two seconds after the restart: requests on connections the
+    // crash left dead fail then too.
     std::atomic<bool> down{false};
     const auto begin = Clock::now();
     const auto deadline = begin + std::chrono::seconds(seconds);
@@ -199,6 +201,7 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     const auto crashAt = Clock::now();
     server.Start();  // on the same port
     const double restartSeconds = std::chrono::duration<double>(Clock::now() - crashAt).count();
+    std::this_thread::sleep_for(2s);
     down = false;
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fmt/format.h>
 
 #include "board/hud/game_ui.h"
@@ -65,6 +66,16 @@ void GameScene::OnCreate() { instance_ = this; }
 
 void GameScene::OnDestroy() {
   if (instance_ == this) instance_ = nullptr;
+  // Tweens on the scene's nodes end with it: their completions reach into the scene's pools
+  // and pieces, and a node of the next scene may take a gone node's place.
+  engine::TweenManager& tweens = host().tweens();
+  std::function<void(engine::Node*)> kill = [&](engine::Node* n) {
+    if (!n) return;
+    tweens.KillTarget(n);
+    for (std::size_t i = 0; i < n->childCount(); ++i) kill(n->child(i));
+  };
+  kill(&node());
+  if (scoreTextPool_) kill(&scoreTextPool_->node());
   // Pieces outlive no scene: drop the node links before the pools go.
   flow_.reset();
   pools_.reset();

@@ -179,6 +179,9 @@ void GameData::ParseTables(const std::vector<std::string>& tables) {
   table_detail::Parse(tables[3], profileList, profileDictionary);
   table_detail::Parse(tables[4], signInDataList, signInDataDictionary);
   table_detail::Parse(tables[5], stageDataList, stageDataDictionary);
+  // The game reads the first row of these two everywhere.
+  if (globalConstDataList.empty()) throw TableError("table data fault: GlobalConstData has no rows");
+  if (profileList.empty()) throw TableError("table data fault: Profile has no rows");
 }
 
 void GameData::Load() {

@@ -213,6 +213,8 @@ constexpr std::string_view kAll[] = {
     kGoalCollect,
     kHomeLeaderboard, kHomeCashOut, kMapDailyReward, kGoalsTitle, kAlertTitle,
     kAlertLevelMissing,
+    kAdvertTitle, kAdvertRewarded, kAdvertRewardIn, kAdvertClosesIn, kAdvertCloseNoReward, kAdvertTagline,
+    kLeaderboardTitle, kLeaderboardLevel, kLeaderboardSignedOut, kLeaderboardEmpty, kLeaderboardYou,
     kLivesFullBar, kLivesFullPopup, kLivesNextLife, kBuyLivesTitle, kBuyLivesMessage, kBuyLivesRefill,
     kToastSoundOn, kToastSoundOff, kToastMusicOn, kToastMusicOff,
     kWinTitle, kLoseTitle, kLoseOutOfMoves, kLoseOutOfTime, kLoseMessage, kLoseExtraMoves, kLoseExtraTime, kDollarTitle, kDollarMessage,
@@ -234,8 +236,6 @@ constexpr std::string_view kAll[] = {
     kCashErrorCode, kCashSubmitted, kMoneyNoticeTitle, kMoneyNoticeCard, kMoneyNoticeLimit,
     kMoneyNoticeConfirm,
     kAdsTryLater, kAdsLoading,
-    kAdvertTitle, kAdvertRewarded, kAdvertTagline, kAdvertClosesIn, kAdvertRewardIn, kAdvertCloseNoReward,
-    kLeaderboardTitle, kLeaderboardSignedOut, kLeaderboardEmpty, kLeaderboardYou, kLeaderboardLevel,
 };
 }  // namespace
 

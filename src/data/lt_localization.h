@@ -142,6 +142,18 @@ inline constexpr std::string_view kMapDailyReward = "map_daily_reward";
 inline constexpr std::string_view kGoalsTitle = "goals_title";
 inline constexpr std::string_view kAlertTitle = "alert_title";
 inline constexpr std::string_view kAlertLevelMissing = "alert_level_missing";
+// The stand-in adverts and leaderboard screen of the desktop.
+inline constexpr std::string_view kAdvertTitle = "advert_title";
+inline constexpr std::string_view kAdvertRewarded = "advert_rewarded";
+inline constexpr std::string_view kAdvertRewardIn = "advert_reward_in";    // "Reward in {0}"
+inline constexpr std::string_view kAdvertClosesIn = "advert_closes_in";    // "Closes in {0}"
+inline constexpr std::string_view kAdvertCloseNoReward = "advert_close_no_reward";
+inline constexpr std::string_view kAdvertTagline = "advert_tagline";
+inline constexpr std::string_view kLeaderboardTitle = "leaderboard_title";
+inline constexpr std::string_view kLeaderboardLevel = "leaderboard_level";  // "Level {0}"
+inline constexpr std::string_view kLeaderboardSignedOut = "leaderboard_signed_out";
+inline constexpr std::string_view kLeaderboardEmpty = "leaderboard_empty";
+inline constexpr std::string_view kLeaderboardYou = "leaderboard_you";
 // Lives.
 inline constexpr std::string_view kLivesFullBar = "lives_full_bar";      // "FULL"
 inline constexpr std::string_view kLivesFullPopup = "lives_full_popup";  // "Full"
@@ -241,18 +253,6 @@ inline constexpr std::string_view kAdsTryLater = "ads_try_later";
 inline constexpr std::string_view kAdsLoading = "ads_loading";  // "ads loading {0}"
 
 // All of the above, for checks over the tables.
-// Stand-in adverts and the local leaderboard screen.
-inline constexpr std::string_view kAdvertTitle = "advert_title";
-inline constexpr std::string_view kAdvertRewarded = "advert_rewarded";
-inline constexpr std::string_view kAdvertTagline = "advert_tagline";
-inline constexpr std::string_view kAdvertClosesIn = "advert_closes_in";          // "{0}"
-inline constexpr std::string_view kAdvertRewardIn = "advert_reward_in";          // "{0}"
-inline constexpr std::string_view kAdvertCloseNoReward = "advert_close_no_reward";
-inline constexpr std::string_view kLeaderboardTitle = "leaderboard_title";
-inline constexpr std::string_view kLeaderboardSignedOut = "leaderboard_signed_out";
-inline constexpr std::string_view kLeaderboardEmpty = "leaderboard_empty";
-inline constexpr std::string_view kLeaderboardYou = "leaderboard_you";
-inline constexpr std::string_view kLeaderboardLevel = "leaderboard_level";       // "{0}"
 std::span<const std::string_view> All();
 }  // namespace text_key
 

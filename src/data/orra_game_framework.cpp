@@ -69,7 +69,13 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback) {
                        " is missing");
     co_return;
   }
-  settings->Init();
+  if (!settings->Init()) {
+    // The sprite collections logged the name they found twice; screens would show the
+    // wrong image, so start-up stops as for any other fault of the shipped data.
+    platform::LogError(std::string("start-up stopped: the sprite collections of ") + OrraGameData::kResourcePath +
+                       " are invalid");
+    co_return;
+  }
 
   server::TimeManager& time = server::TimeManager::Instance();
   if (auto text = TextResources::Load("settings")) time.Configure(*text);

@@ -1,6 +1,8 @@
 #include "data/records.h"
 
-#include "data/json_util.h"
+#include <nlohmann/json.hpp>
+
+#include "data/saved_json.h"
 
 namespace jollop::data {
 
@@ -15,11 +17,19 @@ GlobalConstData::GlobalConstData(const TableRow& row)
       cashOutCount(row.Int(5)),
       scoreForOneCoin(row.Int(6)),
       skipLevelScore(row.Int(7)) {
-  try {
-    amazonCardCoin = JsonUtil::FromJson<std::optional<std::vector<int>>>(row.Text(2));
-  } catch (const std::exception&) {
-    throw RowError("cell 2 \"" + row.Text(2) + "\" is not a JSON list of whole numbers");
+  // "null" or a JSON list of whole numbers that fit an int; anything else is a bad row.
+  const std::string& cell = row.Text(2);
+  const nlohmann::json list = nlohmann::json::parse(cell, nullptr, false);
+  if (!list.is_discarded() && list.is_null()) return;
+  if (!list.is_array()) throw RowError("cell 2 \"" + cell + "\" is not a JSON list of whole numbers");
+  std::vector<int> values;
+  for (const auto& item : list) {
+    int n = 0;
+    if (item.is_null() || !saved_json::ReadInt(nlohmann::json{{"n", item}}, "n", n))
+      throw RowError("cell 2 \"" + cell + "\" is not a JSON list of whole numbers");
+    values.push_back(n);
   }
+  amazonCardCoin = std::move(values);
 }
 
 IapProduct::IapProduct(const TableRow& row)

@@ -42,6 +42,9 @@ void Parse(std::string_view piece, RecordList<T>& list, RecordDictionary<K, T>& 
   RecordList<T> records;
   RecordDictionary<K, T> index;
   for (const PieceRow& row : RowsOf(piece)) {
+    // Texts end up in JSON save files, which hold only UTF-8.
+    if (const std::size_t bad = FirstInvalidUtf8(row.text); bad != std::string_view::npos)
+      Fail(T::kTableName, row.line, "not valid UTF-8 at byte " + std::to_string(bad + 1));
     std::shared_ptr<T> record;
     try {
       record = std::make_shared<T>(TableRow(row.text, T::kColumns));

@@ -22,6 +22,9 @@ class TableError : public std::runtime_error {
 
 // Leading and trailing white space (space, tab, CR, LF, VT, FF) removed.
 std::string_view TrimWhiteSpace(std::string_view text);
+// The offset of the first byte that does not belong to well-formed UTF-8 (overlong forms,
+// surrogates and values past U+10FFFF included), or npos when the text is all UTF-8.
+std::size_t FirstInvalidUtf8(std::string_view text);
 
 class TableRow {
  public:

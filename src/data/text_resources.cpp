@@ -40,6 +40,8 @@ std::optional<std::string> TextResources::Load(std::string_view path) {
   if (engine::Host::HasCurrent()) {
     if (auto text = engine::Host::Current().resources().LoadText(path)) return text;
   }
+  // A resource path names a file under the resource folder, never one elsewhere.
+  if (!engine::Resources::IsSafePath(path)) return std::nullopt;
   const std::filesystem::path base = std::filesystem::path(Root()) / std::string(path);
   for (const char* ext : {".txt", ".json", ""}) {
     if (auto text = ReadFile(base.string() + ext)) return text;

@@ -10,18 +10,16 @@
 namespace jollop::engine {
 namespace fs = std::filesystem;
 
-namespace {
-bool SafeRelative(std::string_view path) {
+bool Resources::IsSafePath(std::string_view path) {
   if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
   for (const auto& part : fs::path(path))
     if (part == "..") return false;
   return true;
 }
-}  // namespace
 
 std::optional<std::string> Resources::ResolveText(std::string_view path) const {
   if (overrides_.count(std::string(path))) return std::string(path);
-  if (root_.empty() || !SafeRelative(path)) return std::nullopt;
+  if (root_.empty() || !IsSafePath(path)) return std::nullopt;
   for (const char* ext : {".json", ".txt", ".bytes", ""}) {
     fs::path file = fs::path(root_) / (std::string(path) + ext);
     std::error_code ec;

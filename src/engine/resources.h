@@ -28,6 +28,9 @@ class Resources {
   const std::string& root() const { return root_; }
   void set_root(std::string root) { root_ = std::move(root); }
 
+  // Whether a resource path stays inside the resource folder: relative, no "..", no
+  // backslash.
+  static bool IsSafePath(std::string_view path);
   // The file behind a text resource path, or nothing. Paths that try to leave the
   // resource folder ("..", absolute) are refused.
   std::optional<std::string> ResolveText(std::string_view path) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/host.h"
+#include "framework/audio/audio_manager.h"
 #include "engine/node.h"
 #include "platform/log.h"
 
@@ -20,6 +21,10 @@ double WheelRandom::Between(double lo, double hi) {
   if (hi <= lo) return lo;
   // Closed at both ends, as a uniform pick of a real in a range.
   return std::uniform_real_distribution<double>(lo, std::nextafter(hi, hi + 1))(engine_);
+}
+
+void WheelController::DefaultTone(std::string_view tone) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayTone(tone);
 }
 
 bool WheelController::Init(const std::vector<std::int32_t>& chanceArray) {

@@ -53,8 +53,8 @@ class WheelController : public engine::Component {
   int rollCount = 0;
   int hitIndex = 0;
 
-  // Plays a tone by name; the framework's audio manager unless replaced.
-  std::function<void(std::string_view)> playTone;
+  // Plays a tone by name; the framework's audio manager's PlayTone unless replaced.
+  std::function<void(std::string_view)> playTone = DefaultTone;
 
   // Sets up the cells for one weight each (negative weights count as 0; weights beyond
   // the cells found are dropped with a warning), picks the hit cell by weight and the roll
@@ -74,6 +74,7 @@ class WheelController : public engine::Component {
   void OnDestroy() override;
 
  private:
+  static void DefaultTone(std::string_view tone);
   void StopSpin();
 
   std::shared_ptr<WheelRandom> random_ = std::make_shared<WheelRandom>();

@@ -11,6 +11,7 @@
 #include "progress/level_goals_popup.h"
 #include "progress/lives_system.h"
 #include "progress/screens/screen_parts.h"
+#include "progress/settings/settings_popup.h"
 #include "progress/ui_kit.h"
 
 namespace jollop::progress {
@@ -21,17 +22,6 @@ namespace key = data::text_key;
 engine::Text& AddText(engine::Node& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size, float fontSize,
                       const std::string& text = "") {
   return ui::Text(parent, name, pos, size, fontSize, text, ui::kPanelInk);
-}
-
-// Leaving a level costs a life, also with none left (the stock stays at 0).
-void LeaveLevel() {
-  if (PuzzleMatchManager* m = PuzzleMatchManager::instance; m && m->livesSystem) {
-    m->livesSystem->RemoveLife();
-  } else {
-    auto& prefs = platform::Prefs();
-    prefs.SetInt(LivesSystem::kNumLivesKey, std::max(0, prefs.GetInt(LivesSystem::kNumLivesKey, 0) - 1));
-  }
-  ReturnToLevelMap();
 }
 
 }  // namespace
@@ -58,20 +48,7 @@ void RegisterBoardPopups(engine::Resources& res) {
 
   // "Leave level?": OK spends a life and goes to the level map; cancel (and the back key)
   // closes the question and play goes on.
-  res.RegisterPrefab("Popups/ExitGamePopup", [](engine::Node& root) {
-    const engine::Vec2 size{900, 700};
-    engine::Node& panel = ui::PopupFrame(root, size, "");
-    auto& popup = root.AddComponent<MessagePopup>();
-    popup.title = root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>();
-    Localise(*popup.title, key::kExitLevelTitle);
-    popup.body = &LocalText(panel, "Body", key::kExitLevelMessage, {0, 60}, {760, 200}, 48, ui::kPanelInk);
-    AnimatedButton& cancel = ui::Button(panel, "CancelButton", "", {-200, -200}, {340, 140}, "Grey");
-    LocaliseLabel(cancel, key::kCancel);
-    cancel.onClick.AddListener([&popup] { popup.Close(); });
-    AnimatedButton& ok = ui::Button(panel, "OkButton", "", {200, -200}, {340, 140}, "Red");
-    LocaliseLabel(ok, key::kOk);
-    ok.onClick.AddListener([] { LeaveLevel(); });
-  });
+  RegisterExitGamePopup(res);
 }
 
 }  // namespace jollop::progress

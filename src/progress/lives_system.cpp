@@ -201,7 +201,8 @@ void LivesSystem::StopCountdown() {
 }
 
 void LivesSystem::AddLife() {
-  const int lives = Lives() + 1;
+  const int stored = Lives();  // the store may hold any value: no wrap at either end
+  const int lives = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
   StoreLives(lives);
   if (lives < config_.maxLives && !runningCountdown_) {
     StartCountdown(config_.timeToNextLife);
@@ -212,7 +213,8 @@ void LivesSystem::AddLife() {
 }
 
 void LivesSystem::RemoveLife() {
-  const int lives = std::max(0, Lives() - 1);
+  const int stored = Lives();
+  const int lives = stored > 0 ? stored - 1 : 0;
   StoreLives(lives);
   if (lives < config_.maxLives && !runningCountdown_) StartCountdown(config_.timeToNextLife);
   NotifyFinish(lives);

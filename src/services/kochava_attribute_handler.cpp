@@ -14,11 +14,11 @@ namespace {
 KochavaAttributeHandler* g_instance = nullptr;
 engine::InstanceReset g_reset([] { g_instance = nullptr; });
 
-void SendLevelEvent(platform::AttributionEventType type, int level) {
+bool SendLevelEvent(platform::AttributionEventType type, int level) {
   platform::Attribution* sdk = platform::Current().attribution;
   if (!sdk) {
     platform::LogWarning("attribution: no attribution service; the level event is not sent");
-    return;
+    return false;
   }
   double dollar = 0;
   try {
@@ -31,6 +31,7 @@ void SendLevelEvent(platform::AttributionEventType type, int level) {
   event.name = KochavaAttributeHandler::kEventName;
   event.values = {{"level", static_cast<double>(level)}, {"dollar", dollar}};
   sdk->SendEvent(event);
+  return true;
 }
 }  // namespace
 
@@ -86,33 +87,39 @@ void KochavaAttributeHandler::AttributeCallback() {
 }
 
 void KochavaAttributeHandler::TrackingLevelCompleteEvent5(int level) {
-  SendLevelEvent(platform::AttributionEventType::Achievement, level);
+  SendMilestoneOnce(platform::AttributionEventType::Achievement, level);
 }
 
 void KochavaAttributeHandler::TrackingLevelCompleteEvent10(int level) {
-  SendLevelEvent(platform::AttributionEventType::AdView, level);
+  SendMilestoneOnce(platform::AttributionEventType::AdView, level);
 }
 
 void KochavaAttributeHandler::TrackingLevelCompleteEvent15(int level) {
-  SendLevelEvent(platform::AttributionEventType::LevelComplete, level);
+  SendMilestoneOnce(platform::AttributionEventType::LevelComplete, level);
 }
 
 std::string KochavaAttributeHandler::MilestoneKey(int level) { return "kc_level_event_" + std::to_string(level); }
 
-bool KochavaAttributeHandler::TrackLevelMilestone(int level) {
-  void (KochavaAttributeHandler::*send)(int) = nullptr;
-  switch (level) {
-    case 20: send = &KochavaAttributeHandler::TrackingLevelCompleteEvent5; break;
-    case 50: send = &KochavaAttributeHandler::TrackingLevelCompleteEvent10; break;
-    case 100: send = &KochavaAttributeHandler::TrackingLevelCompleteEvent15; break;
-    default: return false;
-  }
+bool KochavaAttributeHandler::SendMilestoneOnce(platform::AttributionEventType type, int level) {
+  // A replay of a milestone level would count the same player's progress twice.
   platform::Preferences* prefs = platform::Current().prefs;
   const std::string key = MilestoneKey(level);
-  if (prefs && prefs->GetInt(key, 0) != 0) return false;
-  (this->*send)(level);
+  if (prefs && prefs->GetInt(key, 0) != 0) {
+    platform::LogInfo("attribution: the level " + std::to_string(level) + " milestone was sent before");
+    return false;
+  }
+  if (!SendLevelEvent(type, level)) return false;
   if (prefs) prefs->SetInt(key, 1);
   return true;
+}
+
+bool KochavaAttributeHandler::TrackLevelMilestone(int level) {
+  switch (level) {
+    case 20: return SendMilestoneOnce(platform::AttributionEventType::Achievement, level);
+    case 50: return SendMilestoneOnce(platform::AttributionEventType::AdView, level);
+    case 100: return SendMilestoneOnce(platform::AttributionEventType::LevelComplete, level);
+    default: return false;
+  }
 }
 
 }  // namespace jollop::services

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "platform/attribution.h"
 
 namespace jollop::services {
 
@@ -22,16 +23,21 @@ class KochavaAttributeHandler : public engine::Component {
   bool FromPromotion() const { return network != kOrganic; }
 
   void AttributeCallback();
+  // The milestone events (Achievement, AdView, LevelComplete) for `level`, each level's sent
+  // once per install: a replay of the level sends nothing again.
   void TrackingLevelCompleteEvent5(int level);
   void TrackingLevelCompleteEvent10(int level);
   void TrackingLevelCompleteEvent15(int level);
-  // The won level's milestone (20, 50 or 100), sent once per install; other levels send
-  // nothing. True when an event was sent.
+  // The won level's milestone: 20, 50 and 100 send theirs (once), other levels nothing.
+  // True when an event was sent.
   bool TrackLevelMilestone(int level);
   // The preference that records that a milestone was sent.
   static std::string MilestoneKey(int level);
 
   std::string network = kOrganic;
+
+ private:
+  bool SendMilestoneOnce(platform::AttributionEventType type, int level);
 
  protected:
   void OnCreate() override;

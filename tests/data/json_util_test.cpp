@@ -59,6 +59,11 @@ struct LevelStub {
 TEST_F(FileUtilsTest, LoadsJsonResourcesAndRefusesFaultsAndWarnings) {
   EXPECT_TRUE(FileUtils::FileExists("Levels/1"));
   EXPECT_FALSE(FileUtils::FileExists("Levels/3"));
+  // Only files under the resource folder: an absolute path or ".." reaches nothing outside.
+  const std::string folder = std::filesystem::path(dir.path()).filename().string();
+  for (const std::string& outside : {dir / "Levels/1.json", dir / "Levels/1", "../" + folder + "/Levels/1",
+                                     "Levels/../../" + folder + "/Levels/1"})
+    EXPECT_FALSE(FileUtils::FileExists(outside)) << outside;
   auto read = [](const nlohmann::json& j, std::vector<std::string>& warnings) {
     LevelStub level;
     level.moves = j.at("moves").get<int>();

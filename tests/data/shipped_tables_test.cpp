@@ -75,6 +75,17 @@ TEST(ShippedTables, ToolUnpackGivesBackTheSourcesByteForByte) {
   std::ofstream(out / "tables/stage_data.tsv", std::ios::app) << "201\tten\t0\n";
   EXPECT_EQ(RunTool({tool, "pack", out / "tables", out / "bad.txt", "--resources", JOLLOP_RESOURCE_DIR}), 1);
   EXPECT_FALSE(std::filesystem::exists(out / "bad.txt"));
+  // What the game refuses, the packer refuses: a directory for a table, no profile row.
+  std::filesystem::remove(out / "tables/stage_data.tsv");
+  std::filesystem::create_directory(out / "tables/stage_data.tsv");
+  EXPECT_EQ(RunTool({tool, "pack", out / "tables", out / "bad.txt", "--resources", JOLLOP_RESOURCE_DIR}), 1);
+  std::filesystem::remove(out / "tables/stage_data.tsv");
+  std::filesystem::copy_file(kSources / "stage_data.tsv", out / "tables/stage_data.tsv");
+  for (const char* profile : {"\n", "1\t\tfb-1\tAnn\xe9\t\t3\t500\t12.5\t0\t4\t1\n"}) {
+    std::ofstream(out / "tables/profile.tsv", std::ios::trunc) << profile;
+    EXPECT_EQ(RunTool({tool, "pack", out / "tables", out / "bad.txt", "--resources", JOLLOP_RESOURCE_DIR}), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out / "bad.txt"));
 }
 
 class ShippedGame : public jollop::testing::DataWorld {};

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "data/fake_host_activity.h"
 #include "data/game_data.h"
+#include "data/orra_game_data.h"
 #include "data/orra_game_framework.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
@@ -138,6 +142,29 @@ TEST_F(StartUp, DamagedTablesStopStartUpWithTheLoadingViewLeftOnScreen) {
   EXPECT_FALSE(OrraGameFramework::Instance().finished());
   EXPECT_EQ(Manager(h)->pendingLoad(), nullptr);
   EXPECT_EQ(Manager(h)->progressText()->text, "authored");
+  EXPECT_EQ(h.host().Find("HomeScene"), nullptr);
+}
+
+TEST_F(StartUp, DuplicateSpriteNamesStopStartUp) {
+  // The shipped resources, with a settings asset whose collection names one image twice.
+  TextResources::SetLoader([](std::string_view path) -> std::optional<std::string> {
+    if (path == OrraGameData::kResourcePath)
+      return std::string(R"({"pluginManagerConfig":{},"spriteCollectionConfig":{"uiSpriteCollectionList":[)"
+                         R"({"listName":"Icons","spriteList":[{"name":"heart","path":"UI/heart_on"},)"
+                         R"({"name":"heart","path":"UI/heart_off"}]}]}})");
+    for (const char* ext : {".txt", ".json"}) {
+      std::ifstream in(std::string(JOLLOP_RESOURCE_DIR) + "/" + std::string(path) + ext, std::ios::binary);
+      if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return std::nullopt;
+  });
+  engine::HeadlessHost h;
+  Launch(h);
+  h.StepFrames(10);
+  TextResources::SetLoader({});
+  EXPECT_TRUE(h.log().Contains("duplicate image name heart"));
+  EXPECT_TRUE(h.log().Contains("start-up stopped"));
+  EXPECT_FALSE(OrraGameFramework::Instance().finished());
   EXPECT_EQ(h.host().Find("HomeScene"), nullptr);
 }
 

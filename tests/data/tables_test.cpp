@@ -58,6 +58,10 @@ TEST(TableRows, AmazonCardPricesAreAJsonListOrNull) {
   GlobalConstData none(TableRow("1\t100\tnull\t10\t100\t100\t20\t100", 8));
   EXPECT_FALSE(none.amazonCardCoin.has_value());
   EXPECT_THROW(GlobalConstData(TableRow("1\t100\t[1,\t10\t100\t100\t20\t100", 8)), RowError);
+  // Numbers an int cannot hold, fractions and other values are bad rows, not conversions.
+  for (const char* cell : {"[1e24]", "[1.5]", "[2147483648]", "[\"7\"]", "[null]", "{\"data\":[1]}", "[[1]]"})
+    EXPECT_THROW(GlobalConstData(TableRow(std::string("1\t100\t") + cell + "\t10\t100\t100\t20\t100", 8)), RowError)
+        << cell;
 }
 
 TEST(TablePack, SplitKeepsEveryPieceAndJoinRefusesTheSeparator) {
@@ -85,6 +89,9 @@ TEST_F(DamagedResource, StopsStartUpWithOneLineNamingTableAndLine) {
       {"repeated id", 4, "0\t1\t50\n\n1\t2\t100\n0\t3\t150\n", "SignInData line 4: repeated id \"0\""},
       {"bad list", 1, "1\t100\t[1,2\t10\t100\t100\t20\t100\n", "GlobalConstData line 1: cell 2"},
       {"bad profile id", 3, "one\t\t\t\t\t0\t0\t0\t0\t0\t0\n", "Profile line 1: cell 0"},
+      {"invalid UTF-8", 3, "1\t\tfb-1\tAnn\xe9\t\t3\t500\t12.5\t0\t4\t1\n", "resource GameData/TableData/gamedata does not decipher: deciphered text is not UTF-8"},
+      {"no profile", 3, "\n", "Profile has no rows"},
+      {"no constants", 1, "", "GlobalConstData has no rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

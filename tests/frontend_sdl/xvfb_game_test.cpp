@@ -11,7 +11,22 @@
 #include <string>
 #include <thread>
 
+#include <SDL_image.h>
+
+#include "app/jollop/game_options.h"
+#include "app/jollop/game_setup.h"
 #include "board/game_scene_setup.h"
+#include "data/fake_host_activity.h"
+#include "data/utility.h"
+#include "engine/node.h"
+#include "engine/ui.h"
+#include "pixels.h"
+#include "platform/desktop/local_file_store.h"
+#include "platform/desktop/sqlite_preferences.h"
+#include "platform/sim/sim_ad_network.h"
+#include "services/plugin_manager.h"
+#include "services/stand_ins/advert_view.h"
+#include "services/stand_ins/stand_in_sdks.h"
 #include "board/memory_preferences.h"
 #include "board/tile_entity.h"
 #include "engine/headless_host.h"
@@ -152,6 +167,102 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   board::SelectedGameSetup() = board::GameSceneSetup{};
+  platform::SetCurrent({});
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+}
+
+// The real game in a window: a rewarded video plays as a full-screen advert over the home
+// screen, counting down; the close button, clicked through SDL's event queue, ends it early
+// and pays nothing. The window's picture is kept as advert_window.png in the build folder.
+TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
+  XvfbServer xvfb;
+  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available";
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const std::string dir = testing::TempDir("advert-window");
+  data::Utility::SetDataKey(data::Utility::LoadDataKey());
+  jollop::testing::FakeHostActivity activity;
+  {
+    platform::desktop::SqlitePreferences prefs(dir + "/prefs.db");
+    platform::desktop::LocalFileStore files(dir + "/data");
+    platform::Services services;
+    services.prefs = &prefs;
+    services.files = &files;
+    services.host = &activity;
+    platform::SetCurrent(services);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    std::string error;
+    WindowOptions options;
+    options.width = 540;
+    options.height = 960;
+    auto window = DesktopWindow::Open(options, &error);
+    ASSERT_TRUE(window) << error;
+    int w = 0, h = 0;
+    window->DrawableSize(w, h);
+    SdlRenderer renderer(window->renderer());
+    engine::HeadlessHost headless({w, h, JOLLOP_RESOURCE_DIR});
+    engine::Host& host = headless.host();
+    host.renderer = &renderer;
+    app::GameOptions game;
+    game.resourceDir = JOLLOP_RESOURCE_DIR;
+    app::SetUpGame(host, game);
+
+    int frame = 0, startedAt = -1, closedAt = -1, rewards = 0;
+    std::string countdownAtCapture;
+    bool captured = false;
+    auto press = [&](engine::Vec2 s) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window->window(), &ww, &wh);
+      SDL_Event e{};
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = SDL_PRESSED;
+      e.button.x = static_cast<int>(s.x * ww / host.screenWidth());
+      e.button.y = static_cast<int>((host.screenHeight() - s.y) * wh / host.screenHeight());
+      SDL_PushEvent(&e);
+      e.type = SDL_MOUSEBUTTONUP;
+      e.button.state = SDL_RELEASED;
+      SDL_PushEvent(&e);
+    };
+    RunWindow(host, *window, [&] {
+      ++frame;
+      services::StandInSdks* standIns = services::StandInSdks::Instance();
+      if (startedAt < 0 && standIns && services::PluginManager::Instance().IsRewardedAdsReady()) {
+        services::PluginManager::Instance().ShowRewardAds([&rewards] { ++rewards; });
+        startedAt = frame;
+      }
+      engine::Node* advert = host.Find(services::AdvertView::kAdvertName);
+      if (!captured && startedAt > 0 && frame > startedAt + 90 && advert && advert->activeSelf()) {
+        // The last frame shown in the window, read back from its renderer.
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
+        IMG_SavePNG(shot, (std::string(JOLLOP_BINARY_DIR) + "/advert_window.png").c_str());
+        const testing::Rgb corner = testing::MeanAround(shot, w / 20, h / 2, 3);
+        EXPECT_LT(corner.r + corner.g + corner.b, 90) << "the advert's dark backdrop covers the screen";
+        EXPECT_GT(testing::DistinctColours(shot), 8) << "the advert shows its card, blocks and texts";
+        SDL_FreeSurface(shot);
+        countdownAtCapture = advert->Find("Countdown")->GetComponent<engine::Text>()->text;
+        captured = true;
+        press(engine::HeadlessHost::ScreenCenter(*advert->Find("Close")));
+        closedAt = frame;
+      }
+      if ((closedAt > 0 && frame > closedAt + 30) || frame > 60 * 30) host.quitRequested = true;
+    });
+    EXPECT_TRUE(captured) << "no advert appeared";
+    EXPECT_EQ(countdownAtCapture.rfind("Reward in ", 0), 0u) << countdownAtCapture;
+    ASSERT_NE(services::StandInSdks::Instance(), nullptr);
+    EXPECT_FALSE(services::StandInSdks::Instance()->ads()->IsShowing()) << "the close button ended the video";
+    EXPECT_EQ(rewards, 0) << "closed early: no reward";
+    host.renderer = nullptr;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   platform::SetCurrent({});
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("DISPLAY");

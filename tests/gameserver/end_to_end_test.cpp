@@ -14,6 +14,7 @@
 #include "server/net_manager.h"
 #include "server/server_controller.h"
 #include "storage/database.h"
+#include "server/scripted_web_client.h"
 #include "support/backends.h"
 
 namespace jollop::server {
@@ -51,12 +52,21 @@ class EndToEnd : public jollop::testing::DataWorld, public ::testing::WithParamI
     server->Start();
   }
 
+  // A server with other settings in place of the running one, the game pointed at it.
+  void RestartServer(const std::string& extraConfig) {
+    server.reset();
+    StartServer(extraConfig);
+    net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
+    UseCurl();
+  }
+  void UseCurl() {
+    web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
+    jollop::testing::UseWebClient(web.get());
+  }
+
   // The game's framework root with the network services, pointed at the server.
   void NewGameClient() {
-    web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-    platform::Services s = platform::Current();
-    s.web = web.get();
-    platform::SetCurrent(s);
+    UseCurl();
     engine::Node& root = h->host().CreateNode("OrraFramework");
     net = &root.AddComponent<NetManager>();
     net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
@@ -236,31 +246,23 @@ TEST_P(EndToEnd, WrongKeysForeignOrUnknownTokensAndBadBodiesAreRefusedWithoutHar
     ASSERT_TRUE(RunUntil([&] { return answered; }));
     EXPECT_EQ(codes.back(), c.expected) << c.body.substr(0, 60);
   }
-  // The server is still serving.
+  // The server is still serving, and its log holds neither the key nor a token.
   EXPECT_TRUE(Sync());
+  const std::string log = server->Log();
+  EXPECT_NE(log.find("job_refused"), std::string::npos);
+  EXPECT_EQ(log.find(jollop::testing::kTestSigningKey), std::string::npos);
+  EXPECT_EQ(log.find(*net->token), std::string::npos);
 }
 
 TEST_P(EndToEnd, AnExpiredAccessTokenIsRefused) {
-  server.reset();
-  StartServer(R"({"tokenLifetimeSeconds": 1})");
-  net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
-  web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-  platform::Services s = platform::Current();
-  s.web = web.get();
-  platform::SetCurrent(s);
+  RestartServer(R"({"tokenLifetimeSeconds": 1})");
   ASSERT_TRUE(Sync());
   std::this_thread::sleep_for(2100ms);  // past the token's lifetime
   EXPECT_EQ(CashOut(3, "anna@example.com"), "1003");
 }
 
 TEST_P(EndToEnd, CashOutsPerUserAreRateLimited) {
-  server.reset();
-  StartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 2}})");
-  net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
-  web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-  platform::Services s = platform::Current();
-  s.web = web.get();
-  platform::SetCurrent(s);
+  RestartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 2}})");
   profile->SetDollar(1000);
   ASSERT_TRUE(Sync());
   EXPECT_EQ(CashOut(3, "a@example.com"), "1005");
@@ -290,12 +292,7 @@ TEST_P(EndToEnd, TheOperatorRollsABadUploadBack) {
 TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
   profile->SetDollar(100000);
   ASSERT_TRUE(Sync());
-  server.reset();
-  StartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 0}})");
-  web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-  platform::Services s = platform::Current();
-  s.web = web.get();
-  platform::SetCurrent(s);
+  RestartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 0}})");
   const std::string token = *net->token;
   constexpr int kRequests = 60;
   std::vector<std::string> answers(kRequests);

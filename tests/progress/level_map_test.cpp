@@ -3,6 +3,7 @@
 // manager's single instance and its first-start defaults, and the back key on the screens.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "board/memory_preferences.h"
@@ -22,7 +23,7 @@ namespace {
 
 class LevelMap : public ::testing::Test {
  protected:
-  LevelMap() {
+  explicit LevelMap(const std::string& resources = JOLLOP_RESOURCE_DIR) : h{{1080, 1920, resources}} {
     platform::Services s;
     s.prefs = &prefs;
     platform::SetCurrent(s);
@@ -39,7 +40,30 @@ class LevelMap : public ::testing::Test {
     return row ? row->Find("LevelButton")->GetComponent<LevelButton>() : nullptr;
   }
   board::MemoryPreferences prefs;
-  engine::HeadlessHost h{{1080, 1920, JOLLOP_RESOURCE_DIR}};
+  engine::HeadlessHost h;
+};
+
+// The shipped resources with one level file missing, as a damaged install would have them:
+// links to everything else.
+std::string ResourcesWithoutLevel(int missing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("jollop_resources_without_" + std::to_string(missing));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Levels");
+  for (const auto& entry : fs::directory_iterator(JOLLOP_RESOURCE_DIR))
+    if (entry.path().filename() != "Levels") fs::create_symlink(entry.path(), dir / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(fs::path(JOLLOP_RESOURCE_DIR) / "Levels"))
+    if (entry.path().filename() != std::to_string(missing) + ".json")
+      fs::create_symlink(entry.path(), dir / "Levels" / entry.path().filename());
+  return dir.string();
+}
+
+class LevelMapWithoutLevel13 : public LevelMap {
+ protected:
+  LevelMapWithoutLevel13() : LevelMap(ResourcesWithoutLevel(13)) {}
+  ~LevelMapWithoutLevel13() override {
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "jollop_resources_without_13");
+  }
 };
 
 TEST_F(LevelMap, ButtonStatesFollowTheUnlockedLevel) {
@@ -77,7 +101,7 @@ TEST_F(LevelMap, ScrollsToTheLastChosenLevelKeptWithinTheMap) {
   EXPECT_LT(map->itemList().size(), 15u);
 }
 
-TEST_F(LevelMap, ALevelWithoutAFileOpensTheAlertAndSignInLogsItsMissingPopup) {
+TEST_F(LevelMapWithoutLevel13, ALevelWithoutAFileOpensTheAlertAndSignInOpensItsPopup) {
   prefs.SetInt(LevelProgress::kNextLevel, 13);
   prefs.SetInt(LevelProgress::kLastLevel, 13);
   Open(kLevelScene);
@@ -92,7 +116,7 @@ TEST_F(LevelMap, ALevelWithoutAFileOpensTheAlertAndSignInLogsItsMissingPopup) {
 
   ASSERT_TRUE(h.ClickPath("LevelCanvas/SignInButton"));
   h.StepSeconds(0.5);
-  EXPECT_TRUE(h.log().Contains("popup resource not found: Popups/SignInPopup"));
+  EXPECT_NE(h.host().Find("LevelCanvas/SignInPopup"), nullptr);
 }
 
 TEST_F(LevelMap, BackKeyOpensTheExitConfirmationAndClosesItOnTheSecondPress) {

@@ -319,6 +319,13 @@ TEST_F(LivesSystemTest, RemoveLifeStartsACountdownOnlyWhenNoneRuns) {
   prefs_.SetInt("num_lives", 0);
   lives.RemoveLife();
   EXPECT_EQ(StoredLives(), 0);
+  // A stored count at either end of the range does not wrap.
+  prefs_.SetInt("num_lives", std::numeric_limits<int>::min());
+  lives.RemoveLife();
+  EXPECT_EQ(StoredLives(), 0);
+  prefs_.SetInt("num_lives", std::numeric_limits<int>::max());
+  lives.AddLife();
+  EXPECT_EQ(StoredLives(), std::numeric_limits<int>::max());
 }
 
 TEST_F(LivesSystemTest, RefillFillsAndStops) {

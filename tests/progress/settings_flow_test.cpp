@@ -13,11 +13,13 @@
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "progress/base_scene.h"
+#include "progress/end_level/reward_popups.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/lives_system.h"
 #include "progress/popup.h"
 #include "progress/screens/game_screens.h"
 #include "progress/settings/rate_manager.h"
+#include "server/claim_timer_helper.h"
 #include "services/services_world.h"
 
 namespace jollop::progress {
@@ -247,19 +249,11 @@ class LevelFlow : public SettingsFlow {
       goalsShown = goalsShown || game->IsPopupOpen();
       if (goalsShown && !game->IsPopupOpen()) break;
     }
+    h().StepSeconds(0.5);  // the goals' backdrop fades out
     board::GameScene* game = board::GameScene::Instance();
     ASSERT_NE(game, nullptr);
     ASSERT_FALSE(game->IsPopupOpen());
-    if (!SettingsButton()) {
-      // A level screen without its HUD: a settings button that acts as the HUD's does.
-      engine::Node& button = engine::CreateUINode(*h().host().Find("GameCanvas"), "SettingsButton", {150, 150});
-      button.rect().anchoredPosition = {-400, 800};
-      button.AddComponent<engine::Image>();
-      button.AddComponent<AnimatedButton>().onClick.AddListener([game] {
-        if (game->HasPopup()) game->CloseCurrentPopup();
-        else game->OpenPopupByName("Popups/InGameSettingsPopup", {});
-      });
-    }
+    ASSERT_NE(SettingsButton(), nullptr);
   }
   engine::Node* SettingsButton() { return h().host().Find("SettingsButton"); }
   int Lives() { return prefs->GetInt("num_lives", -1); }
@@ -312,6 +306,65 @@ TEST_F(LevelFlow, LeavingTheLevelCostsExactlyOneLifeEvenWithNone) {
     EXPECT_EQ(h().host().activeScene().name(), kLevelScene);
     EXPECT_EQ(Lives(), c.after);
   }
+}
+
+// --- the daily sign-in from the level map ---
+
+class SignInFlow : public SettingsFlow {
+ protected:
+  // A launch on the level map with the claim clock in the test's hands, `days` after the
+  // first claimable moment.
+  void LaunchMap() {
+    Launch();
+    RegisterGameScreens(h().host());
+    if (!start) start = prefs->GetInt("daily_reward_time_stamp") + 86400;
+    server::ClaimTimerHelper::Instance().SetClock([this] { return start + day * 86400 + 60; });
+    h().host().LoadScene(kLevelScene);
+    h().StepSeconds(0.5);
+  }
+  void OpenSignIn() {
+    ASSERT_TRUE(Click("LevelCanvas/SignInButton"));
+    ASSERT_NE(h().host().Find("LevelCanvas/SignInPopup"), nullptr);
+  }
+  std::string Day(int d) { return "LevelCanvas/SignInPopup/Panel/Day" + std::to_string(d); }
+  int start = 0;
+  int day = 0;
+};
+
+TEST_F(SignInFlow, ADayIsClaimedOncePaidThroughTheCoinPopupAndTheNextFollowsADayLater) {
+  LaunchMap();
+  OpenSignIn();
+  EXPECT_TRUE(Shown(Day(1) + "/Claim"));
+  EXPECT_FALSE(Shown(Day(1) + "/Mask"));
+  EXPECT_EQ(h().host().Find(Day(7) + "/CoinText")->GetComponent<engine::Text>()->text, "500");
+  ASSERT_TRUE(Click(Day(2)));  // not today's: closed
+  ASSERT_NE(h().host().Find("LevelCanvas/SignInPopup"), nullptr);
+  EXPECT_EQ(prefs->GetInt("daily_reward_trigger_times"), 0);
+
+  ASSERT_TRUE(Click(Day(1)));
+  EXPECT_EQ(h().host().Find("LevelCanvas/SignInPopup"), nullptr);
+  engine::Node* coins = h().host().Find("LevelCanvas/CoinPopup");
+  ASSERT_NE(coins, nullptr);
+  EXPECT_EQ(coins->GetComponent<CoinPopup>()->addCoin, 50);
+  EXPECT_EQ(prefs->GetInt("daily_reward_continue_periods"), 1);
+  h().PressBack();  // takes the plain reward
+  h().StepSeconds(3);
+
+  OpenSignIn();
+  EXPECT_TRUE(Shown(Day(1) + "/Mask"));
+  for (int d = 1; d <= 7; ++d) EXPECT_FALSE(Shown(Day(d) + "/Claim")) << d;
+  ASSERT_TRUE(Click(Day(1)));  // already claimed: nothing
+  EXPECT_EQ(prefs->GetInt("daily_reward_trigger_times"), 1);
+
+  OpenStores();
+  day = 1;
+  LaunchMap();
+  OpenSignIn();
+  EXPECT_TRUE(Shown(Day(1) + "/Mask"));
+  EXPECT_TRUE(Shown(Day(2) + "/Claim"));
+  ASSERT_TRUE(Click(Day(2)));
+  ASSERT_NE(h().host().Find("LevelCanvas/CoinPopup"), nullptr);
+  EXPECT_EQ(h().host().Find("LevelCanvas/CoinPopup")->GetComponent<CoinPopup>()->addCoin, 100);
 }
 
 }  // namespace

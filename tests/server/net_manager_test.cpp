@@ -18,9 +18,7 @@ class NetManagerTest : public jollop::testing::DataWorld {
  protected:
   void SetUp() override {
     DataWorld::SetUp();
-    auto services = platform::Current();
-    services.web = &web;
-    platform::SetCurrent(services);
+    jollop::testing::UseWebClient(&web);
     net = &h.host().CreateNode("OrraFramework").AddComponent<NetManager>();
     net->authUrl = "https://game.test/metrix/auth";
     net->jobUrl = "https://game.test/metrix/knife";

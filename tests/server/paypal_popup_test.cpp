@@ -31,9 +31,7 @@ class CashOutScreens : public jollop::testing::DataWorld {
  protected:
   void SetUp() override {
     DataWorld::SetUp();
-    auto services = platform::Current();
-    services.web = &web;
-    platform::SetCurrent(services);
+    jollop::testing::UseWebClient(&web);
     engine::Node& root = h.host().CreateNode("OrraFramework");
     net = &root.AddComponent<NetManager>();
     net->jobUrl = "https://game.test/metrix/knife";

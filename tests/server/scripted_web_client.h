@@ -4,9 +4,17 @@
 #include <deque>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/web.h"
 
 namespace jollop::testing {
+
+// Makes `web` the web client of the current platform services, the others kept.
+inline void UseWebClient(platform::WebClient* web) {
+  platform::Services services = platform::Current();
+  services.web = web;
+  platform::SetCurrent(services);
+}
 
 class ScriptedWebClient final : public platform::WebClient {
  public:

@@ -17,9 +17,7 @@ class SyncTest : public jollop::testing::DataWorld {
  protected:
   void SetUp() override {
     DataWorld::SetUp();
-    auto services = platform::Current();
-    services.web = &web;
-    platform::SetCurrent(services);
+    jollop::testing::UseWebClient(&web);
     profile = &Start().MainProfile();  // version 4, 500 coins, 12.5 dollars, Facebook id "fb-1"
     engine::Node& root = h.host().CreateNode("OrraFramework");
     net = &root.AddComponent<NetManager>();

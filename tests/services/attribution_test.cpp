@@ -103,7 +103,9 @@ TEST_F(ServicesWorld, MilestonesAreSentOnceEachWithLevelAndDollar) {
   EXPECT_EQ(h().log().Count("attribution event: "), 3);
   Launch();
   EXPECT_FALSE(KochavaAttributeHandler::Instance()->TrackLevelMilestone(20));
+  KochavaAttributeHandler::Instance()->TrackingLevelCompleteEvent10(50);  // as the win popup calls it
   EXPECT_TRUE(standIns().attribution()->Events().empty());
+  EXPECT_TRUE(h().log().Contains("attribution: the level 50 milestone was sent before"));
 }
 
 }  // namespace

@@ -105,6 +105,13 @@ TEST_F(ButtonAdsWorld, DisablingDuringLoadingResetsTheCounter) {
   ads.node().SetActive(true);
   ASSERT_TRUE(h().ClickPath("Panel/Video"));
   EXPECT_EQ(Notice(ads), "ads loading 0");
+  // Switching off only the component (a popup's choice was made) also ends the wait: no
+  // video starts later from it.
+  ads.set_enabled(false);
+  EXPECT_FALSE(ads.loading());
+  standIns().ads()->SetLoadsSucceed(true);
+  h().StepSeconds(8);
+  EXPECT_FALSE(standIns().ads()->IsShowing());
 }
 
 TEST_F(ButtonAdsWorld, WithoutWaitingTheButtonRefusesForOneSecond) {
@@ -195,6 +202,37 @@ TEST(AdvertView, CountdownRoundsUpToWholeSeconds) {
     int shown;
   } cases[] = {{16, 16}, {15.2, 16}, {15.0000001, 15}, {0.01, 1}, {0, 0}, {-0.5, 0}};
   for (const auto& c : cases) EXPECT_EQ(AdvertView::SecondsLeft(c.remaining), c.shown) << c.remaining;
+}
+
+}  // namespace
+}  // namespace jollop::services
+
+namespace jollop::services {
+namespace {
+
+// Failed loads come back through the network's error callback and are asked again three
+// seconds later by a timed call on the framework root, for as long as they fail.
+TEST_F(ButtonAdsWorld, FailedLoadsAreAskedAgainThreeSecondsLater) {
+  StandInOptions options;
+  options.ads.loadsSucceed = false;
+  options.ads.initDelaySeconds = 0.5;
+  options.ads.loadDelaySeconds = 1.0;
+  Launch(options);
+  auto requests = [this] { return standIns().ads()->LoadRequests("jollop-interstitial-2"); };
+  // Loaded at 0.5 s, failed at 1.5 s, asked again at 4.5 s, failed at 5.5 s, again at 8.5 s.
+  // Each unit's failure asks for both units, so a unit is asked twice per round (the second
+  // ask finds it loading already).
+  const struct {
+    double at;
+    int requests;
+  } timeline[] = {{1.0, 1}, {4.4, 1}, {4.6, 3}, {8.4, 3}, {8.6, 5}};
+  double now = 0;
+  for (const auto& t : timeline) {
+    h().StepSeconds(t.at - now);
+    now = t.at;
+    EXPECT_EQ(requests(), t.requests) << "at " << t.at << " s";
+  }
+  EXPECT_TRUE(h().log().Contains("ads: interstitial jollop-interstitial-2 failed to load (204 no fill); retrying in 3 s"));
 }
 
 }  // namespace

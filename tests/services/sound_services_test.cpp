@@ -93,6 +93,28 @@ TEST_F(SoundServices, MusicAskedForWhileOffStartsWhenSwitchedOn) {
   EXPECT_EQ(prefs->GetInt("music_enabled", -1), 1) << "the kit's switch is untouched";
 }
 
+TEST_F(SoundServices, MusicPausesWithTheAppAndResumesOnlyWhenOn) {
+  LaunchWith(1, 1, 1, 1);
+  manager().PlayMusic("Music");
+  audio.music.clear();
+  manager().OnApplicationPause(true);
+  manager().OnApplicationPause(false);
+  EXPECT_EQ(audio.music, (std::vector<std::string>{"volume 0.000000", "volume 0.500000"}));
+  audio.music.clear();
+  manager().OnApplicationPause(true);
+  manager().SetMusicStatus(false);
+  manager().OnApplicationPause(false);
+  EXPECT_EQ(audio.music, (std::vector<std::string>{"volume 0.000000", "stop"}));
+  // A paused player counts as not playing: RestoreMusic resumes it, a stopped one restarts.
+  manager().SetMusicStatus(true);
+  manager().PauseMusic();
+  audio.music.clear();
+  manager().RestoreMusic();
+  manager().StopMusic();
+  manager().RestoreMusic();
+  EXPECT_EQ(audio.music, (std::vector<std::string>{"volume 0.500000", "stop", "Music loop 0.500000"}));
+}
+
 TEST_F(SoundServices, KitMusicToggleMutesAndUnmutesTheBackgroundMusic) {
   LaunchWith(1, 1, 1, 1);
   kit().ToggleMusic();

@@ -164,16 +164,18 @@ async function main() {
       s = await state(page);
     }
     if (s.booster && s.playable) {
-      const from = await page.evaluate(() => window.jollopTest.frameTimes().length);
+      const from = await page.evaluate(() => window.jollopTest.frames());
       await clickCanvas(page, s.booster);
-      await new Promise((ok) => setTimeout(ok, 500));
+      await new Promise((ok) => setTimeout(ok, 1200));
+      const { times, gaps } = await page.evaluate((n) => {
+        const t = window.jollopTest, last = t.frames() - n;
+        return { times: t.frameTimes().slice(-last), gaps: t.frameGaps().slice(-last) };
+      }, from);
       await page.screenshot({ path: join(artifacts, "booster.png") });
-      await new Promise((ok) => setTimeout(ok, 1000));
-      const times = await page.evaluate((n) => window.jollopTest.frameTimes().slice(-Math.max(1, window.jollopTest.frameTimes().length - n)), from);
+      const ms = (v) => Number(v.toFixed(2));
       figures.boosterFrames = times.length;
-      figures.boosterFrameMsMedian = Number(percentile(times, 0.5).toFixed(2));
-      figures.boosterFrameMsP95 = Number(percentile(times, 0.95).toFixed(2));
-      figures.boosterFrameMsMax = Number(Math.max(...times).toFixed(2));
+      figures.boosterFrameMs = { median: ms(percentile(times, 0.5)), p95: ms(percentile(times, 0.95)), max: ms(Math.max(...times)) };
+      figures.boosterFrameGapMs = { median: ms(percentile(gaps, 0.5)), p95: ms(percentile(gaps, 0.95)), max: ms(Math.max(...gaps)) };
     } else {
       figures.booster = "no booster was made in 8 moves";
     }

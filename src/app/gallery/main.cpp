@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;
     for (const auto& entry : entries) {
       if (!only.empty() && entry.name != only) continue;
+      if (!entry.everyLanguage && language != "EN" && only.empty()) continue;
       error.clear();
       if (Render(entry, language, dir, *target, *renderer, &error)) {
         ++written;

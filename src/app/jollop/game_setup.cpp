@@ -3,23 +3,55 @@
 #include "app/jollop/game_setup.h"
 
 #include "board/game_scene_setup.h"
-#include "progress/level_progress.h"
-#include "progress/screens/game_screens.h"
-#include "progress/settings/rate_manager.h"
 #include "data/start_scene_manager.h"
 #include "data/text_resources.h"
 #include "engine/node.h"
 #include "engine/scene.h"
-#include "engine/ui.h"
-#include "framework/widgets/text_fit.h"
+#include "framework/audio/audio_manager.h"
+#include "framework/audio/sound_manager.h"
+#include "platform/sim/recording_haptics.h"
+#include "progress/game/cash_out_switch.h"
+#include "progress/level_progress.h"
+#include "progress/screens/game_screens.h"
+#include "progress/settings/rate_manager.h"
 #include "server/cashout/paypal_popup.h"
 #include "server/server_controller.h"
+#include "progress/screens/home_scene.h"
+#include "services/kochava_attribute_handler.h"
+#include "services/plugin_manager.h"
+#include "engine/ui.h"
+#include "framework/widgets/text_fit.h"
 #include "services/service_startup.h"
-#include "platform/sim/recording_haptics.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::app {
 namespace {
+
+// The settings asset's stand-in settings, with the command line's over them; what the
+// stand-ins keep goes beside the player's saves.
+services::StandInOptions StandInsFor(const GameOptions& options) {
+  services::StandInOptions standIns = services::StandInOptions::FromSettingsAsset();
+  if (options.adsFill) standIns.ads.fillRate = *options.adsFill;
+  if (options.adsLatency) standIns.ads.loadDelaySeconds = *options.adsLatency;
+  if (!options.attribution.empty()) standIns.attributionNetwork = options.attribution;
+  if (!options.dataDir.empty()) {
+    standIns.attributionEventFile = options.dataDir + "/attribution_events.jsonl";
+    standIns.leaderboardFile = options.dataDir + "/leaderboard.json";
+  }
+  return standIns;
+}
+
+// The home screen's leaderboard button and its sound and music toggles reach the services.
+void InstallHomeActions() {
+  progress::HomeScene::Actions& actions = progress::HomeScene::actions();
+  actions.showLeaderboard = [] { services::PluginManager::Instance().ShowLeaderBoard(); };
+  actions.toggleSound = [] {
+    if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->ToggleSound();
+  };
+  actions.toggleMusic = [] {
+    if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->ToggleMusic();
+  };
+}
 
 // "fps: N" in a 100 x 100 box at (50, 32) from the upper-left corner, over every scene.
 void AddFpsOverlay(engine::Host& host) {
@@ -34,20 +66,6 @@ void AddFpsOverlay(engine::Host& host) {
   text.alignment = 0;
   text.color = {1, 1, 0.4f, 1};
   overlay.AddComponent<framework::ShowFPS>().label = &text;
-}
-
-// The settings asset's stand-in settings, with the command line's over them; what the
-// stand-ins keep goes beside the player's saves.
-services::StandInOptions StandInsFor(const GameOptions& options) {
-  services::StandInOptions standIns = services::StandInOptions::FromSettingsAsset();
-  if (options.adsFill) standIns.ads.fillRate = *options.adsFill;
-  if (options.adsLatency) standIns.ads.loadDelaySeconds = *options.adsLatency;
-  if (!options.attribution.empty()) standIns.attributionNetwork = options.attribution;
-  if (!options.dataDir.empty()) {
-    standIns.attributionEventFile = options.dataDir + "/attribution_events.jsonl";
-    standIns.leaderboardFile = options.dataDir + "/leaderboard.json";
-  }
-  return standIns;
 }
 
 }  // namespace
@@ -68,12 +86,18 @@ float TakeVibrationShake(const engine::Host& host) {
   return reference * static_cast<float>(host.screenWidth()) / 1080.0f;
 }
 
+void SetAppPaused(bool paused) {
+  if (framework::AudioManager* audio = framework::AudioManager::Instance()) audio->OnApplicationPause(paused);
+}
+
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
   server::RegisterNetworkServices();
   progress::RateManager::RegisterService();
+  progress::SetCashOutSource([] { return services::KochavaAttributeHandler::HaveCashOut(); });
+  InstallHomeActions();
   std::string next = options.scene.empty() ? progress::kHomeScene : options.scene;
   if (options.levelGiven) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);

@@ -13,4 +13,8 @@ void SetUpGame(engine::Host& host, const GameOptions& options);
 // (0: not at all): the stand-in haptics' calls, strongest first, then forgotten.
 float TakeVibrationShake(const engine::Host& host);
 
+// The app went to the background (the window was minimised) or came back: the framework
+// audio pauses and resumes its music.
+void SetAppPaused(bool paused);
+
 }  // namespace jollop::app

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "app/jollop/desktop_services.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
+#include "server/net_manager.h"
 #include "engine/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/frame_loop.h"
@@ -105,7 +108,13 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
       host.renderer = &shake;
       host.audio = &audio;
       jollop::app::SetUpGame(host, options);
-      jollop::frontend::RunWindow(host, *window, Bridge(services, host, renderer, shake));
+      const jollop::frontend::FrameHook bridge = Bridge(services, host, renderer, shake);
+      bool minimised = false;
+      jollop::frontend::RunWindow(host, *window, [&] {
+        bridge();
+        const bool now = (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_MINIMIZED) != 0;
+        if (now != minimised) jollop::app::SetAppPaused(minimised = now);
+      });
       host.audio = nullptr;
       host.renderer = nullptr;
     }
@@ -132,8 +141,14 @@ int main(int argc, char** argv) {
   if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
   // The server clock and the network manager both read the host from the environment.
   if (!options.serverHost.empty()) setenv("JOLLOP_SERVER_HOST", options.serverHost.c_str(), 1);
+  // --server-ca, else JOLLOP_SERVER_CA, else "serverCaBundle" of the shipped settings.
   std::string serverCa = options.serverCa;
-  if (const char* ca = std::getenv("JOLLOP_SERVER_CA"); serverCa.empty() && ca) serverCa = ca;
+  if (serverCa.empty() && !options.resourceDir.empty()) {
+    std::ifstream in(options.resourceDir + "/settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    serverCa = jollop::server::ServerSettings::FromJson(text.str()).caBundle;
+  }
   jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION, serverCa);
   if (!options.language.empty()) services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
   return options.screenshot() ? RunScreenshot(options, services) : RunWindowed(options, services);

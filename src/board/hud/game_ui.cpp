@@ -80,9 +80,9 @@ GameUi& GameUi::Build(engine::Node& canvas, bool landscape) {
   // Left and right columns keep inside the panel's rounded frame: the boxes are narrower
   // than the panel's side areas and the texts shrink to their box.
   ui.limitTitleText = &HudText(top, "LimitTitle", {-360, 70}, {250, 60}, 42);
-  ui.limitText = &HudText(top, "LimitText", {-360, -5}, {250, 96}, 80);
+  ui.limitText = &HudText(top, "LimitText", {-360, -5}, {270, 96}, 66);
   HudText(top, "ScoreTitle", {360, 70}, {250, 60}, 42, data::LTLocalization::GetText(key::kScore));
-  ui.scoreText = &HudText(top, "ScoreText", {360, -5}, {250, 96}, 72, "0");
+  ui.scoreText = &HudText(top, "ScoreText", {360, -5}, {270, 96}, 62, "0");
   for (engine::Text* t : {ui.limitTitleText, ui.limitText, ui.scoreText}) t->bestFit = true;
 
   ui.goalHeadline = &HudText(top, "GoalsHeadline", {0, 95}, {440, 56}, 40, data::LTLocalization::GetText(key::kHudGoals)).node();

@@ -115,7 +115,13 @@ void AudioManager::PlayMusic(std::string_view musicName, bool loop) {
 }
 
 void AudioManager::RestoreMusic() {
-  if (!musicStatus_ || musicPlaying_ || playingMusic_ < 0) return;
+  if (!musicStatus_) return;
+  if (musicPlaying_ && musicPaused_) {  // a paused player is not playing: it resumes
+    if (host().audio) host().audio->SetMusicVolume(kMusicVolume);
+    musicPaused_ = false;
+    return;
+  }
+  if (musicPlaying_ || playingMusic_ < 0) return;
   if (host().audio) host().audio->PlayMusic(musicAudioClipList_[playingMusic_].name, kMusicVolume, musicLoop_);
   musicPlaying_ = true;
   musicPaused_ = false;

@@ -93,7 +93,9 @@ std::vector<Entry> BuildEntries() {
   square("UI/Icon_Back", [](Canvas& c) { DrawGlyph(c, Glyph::Back); });
   square("UI/Icon_Pause", [](Canvas& c) { DrawGlyph(c, Glyph::Pause); });
   square("UI/Dollar", DrawDollar);
-  square("UI/Wheel", DrawWheel);
+  square("UI/Wheel", [](Canvas& c) { DrawWheel(c); });
+  square("UI/Wheel12", [](Canvas& c) { DrawWheel(c, 12, false); });
+  square("UI/WheelPointer", DrawWheelPointer);
   area("UI/BarBack", 4.0F, 0.5F, DrawBarBack);
   area("UI/BarFill", 4.0F, 0.5F, DrawBarFill);
 

@@ -1,5 +1,6 @@
 #include "frontend/art/ui_art.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -395,39 +396,56 @@ void DrawDollar(Canvas& canvas) {
   DrawGloss(canvas, bill, style);
 }
 
-void DrawWheel(Canvas& canvas) {
+void DrawWheel(Canvas& canvas, int cells, bool withPointer) {
+  cells = std::max(cells, 2);
+  const float n = static_cast<float>(cells);
   const float r = 0.42F;
   const Shape rim = Circle(kCentre, r);
   GlossStyle style;
   DrawShadow(canvas, rim, style);
   canvas.Fill(Offset(rim, style.outline), Hex(0x5A2A08));
   DrawBody(canvas, rim, Hex(0xFFBE1A), style);
-  const std::array<Color, 8> wedges = {Hex(0xF23B4C), Hex(0xFFF3DC), Hex(0x2E8EF2), Hex(0xFFF3DC),
-                                       Hex(0x46C23A), Hex(0xFFF3DC), Hex(0xA650E8), Hex(0xFFF3DC)};
+  // Coloured wedges between cream ones; a wedge is centred at the top.
+  const std::array<Color, 4> colours = {Hex(0xF23B4C), Hex(0x2E8EF2), Hex(0x46C23A), Hex(0xA650E8)};
+  const Color cream = Hex(0xFFF3DC);
   const Shape face = Circle(kCentre, r - 0.055F);
   canvas.Fill(face, [=](Vec2 p, float d) {
     const Vec2 q = p - kCentre;
-    float a = std::atan2(q.y, q.x) / (2.0F * kPi) + 0.5F + 1.0F / 16.0F;
+    float a = std::atan2(q.y, q.x) / (2.0F * kPi) + 0.5F + 0.5F / n;
     a -= std::floor(a);
-    const Color c = wedges[static_cast<std::size_t>(a * 8.0F) % 8];
+    const int wedge = static_cast<int>(a * n) % cells;
+    const Color c = wedge % 2 == 0 ? colours[static_cast<std::size_t>(wedge / 2) % colours.size()] : cream;
     return Mix(c, Darken(c, 0.35F), 1.0F - SmoothStep(0.0F, 0.06F, -d));
   });
-  for (int i = 0; i < 8; ++i) {
-    const float a = 2.0F * kPi * (static_cast<float>(i) + 0.5F) / 8.0F;
+  for (int i = 0; i < cells; ++i) {
+    const float a = 2.0F * kPi * (static_cast<float>(i) + 0.5F) / n;
     canvas.Fill(Circle(kCentre + Vec2{std::cos(a), std::sin(a)} * (r - 0.027F), 0.018F), Hex(0xFFF8D8));
   }
   canvas.Fill(Circle(kCentre, 0.085F), Hex(0x5A2A08));
   GlossStyle hub;
   hub.bevel = 0.03F;
   DrawBody(canvas, Circle(kCentre, 0.07F), Hex(0xFFBE1A), hub);
-  // Pointer at the top.
-  const Shape pointer = Offset(Polygon({{0.44F, 0.02F}, {0.56F, 0.02F}, {0.5F, 0.16F}}), 0.02F);
-  canvas.Fill(Offset(pointer, style.outline), Hex(0x4A1830));
-  DrawBody(canvas, pointer, Hex(0xF2414E), hub);
+  if (withPointer) {
+    const Shape pointer = Offset(Polygon({{0.44F, 0.02F}, {0.56F, 0.02F}, {0.5F, 0.16F}}), 0.02F);
+    canvas.Fill(Offset(pointer, style.outline), Hex(0x4A1830));
+    DrawBody(canvas, pointer, Hex(0xF2414E), hub);
+  }
   GlossStyle gloss;
   gloss.bevel = 0.06F;
   gloss.gloss = 0.6F;
   DrawGloss(canvas, rim, gloss);
+}
+
+void DrawWheelPointer(Canvas& canvas) {
+  // Pointing down, pivoting about its round top.
+  GlossStyle style;
+  GlossStyle hub;
+  hub.bevel = 0.05F;
+  const Shape pointer = Union({Offset(Polygon({{0.3F, 0.3F}, {0.7F, 0.3F}, {0.5F, 0.92F}}), 0.04F), Circle({0.5F, 0.3F}, 0.22F)});
+  DrawShadow(canvas, pointer, style);
+  canvas.Fill(Offset(pointer, style.outline), Hex(0x4A1830));
+  DrawBody(canvas, pointer, Hex(0xF2414E), hub);
+  canvas.Fill(Circle({0.5F, 0.3F}, 0.07F), Hex(0xFFF3DC));
 }
 
 void DrawGoalBadge(Canvas& canvas) {

@@ -27,9 +27,11 @@ void DrawLevelButton(Canvas& canvas, LevelState state);
 // White glyphs (with a soft dark edge) to print on buttons and badges.
 enum class Glyph { Settings, Sound, Music, Play, Back, Pause };
 void DrawGlyph(Canvas& canvas, Glyph glyph);
-// A green dollar bill (cash rewards) and the lucky wheel.
+// A green dollar bill (cash rewards) and the lucky wheel of `cells` wedges (a wedge centred
+// at the top), with or without its pointer; the pointer alone, pointing down.
 void DrawDollar(Canvas& canvas);
-void DrawWheel(Canvas& canvas);
+void DrawWheel(Canvas& canvas, int cells = 8, bool withPointer = true);
+void DrawWheelPointer(Canvas& canvas);
 // The round badge behind a goal icon; the piece is drawn over it by the caller.
 void DrawGoalBadge(Canvas& canvas);
 

@@ -16,6 +16,7 @@ EM_JS(void, jollop_page_sound, (int id, const std::int16_t* samples, int count, 
 EM_JS(void, jollop_page_play, (int id, double volume), { Module.jollopPage.play(id, volume); });
 EM_JS(void, jollop_page_music, (int id, double volume, int loop), { Module.jollopPage.music(id, volume, loop); });
 EM_JS(void, jollop_page_music_volume, (double volume), { Module.jollopPage.musicVolume(volume); });
+EM_JS(int, jollop_page_sound_running, (), { return Module.jollopPage.soundRunning() ? 1 : 0; });
 
 }  // namespace
 
@@ -49,13 +50,28 @@ void WebAudio::PlayEffect(const std::string& name, float volume) {
 
 void WebAudio::PlayMusic(const std::string& name, float volume, bool loop) {
   if (options_.mute) return;
-  int id = SoundId(name);
-  if (!id && name != options_.defaultMusic) id = SoundId(options_.defaultMusic);
-  if (id) jollop_page_music(id, std::clamp(volume, 0.0f, 1.0f), loop ? 1 : 0);
+  pendingMusic_ = PendingMusic{name, std::clamp(volume, 0.0f, 1.0f), loop};
+  Update();
 }
 
-void WebAudio::StopMusic() { jollop_page_music(0, 0, 0); }
+void WebAudio::Update() {
+  if (!pendingMusic_ || !jollop_page_sound_running()) return;
+  const PendingMusic music = std::move(*pendingMusic_);
+  pendingMusic_.reset();
+  int id = SoundId(music.name);
+  if (!id && music.name != options_.defaultMusic) id = SoundId(options_.defaultMusic);
+  if (id) jollop_page_music(id, music.volume, music.loop ? 1 : 0);
+}
 
-void WebAudio::SetMusicVolume(float volume) { jollop_page_music_volume(std::clamp(volume, 0.0f, 1.0f)); }
+void WebAudio::StopMusic() {
+  pendingMusic_.reset();
+  jollop_page_music(0, 0, 0);
+}
+
+void WebAudio::SetMusicVolume(float volume) {
+  volume = std::clamp(volume, 0.0f, 1.0f);
+  if (pendingMusic_) pendingMusic_->volume = volume;
+  jollop_page_music_volume(volume);
+}
 
 }  // namespace jollop::frontend::web

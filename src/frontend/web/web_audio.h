@@ -2,7 +2,8 @@
 // The engine's audio output in the browser: the synthesiser's sounds, made once per name,
 // handed to the page's Web Audio graph (short effects on their own sources, one looping music
 // track). The browser starts sound only after the player's first touch or key; until then
-// effects are skipped and music waits to start.
+// effects are skipped and the music waits. Making the music takes most of a second, so it is
+// made only once sound can be heard, not while the first screens load.
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ class WebAudio final : public engine::AudioOutput {
   void StopMusic() override;
   void SetMusicVolume(float volume) override;
 
+  // Called once per frame: starts the music asked for once the page's sound is running.
+  void Update();
+
   int effectsPlayed() const { return played_; }
 
  private:
@@ -43,6 +47,12 @@ class WebAudio final : public engine::AudioOutput {
   std::unordered_set<std::string> unknown_;
   int nextId_ = 1;
   int played_ = 0;
+  struct PendingMusic {
+    std::string name;
+    float volume = 1;
+    bool loop = true;
+  };
+  std::optional<PendingMusic> pendingMusic_;
 };
 
 }  // namespace jollop::frontend::web

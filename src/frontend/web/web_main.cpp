@@ -13,6 +13,7 @@
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "engine/host.h"
+#include "engine/ui.h"
 #include "frontend/web/page_probe.h"
 #include "frontend/web/web_audio.h"
 #include "frontend/web/web_renderer.h"
@@ -104,6 +105,7 @@ EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
   if (!game) return;
   for (std::string& toast : game->activity.DrainToasts()) jollop_page_toast(toast.c_str());
   game->host->Frame(seconds);
+  game->audio->Update();
   ++game->frames;
   if (game->activity.QuitRequested() || game->host->quitRequested) jollop_page_quit();
 }
@@ -126,6 +128,16 @@ EMSCRIPTEN_KEEPALIVE void jollop_pointer(int kind, float x, float y) {
 
 EMSCRIPTEN_KEEPALIVE void jollop_back() {
   if (game) game->host->input().PressBack();
+}
+
+// Typing into the focused input field: 0 typed text (UTF-8), 1 Backspace, 2 Enter.
+EMSCRIPTEN_KEEPALIVE void jollop_key(int kind, const char* text) {
+  if (!game) return;
+  auto& events = game->host->events();
+  if (kind == 0 && text) events.TypeText(text);
+  else if (kind == 1 && events.focused()) events.TypeText("\b");
+  else if (kind == 2)
+    if (jollop::engine::InputField* field = events.focused()) field->EndEdit();
 }
 
 // Test hook: sends a GET through the game's web client; its outcome shows in the probe's

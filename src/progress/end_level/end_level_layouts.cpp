@@ -21,7 +21,12 @@ namespace key = data::text_key;
 // The frame with its localised title; returns the panel.
 engine::Node& Frame(engine::Node& root, engine::Vec2 size, std::string_view titleKey) {
   engine::Node& panel = ui::PopupFrame(root, size, "");
-  if (engine::Node* title = root.Find("Panel/Ribbon/Title")) Localise(*title->GetComponent<engine::Text>(), titleKey);
+  if (engine::Node* title = root.Find("Panel/Ribbon/Title")) {
+    auto* t = title->GetComponent<engine::Text>();
+    Localise(*t, titleKey);
+    t->fontSize = 56;  // the longer titles ("Level complete!") stay on one line
+    t->bestFit = true;
+  }
   return panel;
 }
 
@@ -58,7 +63,7 @@ void RegisterWin(engine::Resources& res) {
     }
     popup.levelText = &ui::Text(panel, "LevelText", {0, 175}, {700, 80}, 56);
     LocalText(panel, "ScoreTitle", key::kScore, {-150, 70}, {300, 70}, 46, ui::kPanelInk).alignment = 5;
-    popup.scoreText = &ui::Text(panel, "ScoreText", {130, 70}, {300, 80}, 60);
+    popup.scoreText = &ui::Text(panel, "ScoreText", {170, 70}, {300, 80}, 60);
     popup.scoreText->alignment = 3;
     popup.scoreText->bestFit = true;
     engine::Node& coins = ui::Image(panel, "CoinRow", "UI/PanelInner", {520, 130}, {0, -60});
@@ -80,11 +85,11 @@ void RegisterLose(engine::Resources& res) {
     auto& popup = root.AddComponent<LosePopup>();
     popup.titleText = root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>();
     popup.titleText->bestFit = true;
-    LocalText(panel, "Message", key::kLoseMessage, {0, 250}, {760, 120}, 46, ui::kPanelInk);
+    LocalText(panel, "Message", key::kLoseMessage, {0, 250}, {660, 120}, 44, ui::kPanelInk);
     auto offer = [&panel](const std::string& name, const std::string& icon, engine::Text*& text) -> engine::Node& {
       engine::Node& item = ui::Image(panel, name, "UI/PanelInner", {600, 180}, {0, 70});
       ui::Image(item, "Icon", icon, {120, 120}, {-200, 0});
-      text = &ui::Text(item, "Amount", {60, 2}, {400, 120}, 64);
+      text = &ui::Text(item, "Amount", {60, 2}, {420, 120}, 50);
       text->bestFit = true;
       return item;
     };
@@ -102,15 +107,15 @@ void RegisterLose(engine::Resources& res) {
 template <typename T>
 T& RewardLayout(engine::Node& root, std::string_view titleKey, const std::string& icon, std::string_view messageKey,
                 std::string_view adsKey, std::string_view declineKey, engine::Text*& amount) {
-  const engine::Vec2 size{900, 1000};
+  const engine::Vec2 size{900, 1120};
   engine::Node& panel = Frame(root, size, titleKey);
   auto& popup = root.AddComponent<T>();
-  ui::Image(panel, "Icon", icon, {220, 220}, {0, 230});
-  amount = &ui::Text(panel, "Amount", {0, 60}, {600, 120}, 90);
+  ui::Image(panel, "Icon", icon, {220, 220}, {0, 270});
+  amount = &ui::Text(panel, "Amount", {0, 110}, {600, 120}, 90);
   amount->bestFit = true;
-  LocalText(panel, "Message", messageKey, {0, -60}, {760, 110}, 42, ui::kPanelInk);
-  popup.adsButton = &AdsButton(panel, "AdsButton", adsKey, {0, -220}, {560, 170});
-  CaptionButton(panel, "DeclineButton", declineKey, {0, -400}, {420, 130}, "Grey")
+  LocalText(panel, "Message", messageKey, {0, -5}, {640, 110}, 40, ui::kPanelInk);
+  popup.adsButton = &AdsButton(panel, "AdsButton", adsKey, {0, -170}, {540, 165});
+  CaptionButton(panel, "DeclineButton", declineKey, {0, -350}, {420, 130}, "Grey")
       .onClick.AddListener([&popup] { popup.OnDeclineButtonPressed(); });
   return popup;
 }
@@ -133,7 +138,7 @@ void RegisterRewards(engine::Resources& res) {
     engine::Node& panel = Frame(root, size, key::kPassLevelTitle);
     auto& popup = root.AddComponent<PassLevelPopup>();
     ui::Image(panel, "Icon", "UI/StarFilled", {200, 200}, {0, 190});
-    LocalText(panel, "Message", key::kPassLevelMessage, {0, 20}, {760, 140}, 46, ui::kPanelInk);
+    LocalText(panel, "Message", key::kPassLevelMessage, {0, 20}, {660, 140}, 44, ui::kPanelInk);
     popup.adsButton = &AdsButton(panel, "AdsButton", key::kHudPassLevel, {0, -190}, {540, 170});
     ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.Close(); });
   });
@@ -143,7 +148,7 @@ void RegisterNotices(engine::Resources& res) {
   res.RegisterPrefab("Popups/BoosterAwardPopup", [](engine::Node& root) {
     engine::Node& panel = Frame(root, {900, 560}, key::kBoosterAwardTitle);
     root.AddComponent<BoosterAwardPopup>();
-    LocalText(panel, "Message", key::kBoosterAwardMessage, {0, -40}, {760, 160}, 50, ui::kPanelInk);
+    LocalText(panel, "Message", key::kBoosterAwardMessage, {0, -40}, {660, 160}, 48, ui::kPanelInk);
   });
   res.RegisterPrefab("Popups/RegenLevelPopup", [](engine::Node& root) {
     root.StretchToParent();
@@ -166,7 +171,7 @@ void RegisterShop(engine::Resources& res) {
     popup.coinParticles = &Sparkle(image, {1, 0.85f, 0.3f, 1});
     popup.coinParticles->playOnEnable = false;
     popup.boosterName = &ui::Text(panel, "Name", {0, 130}, {760, 80}, 60);
-    popup.boosterDescription = &ui::Text(panel, "Description", {0, 30}, {760, 120}, 40);
+    popup.boosterDescription = &ui::Text(panel, "Description", {0, 30}, {640, 120}, 38);
     popup.amountText = &ui::Text(panel, "Amount", {0, -80}, {300, 80}, 64);
     AnimatedButton& buy = ui::Button(panel, "BuyButton", "", {-205, -270}, {380, 160}, "Green");
     if (engine::Node* label = buy.node().Find("Label")) label->SetActive(false);

@@ -3,6 +3,7 @@
 #include "board/game_scene.h"
 #include "data/lt_localization.h"
 #include "engine/host.h"
+#include "framework/widgets/orra_text.h"
 #include "platform/platform.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/game/puzzle_match_manager.h"
@@ -48,8 +49,12 @@ void LosePopup::SetGameScene(board::GameScene* scene) {
     moveItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraMoves, {std::to_string(config.numExtraMoves)});
   if (timeItemText)
     timeItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraTime, {std::to_string(config.numExtraTime)});
-  if (titleText)
-    titleText->text = data::LTLocalization::GetText(timed ? data::text_key::kLoseOutOfTime : data::text_key::kLoseOutOfMoves);
+  if (titleText) {
+    const std::string_view key = timed ? data::text_key::kLoseOutOfTime : data::text_key::kLoseOutOfMoves;
+    titleText->text = data::LTLocalization::GetText(key);
+    // The title's localised label re-reads its key when it starts: it must be this one.
+    if (auto* label = titleText->node().GetComponent<framework::OrraText>()) label->textKey = std::string(key);
+  }
 }
 
 void LosePopup::OnAdsFinished() {

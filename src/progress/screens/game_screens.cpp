@@ -48,7 +48,6 @@ void RegisterScreenPopups(engine::Resources& res) {
 void RegisterGameScreens(engine::Host& host) {
   RegisterScreenPopups(host.resources());
   RegisterBoardPopups(host.resources());
-  // After the board's: the leave-the-level confirmation here is the full one.
   RegisterSettingsPopups(host.resources());
   RegisterSignInPopup(host.resources());
   host.RegisterScene(kHomeScene, [](engine::Scene& scene) { BuildHomeScene(scene); });

@@ -198,9 +198,10 @@ namespace {
 // A switch: a blue button with its caption and the "off" cross in its corner.
 engine::Node& Switch(engine::Node& parent, const std::string& name, std::string_view captionKey, engine::Vec2 pos,
                      std::function<void()> onClick) {
-  AnimatedButton& b = ui::Button(parent, name, "", pos, {400, 140}, "Blue");
+  AnimatedButton& b = ui::Button(parent, name, "", pos, {310, 130}, "Blue");
   LocaliseLabel(b, captionKey);
-  engine::Node& off = ui::Image(b.node(), "off", "UI/Cross", {76, 76}, {170, 45});
+  if (auto* label = b.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 36;
+  engine::Node& off = ui::Image(b.node(), "off", "UI/Cross", {70, 70}, {135, 42});
   off.SetActive(false);
   b.onClick.AddListener(std::move(onClick));
   return b.node();
@@ -219,14 +220,14 @@ engine::Node& IconSwitch(engine::Node& parent, const std::string& name, const st
 // A text row of the links list, pressed anywhere on its width.
 void LinkRow(engine::Node& list, const std::string& name, std::string_view captionKey, float y,
              std::function<void()> onClick) {
-  engine::Node& row = ui::Image(list, name, "", {760, 100}, {0, y}, /*takesTouches=*/true);
+  engine::Node& row = ui::Image(list, name, "", {620, 100}, {0, y}, /*takesTouches=*/true);
   row.GetComponent<engine::Image>()->color = {1, 1, 1, 0};
-  LocalText(row, "Label", captionKey, {0, 0}, {740, 90}, 50, ui::kPanelInk).bestFit = true;
+  LocalText(row, "Label", captionKey, {0, 0}, {600, 90}, 46, ui::kPanelInk);
   row.AddComponent<AnimatedButton>().onClick.AddListener(std::move(onClick));
 }
 
 void Line(engine::Node& list, const std::string& name, float y) {
-  ui::Image(list, name, "", {700, 4}, {0, y}).GetComponent<engine::Image>()->color = {0.36f, 0.2f, 0.52f, 0.25f};
+  ui::Image(list, name, "", {580, 4}, {0, y}).GetComponent<engine::Image>()->color = {0.36f, 0.2f, 0.52f, 0.25f};
 }
 
 // A confirmation: title, message, OK and cancel.
@@ -237,10 +238,10 @@ T& Confirmation(engine::Node& root, std::string_view titleKey, std::string_view 
   engine::Node& panel = ui::PopupFrame(root, size, "");
   Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), titleKey);
   T& popup = root.AddComponent<T>();
-  LocalText(panel, "Message", messageKey, {0, 40}, {760, 260}, 52, ui::kPanelInk);
-  ok = &ui::Button(panel, "OkButton", "", {-210, -230}, {360, 150}, "Green");
+  LocalText(panel, "Message", messageKey, {0, 60}, {720, 240}, 50, ui::kPanelInk);
+  ok = &ui::Button(panel, "OkButton", "", {-180, -190}, {320, 140}, "Green");
   LocaliseLabel(*ok, key::kOk);
-  cancel = &ui::Button(panel, "CancelButton", "", {210, -230}, {360, 150}, "Grey");
+  cancel = &ui::Button(panel, "CancelButton", "", {180, -190}, {320, 140}, "Grey");
   LocaliseLabel(*cancel, key::kCancel);
   return popup;
 }
@@ -250,14 +251,14 @@ void BuildSettingsPopup(engine::Node& root) {
   engine::Node& panel = ui::PopupFrame(root, size, "");
   Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), key::kSettingsTitle);
   auto& p = root.AddComponent<SettingsPopup>();
-  p.soundButton = &Switch(panel, "SoundButton", key::kSettingsSound, {-215, 560}, [&p] { p.OnSoundButton(); });
-  p.musicButton = &Switch(panel, "MusicButton", key::kSettingsMusic, {215, 560}, [&p] { p.OnMusicButton(); });
+  p.soundButton = &Switch(panel, "SoundButton", key::kSettingsSound, {-162, 500}, [&p] { p.OnSoundButton(); });
+  p.musicButton = &Switch(panel, "MusicButton", key::kSettingsMusic, {162, 500}, [&p] { p.OnMusicButton(); });
   p.notificationsButton =
-      &Switch(panel, "NotificationsButton", key::kSettingsNotifications, {-215, 400}, [&p] { p.OnNotificationsButton(); });
+      &Switch(panel, "NotificationsButton", key::kSettingsNotifications, {-162, 350}, [&p] { p.OnNotificationsButton(); });
   p.vibrationButton =
-      &Switch(panel, "VibrationButton", key::kSettingsVibration, {215, 400}, [&p] { p.OnVibrationButton(); });
+      &Switch(panel, "VibrationButton", key::kSettingsVibration, {162, 350}, [&p] { p.OnVibrationButton(); });
 
-  engine::Node& list = ui::Image(panel, "Img_Bg3", "UI/PanelInner", {820, 480}, {0, 50});
+  engine::Node& list = ui::Image(panel, "Img_Bg3", "UI/PanelInner", {660, 480}, {0, -15});
   LinkRow(list, "ReviewButton", key::kSettingsReview, 180, [&p] { p.OnReview(); });
   Line(list, "Img_Line1", 120);
   LinkRow(list, "SupportButton", key::kSettingsSupport, 60, [&p] { p.OnSupport(); });
@@ -266,19 +267,20 @@ void BuildSettingsPopup(engine::Node& root) {
   Line(list, "Img_Line3", -120);
   LinkRow(list, "TermsButton", key::kSettingsTerms, -180, [&p] { p.OnTerms(); });
 
-  AnimatedButton& reset = ui::Button(panel, "ResetProgressButton", "", {-215, -300}, {400, 140}, "Orange");
+  AnimatedButton& reset = ui::Button(panel, "ResetProgressButton", "", {-162, -345}, {310, 130}, "Orange");
   LocaliseLabel(reset, key::kSettingsResetProgress);
+  if (auto* label = reset.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 36;
   reset.onClick.AddListener([&p] { p.OnResetProgress(); });
   p.resetProgressButton = &reset;
   p.resetProgressImage = reset.node().GetComponent<engine::Image>();
-  AnimatedButton& update = ui::Button(panel, "UpdateButton", "", {215, -300}, {400, 140}, "Blue");
+  AnimatedButton& update = ui::Button(panel, "UpdateButton", "", {162, -345}, {310, 130}, "Blue");
   LocaliseLabel(update, key::kSettingsUpdate);
   update.onClick.AddListener([&p] { p.OnUpdate(); });
   p.updateButton = &update;
 
-  LocalText(panel, "UserIdTitle", key::kSettingsUserId, {-230, -440}, {330, 70}, 42, ui::kPanelInk);
-  p.uuidText = &ui::Text(panel, "UserIdText", {170, -440}, {480, 70}, 42);
-  p.versionText = &ui::Text(panel, "VersionText", {0, -515}, {700, 60}, 36);
+  LocalText(panel, "UserIdTitle", key::kSettingsUserId, {-150, -470}, {300, 70}, 40, ui::kPanelInk);
+  p.uuidText = &ui::Text(panel, "UserIdText", {150, -470}, {320, 70}, 40);
+  p.versionText = &ui::Text(panel, "VersionText", {0, -535}, {600, 60}, 34);
 
   AnimatedButton& save = ui::Button(panel, "SaveButton", "", {0, -660}, {440, 150}, "Green");
   LocaliseLabel(save, key::kSettingsSave);
@@ -302,12 +304,14 @@ void BuildInGameSettingsPopup(engine::Node& root) {
 void BuildRateUsPopup(engine::Node& root) {
   const engine::Vec2 size{900, 900};
   engine::Node& panel = ui::PopupFrame(root, size, "");
-  Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), key::kRateTitle);
+  engine::Text& title = *root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>();
+  Localise(title, key::kRateTitle);
+  title.fontSize = 52;
   auto& p = root.AddComponent<RateUsPopup>();
-  LocalText(panel, "Message", key::kRateMessage, {0, 190}, {760, 120}, 50, ui::kPanelInk);
+  LocalText(panel, "Message", key::kRateMessage, {0, 190}, {700, 120}, 46, ui::kPanelInk);
   for (int k = 1; k <= 5; ++k) {
     engine::Node& star =
-        ui::Image(panel, "Star" + std::to_string(k), p.grayStar, {140, 140}, {static_cast<float>((k - 3) * 150), 10}, true);
+        ui::Image(panel, "Star" + std::to_string(k), p.grayStar, {120, 120}, {static_cast<float>((k - 3) * 135), 10}, true);
     star.AddComponent<engine::Animator>();
     p.stars.push_back(star.GetComponent<engine::Image>());
     star.AddComponent<AnimatedButton>().onClick.AddListener([&p, k] { p.OnStarClick(k); });
@@ -331,6 +335,10 @@ void RegisterSettingsPopups(engine::Resources& res) {
     ok->onClick.AddListener([&p] { p.OnOkButtonPressed(); });
     cancel->onClick.AddListener([&p] { p.OnCancelButtonPressed(); });
   });
+  RegisterExitGamePopup(res);
+}
+
+void RegisterExitGamePopup(engine::Resources& res) {
   res.RegisterPrefab("Popups/ExitGamePopup", [](engine::Node& root) {
     AnimatedButton *ok = nullptr, *cancel = nullptr;
     auto& p = Confirmation<ExitGamePopup>(root, key::kExitLevelTitle, key::kExitLevelMessage, ok, cancel);

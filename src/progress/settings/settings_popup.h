@@ -79,5 +79,7 @@ class InGameSettingsPopup : public Popup {
 // Registers "Popups/SettingsPopup", "Popups/InGameSettingsPopup", "Popups/ExitPopup",
 // "Popups/ExitGamePopup" and "Popups/RateUsPopup" (once per host).
 void RegisterSettingsPopups(engine::Resources& resources);
+// "Popups/ExitGamePopup" alone, for the level screen on its own.
+void RegisterExitGamePopup(engine::Resources& resources);
 
 }  // namespace jollop::progress

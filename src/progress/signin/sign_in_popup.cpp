@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "platform/log.h"
 #include "progress/base_scene.h"
+#include "progress/end_level/reward_popups.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"
 
@@ -25,7 +26,10 @@ void MySignInPopup::OnStart() {
   for (int i = 0; i < state.claimedDays; ++i) Cover(i);
   const int slot = state.claimableSlot;
   if (slot < 0 || slot >= static_cast<int>(buttons.size())) return;
-  if (buttons[slot]) buttons[slot]->interactable = true;
+  if (buttons[slot]) {
+    buttons[slot]->interactable = true;
+    if (engine::Node* claim = buttons[slot]->node().Find("Claim")) claim->SetActive(true);
+  }
   if (slot < static_cast<int>(animators.size()) && animators[slot]) {
     animators[slot]->Play("Active");
     // The day due today breathes until it is claimed.
@@ -52,13 +56,16 @@ void MySignInPopup::OnDayBtnClick(int days) {
     if (pulse_) pulse_->Kill();
     if (slot >= 0 && slot < static_cast<int>(buttons.size()) && buttons[slot]) {
       buttons[slot]->interactable = false;
+      if (engine::Node* claim = buttons[slot]->node().Find("Claim")) claim->SetActive(false);
       buttons[slot]->node().set_localScale({1, 1, 1});
     }
     if (result.pays && parentScene) {
+      // The coin popup pays the day's coins, or doubles them for a rewarded video. Without a
+      // sign-in row for the day it opens without an amount.
       const std::optional<int> coins = result.coins;
-      platform::LogInfo("daily sign-in: day " + std::to_string(result.day) + " pays " +
-                        (coins ? std::to_string(*coins) : std::string("no amount")) + " coins");
-      parentScene->OpenPopupByName(kCoinPopupPath, [](engine::Node&) {});
+      parentScene->OpenPopup<CoinPopup>(kCoinPopupPath, [coins](CoinPopup& popup) {
+        if (coins) popup.SetCoinCount(*coins);
+      });
     }
   }
   Close();
@@ -68,7 +75,7 @@ void RegisterSignInPopup(engine::Resources& res) {
   if (res.HasPrefab("Popups/SignInPopup")) return;
   res.RegisterPrefab("Popups/SignInPopup", [](engine::Node& root) {
     namespace key = data::text_key;
-    const engine::Vec2 size{960, 1180};
+    const engine::Vec2 size{960, 1000};
     engine::Node& panel = ui::PopupFrame(root, size, "");
     Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), key::kSignInTitle);
     auto& popup = root.AddComponent<MySignInPopup>();
@@ -78,15 +85,19 @@ void RegisterSignInPopup(engine::Resources& res) {
       const bool last = i == MySignInPopup::kDaySlots - 1;
       const engine::Vec2 slotSize = last ? engine::Vec2{420, 300} : engine::Vec2{200, 300};
       const float x = top ? static_cast<float>(i) * 215 - 322.5f : static_cast<float>(i - 4) * 215 - 322.5f;
-      const engine::Vec2 pos{last ? 215.0f : x, top ? 220.0f : -120.0f};
+      const engine::Vec2 pos{last ? 215.0f : x, top ? 150.0f : -180.0f};
       engine::Node& day = ui::Image(panel, "Day" + std::to_string(i + 1), "UI/PanelInner", slotSize, pos, true);
       auto& animator = day.AddComponent<engine::Animator>();
       ui::Text(day, "DayText", {0, 105}, {slotSize.x - 20, 60}, 40,
                data::LTLocalization::GetText(key::kSignInDay, {std::to_string(i + 1)}));
       ui::Image(day, "Coin", "UI/Coin", {last ? 150.0f : 110.0f, last ? 150.0f : 110.0f}, {0, 5});
-      engine::Text& coins = ui::Text(day, "CoinText", {0, -100}, {slotSize.x - 20, 60}, 46);
-      engine::Node& mask = ui::Image(day, "Mask", "", slotSize);
-      mask.GetComponent<engine::Image>()->color = {0.2f, 0.1f, 0.3f, 0.55f};
+      engine::Text& coins = ui::Text(day, "CoinText", {0, -88}, {slotSize.x - 20, 60}, 46);
+      // Shown on the day that may be claimed now.
+      engine::Node& claim = ui::Image(day, "Claim", "UI/Button_Green", {last ? 260.0f : 180.0f, 66}, {0, -152});
+      LocalText(claim, "Label", key::kClaim, {0, 3}, {last ? 240.0f : 164.0f, 60}, 34, ui::kCaption);
+      claim.SetActive(false);
+      engine::Node& mask = ui::Image(day, "Mask", "UI/PanelInner", slotSize);
+      mask.GetComponent<engine::Image>()->color = {0.25f, 0.12f, 0.35f, 0.6f};
       ui::Image(mask, "Tick", "UI/Tick", {120, 120});
       mask.SetActive(false);
       auto& button = day.AddComponent<AnimatedButton>();

@@ -38,7 +38,7 @@ PaypalPopup::Card MakeCard(engine::Node& page, const std::string& name, Vec2 pos
   auto& input = field.AddComponent<engine::InputField>();
   input.characterLimit = 254;
   input.textComponent = &ui::Text(field, "Text", {0, 0}, {500, 90}, 40, "", ui::kCaption);
-  input.placeholder = &progress::LocalText(field, "Placeholder", hintKey, {0, 0}, {500, 90}, 38, {1, 1, 1, 0.6f});
+  input.placeholder = &progress::LocalText(field, "Placeholder", hintKey, {0, 0}, {500, 90}, 32, {1, 1, 1, 0.6f});
   card.input = &input;
   progress::AnimatedButton& ok = ui::Button(n, "ok", "", {300, -120}, {220, 120});
   progress::LocaliseLabel(ok, text::kSubmit);
@@ -78,7 +78,8 @@ void BuildPaypalPopup(engine::Node& root) {
   popup.rewardTab = &Tab(label, "reward", {235, 0}, text::kTokensTab, "UI/Coin");
   popup.cashTab->GetComponent<engine::Button>()->onClick.AddListener([&popup] { popup.OnCashClick(); });
   popup.rewardTab->GetComponent<engine::Button>()->onClick.AddListener([&popup] { popup.OnRewardesClick(); });
-  popup.walletBg = &ui::Image(wallet, "bg", "UI/BarBack", {960, 1180}, {0, -110});
+  popup.walletBg = &ui::Image(wallet, "bg", "UI/PanelInner", {960, 1180}, {0, -110});
+  popup.walletBg->GetComponent<engine::Image>()->color = {0.86f, 0.8f, 0.95f, 1};
 
   engine::Node& cashPage = Group(wallet, "cash_card", {960, 1180}, {0, -110});
   popup.cashPage = &cashPage;
@@ -90,7 +91,9 @@ void BuildPaypalPopup(engine::Node& root) {
   popup.cards[2] = MakeCard(rewardPage, "card2", {0, 230}, text::kAmazonCard, text::kEmailHint, "$1", "UI/Coin");
   popup.cardValueText = popup.cards[2].node->Find("Text")->GetComponent<engine::Text>();
   engine::Node& banner = Group(rewardPage, "banner", {900, 200}, {0, -300});
-  popup.selectMarker = &ui::Image(banner, "select", "UI/Tick", {80, 80}, {-290, 90});
+  // The marker is a glow behind the selected price button.
+  popup.selectMarker = &ui::Image(banner, "select", "UI/PanelInner", {290, 165}, {-290, 0});
+  popup.selectMarker->GetComponent<engine::Image>()->color = PaypalPopup::kYellow;
   for (int i = 0; i < 3; ++i) {
     progress::AnimatedButton& price =
         ui::Button(banner, "r" + std::to_string(i), "", {static_cast<float>((i - 1) * 290), 0}, {260, 130}, "Orange");
@@ -100,8 +103,6 @@ void BuildPaypalPopup(engine::Node& root) {
   }
   for (int i = 0; i < 3; ++i)
     popup.cards[i].node->GetComponent<engine::Button>()->onClick.AddListener([&popup, i] { popup.TapCard(i); });
-  // Keep the marker drawn over the price buttons.
-  popup.selectMarker->SetSiblingIndex(static_cast<int>(banner.childCount()) - 1);
 
   engine::Node& records = ui::Image(root, "CashRecordPopup", "UI/Panel", {1020, 1760}, {0, -20}, true);
   auto& recordPanel = records.AddComponent<CashRecordPopup>();

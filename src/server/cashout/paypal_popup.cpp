@@ -42,7 +42,6 @@ std::string Decimal(float value) {
 }  // namespace
 
 void PaypalPopup::OnStart() {
-  Popup::OnStart();
   // Creating the screen: the limits and the profile, the balances, the prices and the
   // card values, the cards, the cash page and gift card 0.
   const data::GlobalConstData& consts = data::GameData::Instance().GlobalConsts();
@@ -67,6 +66,7 @@ void PaypalPopup::OnStart() {
   RefreshCashCard(cards[1]);
   OnCashClick();
   SelectReward(0);
+  Popup::OnStart();  // the screen is set up before anyone hears it opened
 }
 
 void PaypalPopup::OnEnable() {

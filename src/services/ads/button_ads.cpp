@@ -83,7 +83,7 @@ void ButtonAds::SetNotice(bool visible, const std::string& text) {
 }
 
 engine::Routine ButtonAds::TryLater() {
-  SetNotice(true, data::LTLocalization::GetText("ads_try_later"));
+  SetNotice(true, data::LTLocalization::GetText(data::text_key::kAdsTryLater));
   engine::Wait wait(1.0);
   co_await wait;
   SetNotice(false);
@@ -91,7 +91,7 @@ engine::Routine ButtonAds::TryLater() {
 
 engine::Routine ButtonAds::Loading() {
   while (!PluginManager::Instance().IsRewardedAdsReady()) {
-    SetNotice(true, data::LTLocalization::GetText("ads_loading", {std::to_string(adsLoadingTime)}));
+    SetNotice(true, data::LTLocalization::GetText(data::text_key::kAdsLoading, {std::to_string(adsLoadingTime)}));
     ++adsLoadingTime;
     engine::Wait wait(1.0);
     co_await wait;
@@ -102,6 +102,9 @@ engine::Routine ButtonAds::Loading() {
 }
 
 void ButtonAds::OnDisable() {
+  // Deactivating the object stops the routine with it; disabling only this component does
+  // not, and a video must not start from a button that was switched off.
+  if (loading()) StopRoutine(loadingRoutine_);
   loadingRoutine_ = {};
   SetNotice(false);
   adsLoadingTime = 0;

@@ -76,14 +76,15 @@ void AdvertView::BuildAdvert() {
   close.AddComponent<engine::Button>().onClick.AddListener([this] {
     if (network_ && network_->IsShowing()) network_->EndShowing(/*watchedToEnd=*/false);
   });
-  closeLabel_ = &AddText(root, "CloseLabel", {300, 50}, {440, 780}, 30, {0.8f, 0.82f, 0.9f, 1});
+  closeLabel_ = &AddText(root, "CloseLabel", {420, 50}, {290, 780}, 30, {0.8f, 0.82f, 0.9f, 1});
+  closeLabel_->alignment = 5;
 
   // The advert itself: a card for a game, with its blocks and a line of praise.
   AddImage(root, "Card", {900, 1100}, {0, 40}, "UI/Panel", Color::White());
-  auto& title = AddText(root, "Title", {800, 200}, {0, 420}, 150, kInk);
+  auto& title = AddText(root, "Title", {700, 180}, {0, 370}, 140, kInk);
   title.text = "Jollop";
   for (int i = 0; i < 5; ++i)
-    AddImage(root, ("Block" + std::to_string(i + 1)).c_str(), {130, 130}, {-300.0f + 150.0f * i, 150},
+    AddImage(root, ("Block" + std::to_string(i + 1)).c_str(), {120, 120}, {-280.0f + 140.0f * i, 150},
              "Game/Block" + std::to_string(i + 1), Color::White());
   AddImage(root, "Booster", {200, 200}, {0, -120}, "Game/ColorBomb", Color::White());
   tagline_ = &AddText(root, "Tagline", {800, 120}, {0, -330}, 56, kInk);

@@ -32,27 +32,33 @@ void LeaderboardView::OnCreate() {
   engine::Node& backdrop = engine::CreateUINode(root, "Backdrop");
   backdrop.StretchToParent();
   backdrop.AddComponent<engine::Image>().color = {0, 0, 0, 0.6f};
-  engine::Node& panel = engine::CreateUINode(root, "Panel", {900, 1000});
+  engine::Node& panel = engine::CreateUINode(root, "Panel", {900, 760});
   auto& panelImage = panel.AddComponent<engine::Image>();
   panelImage.sprite = "UI/Panel";
   panelImage.raycastTarget = false;
-  title_ = &AddText(panel, "Title", {700, 120}, {0, 390}, 80);
+  engine::Node& ribbon = engine::CreateUINode(panel, "Ribbon", {760, 200});
+  ribbon.rect().anchoredPosition = {0, 380};
+  auto& ribbonImage = ribbon.AddComponent<engine::Image>();
+  ribbonImage.sprite = "UI/Ribbon";
+  ribbonImage.raycastTarget = false;
+  title_ = &AddText(ribbon, "Title", {560, 110}, {0, 20}, 72);
+  title_->color = engine::Color::White();
 
   engine::Node& close = engine::CreateUINode(panel, "Close", {120, 120});
-  close.rect().anchoredPosition = {390, 440};
+  close.rect().anchoredPosition = {400, 330};
   close.AddComponent<engine::Image>().sprite = "UI/Close";
   close.AddComponent<engine::Button>().onClick.AddListener([this] { Close(); });
 
-  engine::Node& row = engine::CreateUINode(panel, "Row", {780, 130});
-  row.rect().anchoredPosition = {0, 180};
+  engine::Node& row = engine::CreateUINode(panel, "Row", {660, 130});
+  row.rect().anchoredPosition = {0, 60};
   auto& rowImage = row.AddComponent<engine::Image>();
   rowImage.sprite = "UI/PanelInner";
   rowImage.raycastTarget = false;
-  rank_ = &AddText(row, "Rank", {110, 110}, {-310, 0}, 64);
-  player_ = &AddText(row, "Player", {300, 110}, {-80, 0}, 56, 3);
-  score_ = &AddText(row, "Score", {320, 110}, {200, 0}, 56, 5);
+  rank_ = &AddText(row, "Rank", {100, 110}, {-260, 0}, 64);
+  player_ = &AddText(row, "Player", {260, 110}, {-60, 0}, 56, 3);
+  score_ = &AddText(row, "Score", {300, 110}, {160, 0}, 56, 5);
   row_ = &row;
-  message_ = &AddText(panel, "Message", {760, 200}, {0, 0}, 56);
+  message_ = &AddText(panel, "Message", {660, 200}, {0, 60}, 56);
   root.SetActive(false);
 }
 

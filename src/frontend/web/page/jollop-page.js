@@ -347,6 +347,7 @@
       music.loop = !!loop;
       startMusic();
     },
+    soundRunning: function () { return !!audio && audio.state === "running"; },
     musicVolume: function (volume) {
       music.volume = volume;
       if (music.gain) music.gain.gain.value = volume;
@@ -416,13 +417,22 @@
   canvas.addEventListener("pointerup", pointerEnd);
   canvas.addEventListener("pointercancel", pointerEnd);
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  var keyQueue = [];
   window.addEventListener("keydown", function (e) {
     unlockAudio();
     if (e.key === "Escape" || e.key === "GoBack" || e.key === "BrowserBack") {
-      backQueued = true;
+      if (!e.repeat) backQueued = true;
       e.preventDefault();
+    } else if (e.key === "Backspace") {
+      keyQueue.push([1, ""]);
+      e.preventDefault();
+    } else if (e.key === "Enter") {
+      keyQueue.push([2, ""]);
+    } else if (Array.from(e.key).length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      keyQueue.push([0, e.key]);  // typed text, for a focused input field
     }
   });
+
   // The browser's back button or gesture is the back key: a guard entry in the history
   // catches it and is put back each time.
   history.pushState({ jollop: true }, "");
@@ -441,11 +451,17 @@
       Module._jollop_back();
       backQueued = false;
     }
+    while (keyQueue.length) {
+      var k = keyQueue.shift(), bytes = new TextEncoder().encode(k[1] + "\0"), ptr = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, ptr);
+      Module._jollop_key(k[0], ptr);
+      Module._free(ptr);
+    }
   }
 
   // ---- The frame loop. ----
   var running = false, lastTime = 0, lastFrame = 0, frames = 0;
-  var frameTimes = [], firstBoardAt = null;
+  var frameTimes = [], frameGaps = [], firstBoardAt = null;
 
   function frame(now) {
     if (stats.quit) return;
@@ -454,6 +470,8 @@
     var fps = Module._jollop_target_fps() || 60;
     if (lastFrame && now - lastFrame < 1000 / fps - 2) return;
     var dt = frames === 0 ? 1 / fps : Math.min(Math.max((now - lastTime) / 1000, 0), 0.25);
+    if (frames > 0) frameGaps.push(now - lastTime);
+    if (frameGaps.length > 600) frameGaps.shift();
     lastTime = lastFrame = now;
     if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
     applyInput();
@@ -490,7 +508,9 @@
   window.jollopTest = {
     state: function () { return probe(); },
     frames: function () { return frames; },
+    // Milliseconds each frame took to run and paint, and between one frame and the next.
     frameTimes: function () { return frameTimes.slice(); },
+    frameGaps: function () { return frameGaps.slice(); },
     firstBoardAt: function () { return firstBoardAt; },
     effectsPlayed: function () { return stats.effects; },
     toasts: function () { return stats.toasts.slice(); },

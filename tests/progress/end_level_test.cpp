@@ -1,0 +1,234 @@
+// The end of a level on the level screen through the real touch routing: the win popup's
+// stored stars and score, coins credited when the burst lands (doubled after a video, never
+// both), the lose popup's continue, replay and pass-level offers, the cash offer, and the
+// booster shop.
+#include <gtest/gtest.h>
+
+#include "data/stage_data.h"
+#include "board/hud/game_ui.h"
+#include "level_screen_world.h"
+#include "progress/end_level/end_game_popup.h"
+#include "progress/end_level/lose_popup.h"
+#include "progress/game/cash_out_switch.h"
+#include "progress/shop/fly_coin_controller.h"
+#include "progress/level_progress.h"
+#include "progress/shop/currency_bars.h"
+
+namespace jollop::progress {
+namespace {
+
+using testing::CollectGoal;
+using testing::OneColourLevel;
+using testing::ScoreGoal;
+
+class EndOfLevel : public testing::LevelScreenWorld {};
+
+constexpr const char* kWin = "GameCanvas/WinPopup/Panel/";
+constexpr const char* kLose = "GameCanvas/LosePopup/Panel/";
+
+// A 6x6 board: one tap scores 36 pieces.
+board::Level Winnable() { return OneColourLevel(6, 6, 5, {ScoreGoal(100)}); }
+// One move and a goal out of reach: the first tap loses.
+board::Level Losable(board::LimitType limit = board::LimitType::Moves) {
+  return OneColourLevel(4, 4, limit == board::LimitType::Moves ? 1 : 3, {CollectGoal(board::BlockType::Block2, 50)}, limit);
+}
+
+TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
+  OpenLevel(Winnable());
+  TapAndSettle();
+  ASSERT_EQ(TopPopup(), "WinPopup");
+  const int score = scene().model().gameState.score;
+  EXPECT_EQ(LevelProgress::Stars(3), score >= 300 ? 3 : score >= 200 ? 2 : 1);
+  EXPECT_EQ(LevelProgress::BestScore(3), score);
+  const int coins = std::min(500, score / ScoreForOneCoin());
+  EXPECT_EQ(TextAt(std::string(kWin) + "CoinRow/CoinText")->text, std::to_string(coins));
+  EXPECT_EQ(TextAt(std::string(kWin) + "ScoreText")->text, std::to_string(score));
+  EXPECT_EQ(TextAt(std::string(kWin) + "LevelText")->text, "Level 3");
+
+  const int before = Coins();
+  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
+  EXPECT_TRUE(InterstitialShowing());  // the plain reward is followed by an interstitial
+  EXPECT_NE(FlyCoinController::Instance().coinList.size(), 0u);
+  h().StepSeconds(0.8);
+  EXPECT_EQ(Coins(), before) << "credited before the burst arrived";
+  h().StepSeconds(0.2);
+  EXPECT_EQ(Coins(), before + coins);
+  EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before + coins));
+  h().StepSeconds(1.5);
+  EXPECT_EQ(ActiveScene(), kLevelScene);
+  EXPECT_EQ(Coins(), before + coins);
+}
+
+TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndTheCollectButtonThenDoesNothing) {
+  OpenLevel(Winnable());
+  TapAndSettle();
+  ASSERT_EQ(TopPopup(), "WinPopup");
+  auto* popup = Find("GameCanvas/WinPopup")->GetComponent<WinPopup>();
+  const int coins = popup->coinCount;
+  ASSERT_GT(coins, 0);
+  const int before = Coins();
+  ASSERT_TRUE(h().ClickPath(std::string(kWin) + "AdsButton"));
+  h().StepSeconds(1);
+  EXPECT_TRUE(popup->isButtonClick());
+  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));  // still on screen under the video
+  h().StepSeconds(1.5);
+  EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
+  h().StepSeconds(16);  // the video ends, then the doubled burst lands
+  EXPECT_EQ(Coins(), before + 2 * coins);
+  h().StepSeconds(3);
+  EXPECT_EQ(ActiveScene(), kLevelScene);
+  EXPECT_EQ(Coins(), before + 2 * coins);
+}
+
+TEST_F(EndOfLevel, ContinueAfterAVideoResumesTheSameBoardWithExtraMovesOrTime) {
+  struct Case { board::LimitType limit; const char* offer; int extra; const char* shown; };
+  const Case cases[] = {{board::LimitType::Moves, "moves", 5, "5"}, {board::LimitType::Time, "time", 15, "00:14"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offer);
+    OpenLevel(Losable(c.limit));
+    if (c.limit == board::LimitType::Moves) TapAndSettle();
+    else h().StepSeconds(4.5);
+    ASSERT_EQ(TopPopup(), "LosePopup");
+    auto* popup = Find("GameCanvas/LosePopup")->GetComponent<LosePopup>();
+    const bool timed = c.limit == board::LimitType::Time;
+    EXPECT_EQ(popup->moveItem->activeSelf(), !timed);
+    EXPECT_EQ(popup->timeItem->activeSelf(), timed);
+    EXPECT_EQ(popup->level, 3);
+    EXPECT_EQ(TextAt(std::string(kLose) + "Ribbon/Title")->text,
+              c.limit == board::LimitType::Moves ? "Out of moves" : "Out of time");
+    const int score = scene().model().gameState.score;
+    const int lives = Lives();
+    ASSERT_TRUE(Watch(std::string(kLose) + "AdsButton"));
+    EXPECT_EQ(TopPopup(), "");
+    EXPECT_FALSE(scene().model().gameFinished);
+    EXPECT_EQ(scene().model().gameState.score, score);  // the same board, not a rebuild
+    EXPECT_EQ(Lives(), lives);
+    if (c.limit == board::LimitType::Moves) {
+      EXPECT_EQ(scene().model().currentLimit, c.extra);
+      EXPECT_EQ(TextAt("GameCanvas/Hud/TopBar/LimitText")->text, c.shown);
+      TapAndSettle(0.3);
+      EXPECT_GT(scene().model().gameState.score, score);  // play goes on
+    } else {
+      EXPECT_TRUE(scene().flow().CountdownRunning());
+      EXPECT_LE(scene().model().currentLimit, c.extra);
+    }
+  }
+}
+
+TEST_F(EndOfLevel, ReplaySpendsALifeAndWithNoneLeftOpensTheBuyLivesPopup) {
+  prefs->SetInt("num_lives", 1);
+  OpenLevel(Losable());
+  TapAndSettle();
+  ASSERT_EQ(TopPopup(), "LosePopup");
+  ASSERT_TRUE(Press(std::string(kLose) + "ReplayButton"));
+  h().StepSeconds(0.5);
+  EXPECT_EQ(Lives(), 0);
+  EXPECT_EQ(TopPopup(), "BuyLivesPopup");
+  EXPECT_TRUE(scene().model().gameFinished);  // not replayed
+  EXPECT_EQ(LevelProgress::LoseLevelCount(), 1);
+}
+
+TEST_F(EndOfLevel, TheThirdLossShowsThePassLevelButtonAndPassingWinsWithThreeStars) {
+  prefs->SetInt("num_lives", 5);
+  OpenLevel(Losable());
+  engine::Node* pass = scene().gameUi->passLevelButton;
+  for (int loss = 1; loss <= 3; ++loss) {
+    SCOPED_TRACE(loss);
+    TapAndSettle();
+    ASSERT_EQ(TopPopup(), "LosePopup");
+    EXPECT_FALSE(pass->activeSelf());
+    ASSERT_TRUE(Press(std::string(kLose) + "ReplayButton"));
+    CloseAd();  // the interstitial before the replay
+    h().StepSeconds(2.8);  // rebuilt; the goals popup starts play again
+    EXPECT_EQ(pass->activeSelf(), loss >= 3);
+  }
+  EXPECT_EQ(LevelProgress::LoseLevelCount(), 3);
+  ASSERT_TRUE(Press("GameCanvas/Hud/PassLevelButton"));
+  h().StepSeconds(0.4);
+  ASSERT_EQ(TopPopup(), "PassLevelPopup");
+  ASSERT_TRUE(Watch("GameCanvas/PassLevelPopup/Panel/AdsButton"));
+  EXPECT_EQ(LevelProgress::LoseLevelCount(), 0);
+  ASSERT_EQ(TopPopup(), "WinPopup");
+  EXPECT_EQ(LevelProgress::Stars(3), 3);
+  EXPECT_GE(LevelProgress::NextLevel(), 4);
+  const int skip = data::GameData::Instance().GlobalConsts().skipLevelScore;
+  EXPECT_EQ(TextAt(std::string(kWin) + "CoinRow/CoinText")->text, std::to_string(skip));
+  const int before = Coins();
+  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
+  EXPECT_FALSE(InterstitialShowing()) << "a pass-level win shows no interstitial";
+  h().StepSeconds(1);
+  EXPECT_EQ(Coins(), before + skip);
+}
+
+TEST_F(EndOfLevel, BuyingABoosterPackDebitsItsCostAndAFailedPurchaseChangesNothing) {
+  const board::GameConfiguration config =
+      board::LoadJsonFile<board::GameConfiguration>(std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json");
+  const int cost = config.ingameBoosterCost[board::BoosterType::Dynamite];
+  const int amount = config.ingameBoosterAmount[board::BoosterType::Dynamite];
+  struct Case { int coins; bool bought; };
+  for (const Case c : {Case{cost, true}, Case{cost - 1, false}}) {
+    SCOPED_TRACE(c.coins);
+    prefs->SetInt("num_boosters_2", 0);
+    OpenLevel(Winnable());
+    profile().SetCoin(c.coins);
+    ASSERT_TRUE(Press("GameCanvas/Hud/BoosterBar/Booster2"));
+    h().StepSeconds(0.4);
+    ASSERT_EQ(TopPopup(), "BuyBoostersPopup");
+    const std::string shop = "GameCanvas/BuyBoostersPopup/Panel/";
+    EXPECT_EQ(TextAt(shop + "Name")->text, "Dynamite");
+    EXPECT_EQ(TextAt(shop + "Description")->text, "Destroys all the adjacent blocks.");
+    EXPECT_EQ(TextAt(shop + "BuyButton/Cost")->text, std::to_string(cost));
+    h().ClickPath(shop + "BuyButton");
+    h().StepSeconds(0.6);
+    EXPECT_EQ(Coins(), c.bought ? 0 : c.coins);
+    EXPECT_EQ(prefs->GetInt("num_boosters_2"), c.bought ? amount : 0);
+    if (c.bought) {
+      EXPECT_EQ(TopPopup(), "");
+      EXPECT_EQ(TextAt("GameCanvas/Hud/BoosterBar/Booster2/AmountGroup/Amount")->text, std::to_string(amount));
+      EXPECT_FALSE(scene().model().boosterMode);  // buying does not arm
+    } else {
+      // Refused beforehand (the buy button is disabled); the video still gives the pack.
+      ASSERT_EQ(TopPopup(), "BuyBoostersPopup");
+      ASSERT_TRUE(Watch(shop + "AdsButton"));
+      EXPECT_EQ(Coins(), c.coins);
+      EXPECT_EQ(prefs->GetInt("num_boosters_2"), amount);
+    }
+  }
+}
+
+TEST_F(EndOfLevel, TheCashOfferIsTakenOnceThroughAVideoAndDecliningKeepsIt) {
+  Boot();
+  SetCashOutSource([] { return true; });  // a player with the cash layer
+  OpenLevel(Winnable());
+  auto& stage = *data::GameData::Instance().stageDataDictionary.at("3");
+  stage.SetDollarFinish(0);
+  // Declined: on to the win popup, the offer stays.
+  TapAndSettle();
+  ASSERT_EQ(TopPopup(), "DollarPopup");
+  EXPECT_EQ(TextAt("GameCanvas/DollarPopup/Panel/Amount")->text, "10.00");
+  ASSERT_TRUE(Press("GameCanvas/DollarPopup/Panel/DeclineButton"));
+  h().StepSeconds(0.3);
+  EXPECT_EQ(TopPopup(), "WinPopup");
+  EXPECT_EQ(stage.DollarFinish(), 0);
+
+  // Taken: marked paid, the dollars land 1 s after the popup closed, then the win popup.
+  OpenLevel(Winnable());
+  TapAndSettle();
+  ASSERT_EQ(TopPopup(), "DollarPopup");
+  const float dollars = profile().Dollar();
+  ASSERT_TRUE(h().ClickPath("GameCanvas/DollarPopup/Panel/AdsButton"));
+  h().StepSeconds(16.2);  // the video runs to its end
+  EXPECT_EQ(stage.DollarFinish(), 1);
+  EXPECT_NE(TopPopup(), "WinPopup");
+  h().StepSeconds(1.2);
+  EXPECT_FLOAT_EQ(profile().Dollar(), dollars + 10);
+  EXPECT_EQ(TopPopup(), "WinPopup");
+
+  // A later win of the level skips the offer.
+  OpenLevel(Winnable());
+  TapAndSettle();
+  EXPECT_EQ(TopPopup(), "WinPopup");
+}
+
+}  // namespace
+}  // namespace jollop::progress

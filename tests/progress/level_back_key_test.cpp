@@ -1,0 +1,102 @@
+// The back key on every popup of the level screen leaves the player a way forward: play
+// goes on, or the level map opens. Never a finished or unstarted board without a popup.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "level_screen_world.h"
+#include "progress/game/cash_out_switch.h"
+
+namespace jollop::progress {
+namespace {
+
+using testing::CollectGoal;
+using testing::OneColourLevel;
+using testing::ScoreGoal;
+
+class LevelBackKey : public testing::LevelScreenWorld {
+ protected:
+  // Whether the board takes taps now (play started, not finished, no popup open).
+  bool Playing() {
+    return ActiveScene() == kGameScene && board::GameScene::Instance() && scene().model().gameStarted &&
+           !scene().model().gameFinished && scene().flow().InputAccepted();
+  }
+};
+
+board::Level Winnable() { return OneColourLevel(5, 5, 5, {ScoreGoal(100)}); }
+board::Level Losable() { return OneColourLevel(4, 4, 1, {CollectGoal(board::BlockType::Block2, 50)}); }
+
+enum class Way { Play, Map };
+
+TEST_F(LevelBackKey, EveryPopupOfTheLevelScreenLeadsOnToPlayOrTheMap) {
+  struct Case {
+    const char* popup;
+    std::function<void()> open;  // from a level in play to the popup on top
+    Way way;
+  };
+  const Case cases[] = {
+      {"LevelGoalsPopup",
+       [this] {
+         h().host().LoadScene(kGameScene);
+         h().StepSeconds(0.5);
+       },
+       Way::Play},
+      {"WinPopup", [this] { TapAndSettle(); }, Way::Map},
+      {"LosePopup", [this] { OpenLevel(Losable()); TapAndSettle(); }, Way::Map},
+      {"DollarPopup",
+       [this] {
+         SetCashOutSource([] { return true; });
+         data::GameData::Instance().stageDataDictionary.at("3")->SetDollarFinish(0);
+         TapAndSettle();
+       },
+       Way::Map},
+      {"PassLevelPopup", [this] { scene().OpenPopup("Popups/PassLevelPopup"); }, Way::Play},
+      {"RegenLevelPopup", [this] { scene().OpenPopup("Popups/RegenLevelPopup"); }, Way::Play},
+      {"BuyBoostersPopup",
+       [this] { scene().OpenBuyBoostersPopup("Popups/BuyBoostersPopup", board::BoosterType::Dynamite); },
+       Way::Play},
+      {"ExitGamePopup",
+       [this] {
+         h().PressBack();  // with no popup open the back key asks whether to leave
+         h().StepFrames(2);
+       },
+       Way::Play},
+      {"BuyLivesPopup",
+       [this] {
+         prefs->SetInt("num_lives", 0);
+         OpenLevel(Losable());
+         TapAndSettle();
+         Press("GameCanvas/LosePopup/Panel/ReplayButton");
+         CloseAd();
+       },
+       Way::Map},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.popup);
+    prefs->SetInt("num_lives", 5);
+    SetCashOutSource({});
+    OpenLevel(Winnable());
+    c.open();
+    h().StepSeconds(0.5);
+    ASSERT_EQ(TopPopup(), c.popup);
+    // Back, as often as popups keep coming (the dollar offer leads to the win popup, the
+    // buy-lives popup back to the lose popup), at most a few times.
+    for (int presses = 0; presses < 4 && !TopPopup().empty() && ActiveScene() == kGameScene; ++presses) {
+      CloseAd();
+      h().PressBack();
+      h().StepSeconds(0.8);
+    }
+    CloseAd();
+    h().StepSeconds(3.0);  // the coin burst and the fade, or the goals popup's end
+    if (c.way == Way::Map) {
+      EXPECT_EQ(ActiveScene(), kLevelScene);
+      h().host().LoadScene(kLevelScene);  // a fresh map for the next case
+      h().StepFrames(3);
+    } else {
+      EXPECT_TRUE(Playing()) << "top popup '" << TopPopup() << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jollop::progress
