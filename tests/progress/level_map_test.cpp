@@ -158,6 +158,15 @@ TEST_F(LevelMap, OneManagerAcrossScenesWithFirstStartDefaultsThatKeepStoredValue
   EXPECT_EQ(first->livesSystem->Config().timeToNextLife, 1200);  // from the game configuration
   first->set_loseLevelCount(-3);
   EXPECT_EQ(first->loseLevelCount(), 0);
+
+  // Pausing is free; quitting costs a life only while a level is on screen.
+  first->ApplicationPause(true);
+  first->ApplicationPause(false);
+  first->ApplicationQuit();
+  EXPECT_EQ(prefs.GetInt("num_lives"), 2);
+  Open(kGameScene);
+  first->ApplicationQuit();
+  EXPECT_EQ(prefs.GetInt("num_lives"), 1);
 }
 
 }  // namespace
