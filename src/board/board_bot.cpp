@@ -1,6 +1,10 @@
 #include "board/board_bot.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "board/level.h"
+#include "board/player_model.h"
 
 namespace jollop::board {
 
@@ -43,82 +47,63 @@ int RandomBot::ChooseMove(const GameModel& m) {
   return candidates_[static_cast<std::size_t>(random_.Range(0, static_cast<int>(candidates_.size())))];
 }
 
-double GreedyBot::Value(const GameModel& m, const CellList& cells, bool booster, int groupSize) {
-  // How much each destroyed kind is worth: a kind an open collect goal wants is worth most.
-  double value = 0;
-  bool scoreGoal = m.level.goals.empty();
-  double kindWeight[kNumBlockTypes];
-  for (double& k : kindWeight) k = 1.0;
-  double iceWeight = 0.5;
-  bool wantCollectables = false;
+GoalWeights GoalWeights::Of(const GameModel& m) {
+  GoalWeights w;
+  for (double& k : w.kind) k = 1.0;
+  w.scoreGoal = m.level.goals.empty();
   for (const auto& goal : m.level.goals) {
     if (goal->IsComplete(m.gameState)) continue;
     if (const auto* g = dynamic_cast<const CollectBlockGoal*>(goal.get())) {
       if (g->blockType == BlockType::Collectable)
-        wantCollectables = true;
+        w.wantCollectables = true;
       else
-        kindWeight[static_cast<int>(g->blockType)] += 10.0;
+        w.kind[static_cast<int>(g->blockType)] += 10.0;
     } else if (dynamic_cast<const CollectBlockerGoal*>(goal.get()) != nullptr) {
-      iceWeight += 12.0;
+      w.ice += 20.0;
+      w.wantIce = true;
     } else {
-      scoreGoal = true;
+      w.scoreGoal = true;
     }
   }
-  const int w = m.Width();
-  for (int i : cells) {
-    const TileEntity* e = m.tileEntities[i];
-    if (e == nullptr) continue;
-    const int k = static_cast<int>(e->kind());
-    value += k < kNumBlockTypes ? kindWeight[k] : 2.0;
-    if (m.blockers[i] != nullptr) value += iceWeight;
-    if (wantCollectables) {
-      // Clearing cells under a collectable brings it closer to the bottom.
-      for (int y = i / w - 1; y >= 0; --y)
-        if (IsKind(m.tileEntities[i % w + y * w], PieceKind::Collectable)) {
-          value += 8.0;
-          break;
+  if (w.wantIce) {
+    const int width = m.Width();
+    w.nearIce.assign(static_cast<std::size_t>(m.CellCount()), 0.0f);
+    for (int c = 0; c < m.CellCount(); ++c) {
+      if (m.blockers[c] == nullptr) continue;
+      const int cx = c % width;
+      const int cy = c / width;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int d = std::abs(dx) + std::abs(dy);
+          if (d == 0 || d > 2 || !m.IsValidTileEntity(cx + dx, cy + dy)) continue;
+          // Cells below a cover count most: clearing them lets its piece fall out.
+          const float worth = (dx == 0 && dy > 0 ? 6.0f : 3.0f) / static_cast<float>(d);
+          auto& cell = w.nearIce[static_cast<std::size_t>(cx + dx + (cy + dy) * width)];
+          cell = std::max(cell, worth);
         }
     }
-    if (!booster) {
-      // Balls and stones next to the group go with it.
-      const int x = i % w;
-      const int y = i / w;
-      for (int n = 0; n < 4; ++n) {
-        const int nx = x + kDx[n];
-        const int ny = y + kDy[n];
-        if (!m.IsValidTileEntity(nx, ny)) continue;
-        const TileEntity* o = m.tileEntities[nx + ny * w];
-        if (o != nullptr && (o->kind() == PieceKind::Ball || o->kind() == PieceKind::Stone))
-          value += kindWeight[static_cast<int>(o->kind())];
-      }
-    }
   }
-  if (!booster && groupSize >= 5) value += 6.0 * (groupSize - 4);
-  if (scoreGoal) value += 0.5 * cells.size() * cells.size();
-  return value;
+  return w;
 }
 
-int GreedyBot::ChooseMove(const GameModel& m) {
+void MoveFinder::Find(const GameModel& m, Random& random) {
   const int cells = m.CellCount();
   const int w = m.Width();
+  moves_.clear();
+  cells_.clear();
   seen_.Reset(cells);
   stack_.reserve(static_cast<std::size_t>(cells));
-  int best = -1;
-  double bestValue = -1;
-  int ties = 0;
   for (int i = 0; i < cells; ++i) {
     if (seen_.Contains(i) || !IsMove(m, i)) continue;
     TileEntity* e = m.tileEntities[i];
     group_.Reset(cells);
     const bool booster = e->IsBooster();
     if (booster) {
-      // The booster's own pattern, without chains, as an estimate of what it clears; its
-      // own random draws come from a probe so the board's sequence is left alone.
-      Random probe(random_.Next());
+      Random probe(random.Next());
       BoosterContext scene{m, probe, nullptr};
       e->AsBooster()->Resolve(scene, i, group_);
     } else {
-      // The whole group, marked as seen so it is judged once.
+      // The whole group, marked as seen so it is listed once.
       stack_.clear();
       stack_.push_back(i);
       group_.Add(i);
@@ -138,14 +123,64 @@ int GreedyBot::ChooseMove(const GameModel& m) {
       for (int c : group_) seen_.Add(c);
     }
     // i is the group's first cell that makes a move (so not under ice).
-    const int tapCell = i;
-    const double value = Value(m, group_, booster, group_.size());
+    moves_.push_back({i, booster, static_cast<int>(cells_.size()), group_.size()});
+    cells_.insert(cells_.end(), group_.begin(), group_.end());
+  }
+}
+
+double MoveFinder::Value(const GameModel& m, const GoalWeights& weights, const MoveCandidate& c) const {
+  double value = 0;
+  const int w = m.Width();
+  const int* cells = CellsOf(c);
+  for (int j = 0; j < c.count; ++j) {
+    const int i = cells[j];
+    const TileEntity* e = m.tileEntities[i];
+    if (e == nullptr) continue;
+    const int k = static_cast<int>(e->kind());
+    value += k < kNumBlockTypes ? weights.kind[k] : 2.0;
+    if (m.blockers[i] != nullptr) value += weights.ice;
+    if (!weights.nearIce.empty()) value += weights.nearIce[static_cast<std::size_t>(i)];
+    if (weights.wantCollectables) {
+      // Clearing cells under a collectable brings it closer to the bottom.
+      for (int y = i / w - 1; y >= 0; --y)
+        if (IsKind(m.tileEntities[i % w + y * w], PieceKind::Collectable)) {
+          value += 8.0;
+          break;
+        }
+    }
+    if (!c.booster) {
+      // Balls and stones next to the group go with it.
+      const int x = i % w;
+      const int y = i / w;
+      for (int n = 0; n < 4; ++n) {
+        const int nx = x + kDx[n];
+        const int ny = y + kDy[n];
+        if (!m.IsValidTileEntity(nx, ny)) continue;
+        const TileEntity* o = m.tileEntities[nx + ny * w];
+        if (o != nullptr && (o->kind() == PieceKind::Ball || o->kind() == PieceKind::Stone))
+          value += weights.kind[static_cast<int>(o->kind())];
+      }
+    }
+  }
+  if (!c.booster && c.count >= 5) value += 6.0 * (c.count - 4);
+  if (weights.scoreGoal) value += 0.5 * c.count * c.count;
+  return value;
+}
+
+int GreedyBot::ChooseMove(const GameModel& m) {
+  finder_.Find(m, random_);
+  const GoalWeights weights = GoalWeights::Of(m);
+  int best = -1;
+  double bestValue = -1;
+  int ties = 0;
+  for (const MoveCandidate& c : finder_.moves()) {
+    const double value = finder_.Value(m, weights, c);
     if (value > bestValue) {
       bestValue = value;
-      best = tapCell;
+      best = c.tapCell;
       ties = 1;
     } else if (value == bestValue && random_.Range(0, ++ties) == 0) {
-      best = tapCell;
+      best = c.tapCell;
     }
   }
   return best;
@@ -154,6 +189,7 @@ int GreedyBot::ChooseMove(const GameModel& m) {
 std::unique_ptr<BoardBot> MakeBot(std::string_view name, std::uint64_t seed) {
   if (name == "greedy") return std::make_unique<GreedyBot>(seed);
   if (name == "random") return std::make_unique<RandomBot>(seed);
+  if (name == "player") return std::make_unique<PlayerBot>(seed, PlayerProfile{});
   return nullptr;
 }
 

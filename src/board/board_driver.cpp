@@ -153,8 +153,10 @@ void BoardDriver::OpenPopup(std::string_view path) {
   OpenNamed(path);
   if (path == "Popups/BoosterAwardPopup")
     Push(kBoosterAwardPopupTime, EventKind::ClosePopup, {}, popupSerials_.back());
-  else if (path == "Popups/RegenLevelPopup")
+  else if (path == "Popups/RegenLevelPopup") {
+    ++regenerations_;
     Push(kRegenPopupTime, EventKind::ClosePopup, {}, popupSerials_.back());
+  }
   if (inner_) inner_->OpenPopup(path);
 }
 

@@ -41,6 +41,8 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   bool Won() const { return flow_.WinHandOverRan(); }
   bool Lost() const { return flow_.LoseHandOverRan(); }
   bool PopupOpen() const { return !popups_.empty(); }
+  // How often a stuck board has been regenerated (the regeneration notice opened).
+  int Regenerations() const { return regenerations_; }
   const std::vector<std::string>& OpenPopups() const { return popups_; }
   // Closes the topmost popup (as its close button would).
   void ClosePopup();
@@ -93,6 +95,7 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   std::vector<std::string> popups_;
   std::vector<std::uint32_t> popupSerials_;
   std::uint32_t nextPopupSerial_ = 1;
+  int regenerations_ = 0;
 };
 
 }  // namespace jollop::board

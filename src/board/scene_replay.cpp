@@ -1,5 +1,6 @@
 #include "board/scene_replay.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "board/board_json.h"
@@ -32,10 +33,31 @@ std::string ReplayOnScene(const SceneReplay& replay, const std::function<void(en
     if (!scene || !scene->loaded()) throw std::runtime_error("the board scene did not start or is gone");
     return scene;
   };
-  for (const auto& [x, y] : replay.taps) {
-    h.PressAt(started()->CellScreenPoint(x + y * replay.level.width));
-    h.StepSeconds(replay.settleSeconds);
+  if (replay.tapTimes.size() != replay.taps.size()) {
+    for (const auto& [x, y] : replay.taps) {
+      h.PressAt(started()->CellScreenPoint(x + y * replay.level.width));
+      h.StepSeconds(replay.settleSeconds);
+    }
+    return BoardStateJson(started()->flow());
   }
+  // Timed taps: frame by frame until each tap's time.
+  started();
+  double elapsed = 0;
+  const auto runUntil = [&](double time) {
+    while (elapsed + 1e-9 < time) {
+      h.StepFrame();
+      elapsed += engine::HeadlessHost::kFrameSeconds;
+    }
+  };
+  for (std::size_t i = 0; i < replay.taps.size(); ++i) {
+    runUntil(replay.tapTimes[i]);
+    GameScene* scene = started();
+    const auto [x, y] = replay.taps[i];
+    if (i < replay.armedBoosters.size() && replay.armedBoosters[i] >= 0)
+      scene->flow().OnBoosterButtonPressed(static_cast<BoosterType>(replay.armedBoosters[i]));
+    h.PressAt(scene->CellScreenPoint(x + y * replay.level.width));
+  }
+  runUntil(std::max(elapsed + replay.settleSeconds, replay.endSeconds));
   return BoardStateJson(started()->flow());
 }
 

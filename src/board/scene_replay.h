@@ -23,6 +23,12 @@ struct SceneReplay {
   std::uint64_t seed = 1;
   std::vector<std::pair<int, int>> taps;  // cells (x, y)
   double settleSeconds = 1.5;
+  // When given (one per tap): the seconds after play started at which each tap is pressed,
+  // and the in-level booster (BoosterType number, or -1) armed just before it. Play then
+  // runs on for settleSeconds after the last tap, or until the level ends.
+  std::vector<double> tapTimes{};
+  std::vector<int> armedBoosters{};
+  double endSeconds = 0;  // with tapTimes: play on at least until this time
 };
 
 // Every tap goes to the board scene alive at that moment (a tap may reload it, as the win

@@ -1,6 +1,7 @@
 // The board scene on the engine and the logic driver give the same board for the same seed
 // and taps; the scene's own flow (goals popup, taps through the camera, HUD) works.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "board/board_bot.h"
 #include "board/board_driver.h"
 #include "board/board_json.h"
+#include "board/board_simulation.h"
 #include "board/game_scene_setup.h"
 #include "board/level_format.h"
 #include "board/memory_preferences.h"
@@ -213,6 +215,38 @@ TEST_F(SceneReplayTest, LossOpensTheLosePopupAndReplayRebuildsTheBoard) {
   h.StepSeconds(2.6);
   EXPECT_TRUE(scene->model().gameStarted);
   EXPECT_EQ(scene->model().currentLimit, 1);
+}
+
+}  // namespace
+}  // namespace jollop::board
+
+namespace jollop::board {
+namespace {
+
+// A recorded run of the player model, pressed on the scene at the times the simulator
+// pressed them, ends the same way: what `jollop-sim replay --from-run` relies on.
+TEST_F(SceneReplayTest, ARecordedRunPlaysTheSameOnTheScene) {
+  for (const int n : {3, 8}) {  // a move level with ice, a timed level
+    SCOPED_TRACE("level " + std::to_string(n));
+    const std::string file = std::string(JOLLOP_RESOURCE_DIR) + "/Levels/" + std::to_string(n) + ".json";
+    const Level level = LoadJsonFile<Level>(file);
+    const GameConfiguration cfg = LoadJsonFile<GameConfiguration>(config);
+    SimulationOptions options;
+    options.recordTaps = true;
+    const GameResult game = PlayGame(level, cfg, 21, "player", options);
+    prefs.DeleteAll();
+    ASSERT_FALSE(game.taps.empty());
+    SceneReplay r{level, cfg, JOLLOP_RESOURCE_DIR, 21, {}};
+    for (const PlayedTap& t : game.taps) {
+      r.taps.emplace_back(t.cell % level.width, t.cell / level.width);
+      r.tapTimes.push_back(t.time - BoardDriver::kGoalsPopupTime);
+      r.armedBoosters.push_back(t.armedBooster);
+    }
+    r.endSeconds = game.seconds - BoardDriver::kGoalsPopupTime;
+    const auto state = nlohmann::json::parse(ReplayOnScene(r));
+    EXPECT_EQ(state["score"].get<int>(), game.score);
+    EXPECT_EQ(state["won"].get<bool>(), game.won);
+  }
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ TEST_F(SimulationWithPrefs, EveryShippedLevelCanBeWonByTheBot) {
     const std::string path = ResourceFilePath(kResources, "Levels/" + std::to_string(n));
     if (!std::filesystem::exists(path)) break;
     const Level level = LoadJsonFile<Level>(path);
+    // Up to 20 games, until the first win.
     std::vector<GameResult> results;
-    for (std::uint64_t seed = 1; seed <= 20; ++seed) results.push_back(PlayGame(level, config, seed, "greedy"));
+    for (std::uint64_t seed = 1; seed <= 20 && (results.empty() || !results.back().won); ++seed)
+      results.push_back(PlayGame(level, config, seed, "greedy"));
     EXPECT_GT(Summarise(results).winRate, 0.0) << path;
   }
 }
@@ -107,7 +109,7 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
   ASSERT_EQ(rc, 0);
   const auto j = nlohmann::json::parse(out);
   EXPECT_EQ(j["width"], 9);
-  EXPECT_EQ(j["limit"], 24);
+  EXPECT_EQ(j["limit"], LoadJsonFile<Level>(level).limit - 1);
   EXPECT_GT(j["score"].get<int>(), 0);
   EXPECT_EQ(j["cells"].size(), 81u);
 
@@ -120,7 +122,15 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
   { std::ofstream(bad) << "{\"width\": 2"; }
   EXPECT_NE(RunSim("replay " + bad.string() + " " + config + " --seed 1").first, 0);
   EXPECT_NE(RunSim("replay " + level + " " + config + " --seed 1 --tap 9,0").first, 0);
-  EXPECT_NE(RunSim("play " + level + " --seed 1").first, 0);  // --runs missing
+  EXPECT_NE(RunSim("play " + level + " --seed 1 --runs 0").first, 0);
+  EXPECT_NE(RunSim("play " + level + " --jobs 0").first, 0);
+  EXPECT_NE(RunSim("frobnicate").first, 0);
+  // Every command answers --help.
+  for (const char* command : {"--help", "play --help", "replay --help", "check --help", "report --help", "help play"}) {
+    const auto [helpRc, help] = RunSim(command);
+    EXPECT_EQ(helpRc, 0) << command;
+    EXPECT_NE(help.find("usage: jollop-sim"), std::string::npos) << command;
+  }
   // Values out of range are command-line errors, not wrapped or allocated.
   for (const char* args : {" --seed 1 --runs 0", " --seed 1 --runs -3", " --seed 1 --runs 100000000000",
                            " --seed -1 --runs 1"})

@@ -29,6 +29,7 @@
 #include "progress/lives_system.h"
 #include "progress/screens/game_screens.h"
 #include "progress/screens/level_button.h"
+#include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {
 namespace {
@@ -89,6 +90,14 @@ class PlayThrough : public ::testing::Test {
     return Find("GameCanvas/" + popup) != nullptr;
   }
   int Lives() { return prefs.GetInt(LivesSystem::kNumLivesKey, -1); }
+  // An interstitial that came up is closed with its close button, as a player does.
+  void DismissAdvert() {
+    engine::Node* advert = Find("StandInAdvert");
+    if (!advert || !advert->activeSelf()) return;
+    ASSERT_TRUE(h().ClickPath("StandInAdvert/Close"));
+    h().StepSeconds(0.5);
+    EXPECT_FALSE(advert->activeSelf());
+  }
 
   testing::TempDir dir;
   board::MemoryPreferences prefs;
@@ -162,6 +171,7 @@ TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) 
   h().StepSeconds(0.5);
   ASSERT_TRUE(h().ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
   h().StepSeconds(0.6);
+  DismissAdvert();
   EXPECT_EQ(Lives(), 4);
 
   // The replay came with an interstitial: the player closes it.

@@ -24,5 +24,7 @@ float TakeVibrationShake(const engine::Host& host);
 // The app went to the background (the window was minimised) or came back: the framework
 // audio pauses and resumes its music.
 void SetAppPaused(bool paused);
+// The app is quitting (its window closed): a level on screen costs a life.
+void SetAppQuitting();
 
 }  // namespace jollop::app

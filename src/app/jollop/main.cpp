@@ -118,6 +118,7 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
         const bool now = (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_MINIMIZED) != 0;
         if (now != minimised) jollop::app::SetAppPaused(minimised = now);
       });
+      jollop::app::SetAppQuitting();
       host.audio = nullptr;
       host.renderer = nullptr;
       jollop::app::SetTextMeasure({});

@@ -1,0 +1,219 @@
+#include "sim_args.h"
+
+#include "board/level_format.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+namespace jollop::sim {
+
+namespace {
+
+long long ParseInteger(const std::string& text, const std::string& what) {
+  long long value = 0;
+  const auto* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, value);
+  if (r.ec != std::errc() || r.ptr != end) throw UsageError{what + " must be a whole number, got \"" + text + "\""};
+  return value;
+}
+
+double ParseReal(const std::string& text, const std::string& what) {
+  double value = 0;
+  const auto* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, value);
+  if (r.ec != std::errc() || r.ptr != end) throw UsageError{what + " must be a number, got \"" + text + "\""};
+  return value;
+}
+
+double Share(const std::string& text, const std::string& what) {
+  const double v = ParseReal(text, what);
+  if (v < 0 || v > 1) throw UsageError{what + " must be between 0 and 1, got " + text};
+  return v;
+}
+
+constexpr const char* kCommands[] = {"play", "replay", "check", "report", "help"};
+
+}  // namespace
+
+std::string Usage(const std::string& command) {
+  const std::string player =
+      "  --bot player|greedy|random   who plays (default player: the calibration model)\n"
+      "  --mistake-rate P     chance a turn takes a random move (player; default 0.12)\n"
+      "  --look-ahead 0|1     judge the move it leaves too (player; default 1)\n"
+      "  --booster-tap-rate P chance a booster on the board is tapped at once (default 0.6)\n"
+      "  --penalty-tap-rate P chance a turn taps a block without a match (default 0.02)\n"
+      "  --booster-stock N    in-level boosters of each offered kind (default 0)\n"
+      "  --seconds-per-move S pace between taps, seconds (default 1.2)\n"
+      "  --continue           take the lose popup's continue once\n"
+      "  --max-seconds S      a game not ended by then is stuck (default 900)\n"
+      "  --runs N             games per level (default 200)\n"
+      "  --seed N             first run seed (default 1); run r plays seed N + r*0x9e3779b97f4a7c15\n"
+      "  --jobs N             threads (default: every core); results do not depend on it\n"
+      "  --config FILE        game configuration (default resources/game_configuration.json)\n";
+  if (command == "play")
+    return "usage: jollop-sim play LEVEL_FILE... [options]\n"
+           "Plays each level and prints win rate (95% interval), stuck games, wins and losses\n"
+           "apart, the goal that failed, reshuffles, boosters and stars.\n" +
+           player +
+           "  --json               one JSON report on standard output\n"
+           "  --runs-out FILE      every run's seed and outcome, one JSON line each (for replay)\n";
+  if (command == "replay")
+    return "usage: jollop-sim replay LEVEL_FILE --seed N --tap X,Y [--tap X,Y ...] [--config FILE]\n"
+           "       jollop-sim replay --from-run RUNS_FILE --run K\n"
+           "Plays taps (or run K, counted from 0, of a file written by play --runs-out) on the\n"
+           "real board scene of the headless host and prints the final board as JSON.\n";
+  if (command == "check")
+    return "usage: jollop-sim check LEVEL_FILE... [options]\n"
+           "Warns about impossible goals, out-of-range chances and limits, thresholds out of\n"
+           "order, and boards the bot never wins in --runs games (default 50). Exit status 1\n"
+           "when any level has a warning.\n" +
+           player;
+  if (command == "report")
+    return "usage: jollop-sim report LEVEL_FILE... --out FILE.svg [--targets TABLE.tsv] [options]\n"
+           "Plays every level and draws the pass-rate curve (with 95% intervals and, from the\n"
+           "design table, the target bands) and the stars' distribution per level.\n" +
+           player;
+  return "usage: jollop-sim COMMAND [options]   (jollop-sim help COMMAND, or COMMAND --help)\n"
+         "commands:\n"
+         "  play     play levels with a bot and print statistics\n"
+         "  replay   play taps or a recorded run on the real board scene\n"
+         "  check    warn about levels that cannot be won or hold faulty values\n"
+         "  report   draw the pass-rate curve and the stars' distribution (SVG)\n";
+}
+
+Args ParseArgs(int argc, char** argv) {
+  Args a;
+  a.batch.runs = 200;
+  if (argc < 2) throw UsageError{"missing command\n" + Usage("")};
+  a.command = argv[1];
+  if (a.command == "--help" || a.command == "-h") {
+    a.command = "help";
+    return a;
+  }
+  bool known = false;
+  for (const char* c : kCommands) known = known || a.command == c;
+  if (!known) throw UsageError{"unknown command \"" + a.command + "\"\n" + Usage("")};
+  if (a.command == "help") {
+    if (argc > 2) a.files.push_back(argv[2]);
+    return a;
+  }
+  bool runsGiven = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
+      return argv[++i];
+    };
+    auto& o = a.batch.options;
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (arg == "--config") {
+      a.config = value();
+    } else if (arg == "--runs") {
+      const long long n = ParseInteger(value(), "--runs");
+      if (n < 1 || n > 1000000) throw UsageError{"--runs must be between 1 and 1000000"};
+      a.batch.runs = static_cast<int>(n);
+      runsGiven = true;
+    } else if (arg == "--seed") {
+      const long long s = ParseInteger(value(), "--seed");
+      if (s < 0) throw UsageError{"--seed must not be negative"};
+      a.batch.seed = static_cast<std::uint64_t>(s);
+    } else if (arg == "--jobs") {
+      const long long n = ParseInteger(value(), "--jobs");
+      if (n < 1 || n > 1024) throw UsageError{"--jobs must be between 1 and 1024"};
+      a.batch.jobs = static_cast<int>(n);
+    } else if (arg == "--bot") {
+      a.batch.bot = value();
+      if (a.batch.bot != "player" && a.batch.bot != "greedy" && a.batch.bot != "random")
+        throw UsageError{"--bot must be player, greedy or random"};
+    } else if (arg == "--mistake-rate") {
+      o.player.mistakeRate = Share(value(), arg);
+    } else if (arg == "--look-ahead") {
+      const long long n = ParseInteger(value(), arg);
+      if (n < 0 || n > 1) throw UsageError{"--look-ahead must be 0 or 1"};
+      o.player.lookAhead = static_cast<int>(n);
+    } else if (arg == "--booster-tap-rate") {
+      o.player.boosterTapRate = Share(value(), arg);
+    } else if (arg == "--penalty-tap-rate") {
+      o.player.penaltyTapRate = Share(value(), arg);
+    } else if (arg == "--booster-stock") {
+      const long long n = ParseInteger(value(), arg);
+      if (n < 0 || n > 99) throw UsageError{"--booster-stock must be between 0 and 99"};
+      o.player.boosterStock = static_cast<int>(n);
+    } else if (arg == "--seconds-per-move") {
+      o.secondsPerMove = ParseReal(value(), arg);
+      if (!(o.secondsPerMove >= 0.05 && o.secondsPerMove <= 60))
+        throw UsageError{"--seconds-per-move must be between 0.05 and 60"};
+    } else if (arg == "--max-seconds") {
+      o.maxSeconds = ParseReal(value(), arg);
+      if (!(o.maxSeconds >= 1 && o.maxSeconds <= 86400)) throw UsageError{"--max-seconds must be between 1 and 86400"};
+    } else if (arg == "--continue") {
+      o.continueOffer = true;
+    } else if (arg == "--json") {
+      a.json = true;
+    } else if (arg == "--runs-out") {
+      a.runsOut = value();
+    } else if (arg == "--out") {
+      a.out = value();
+    } else if (arg == "--targets") {
+      a.targets = value();
+    } else if (arg == "--from-run") {
+      a.fromRun = value();
+    } else if (arg == "--run") {
+      const long long n = ParseInteger(value(), arg);
+      if (n < 0) throw UsageError{"--run must not be negative"};
+      a.run = static_cast<int>(n);
+    } else if (arg == "--tap") {
+      const std::string v = value();
+      const auto comma = v.find(',');
+      if (comma == std::string::npos) throw UsageError{"--tap needs X,Y, got \"" + v + "\""};
+      // Taps beyond the largest board a level file may have are errors, not wrapped.
+      constexpr long long kLast = board::FileBounds::kMaxBoardSide - 1;
+      const long long x = ParseInteger(v.substr(0, comma), "--tap X");
+      const long long y = ParseInteger(v.substr(comma + 1), "--tap Y");
+      if (x < 0 || x > kLast || y < 0 || y > kLast)
+        throw UsageError{"--tap X,Y must lie on a board (0 to " + std::to_string(kLast) + "), got \"" + v + "\""};
+      a.taps.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError{"unknown option " + arg + "\n" + Usage(a.command)};
+    } else {
+      a.files.push_back(arg);
+    }
+  }
+  if (a.help) return a;
+  if (a.command == "check" && !runsGiven) a.batch.runs = 50;
+  if (a.command == "replay") {
+    if (!a.fromRun.empty()) {
+      if (a.run < 0) throw UsageError{"--from-run needs --run K"};
+      if (!a.files.empty() || !a.taps.empty()) throw UsageError{"--from-run takes no level file and no --tap"};
+    } else if (a.files.size() != 1) {
+      throw UsageError{"replay takes one level file"};
+    }
+    return a;
+  }
+  if (a.files.empty()) throw UsageError{"no level file given\n" + Usage(a.command)};
+  if (a.command == "report" && a.out.empty()) throw UsageError{"report needs --out FILE.svg"};
+  return a;
+}
+
+std::string ConfigPath(const Args& a) {
+  if (!a.config.empty()) return a.config;
+  const std::string local = "resources/game_configuration.json";
+  if (std::filesystem::exists(local)) return local;
+  return std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json";
+}
+
+void Progress(std::size_t done, std::size_t total) {
+  if (isatty(STDERR_FILENO) == 0 || total == 0) return;
+  constexpr int kWidth = 40;
+  const int filled = static_cast<int>(kWidth * done / total);
+  std::fprintf(stderr, "\r[%s%s] %zu/%zu games", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), done, total);
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace jollop::sim

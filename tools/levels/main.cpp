@@ -1,0 +1,212 @@
+// jollop-levels: builds the shipped levels from the design table and calibrates them with
+// the player model. Reproducible: the same table, hand-made files and seed give the same
+// level files whatever the number of threads.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "board/board_batch.h"
+#include "board/design/level_design.h"
+#include "board/level_format.h"
+#include "board/level_writer.h"
+#include "board/memory_preferences.h"
+#include "platform/platform.h"
+#include "stage_table.h"
+#include "tuner.h"
+
+namespace {
+
+using namespace jollop;
+using namespace jollop::board;
+
+struct UsageError {
+  std::string text;
+};
+
+constexpr const char* kUsage =
+    "usage: jollop-levels [TABLE] [options]\n"
+    "Builds every row of the design table (default resources-src/levels/levels.tsv) into a\n"
+    "level file, plays it with the player model and tunes its limit (and, for generated\n"
+    "rows, its goal amounts) into the row's pass-rate band; star thresholds come from the\n"
+    "winning runs' scores. Writes the stage table's rows to agree with the levels.\n"
+    "  --out DIR            level files (default resources/Levels)\n"
+    "  --hand DIR           hand-made levels of 'hand' rows (default resources-src/levels/hand)\n"
+    "  --stage-table FILE   stage rows to write (default resources-src/tables/stage_data.tsv)\n"
+    "  --calibration FILE   per-level calibration record (default resources-src/levels/calibration.tsv)\n"
+    "  --config FILE        game configuration (default resources/game_configuration.json)\n"
+    "  --seed N             design seed (default 1)\n"
+    "  --levels A-B         only these rows (the stage table is then left alone)\n"
+    "  --runs N             probe games per level (default 400)\n"
+    "  --verify-runs N      games at the chosen limit (default 600)\n"
+    "  --jobs N             threads (default: every core); results do not depend on it\n"
+    "  --seconds-per-move S pace of the player on timed levels (default 1.2)\n"
+    "  --mistake-rate P     the player model's mistake rate (default 0.12)\n"
+    "  --check              tune nothing: play the shipped files, report the pass rates\n"
+    "                       against the bands and check the stage table; exit 1 on a fault\n";
+
+struct Args {
+  std::string table = "resources-src/levels/levels.tsv";
+  std::string out = "resources/Levels";
+  std::string hand = "resources-src/levels/hand";
+  std::string stage = "resources-src/tables/stage_data.tsv";
+  std::string calibration = "resources-src/levels/calibration.tsv";
+  std::string config = "resources/game_configuration.json";
+  int first = 1, last = 200;
+  bool someLevels = false;
+  bool check = false;
+  levels::TuneSettings tune;
+};
+
+long long Integer(const std::string& text, const std::string& what, long long lo, long long hi) {
+  long long v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lo || v > hi)
+    throw UsageError{fmt::format("{} must be a whole number in {}-{}, got \"{}\"", what, lo, hi, text)};
+  return v;
+}
+
+double Real(const std::string& text, const std::string& what, double lo, double hi) {
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(v >= lo && v <= hi))
+    throw UsageError{fmt::format("{} must be a number in {}-{}, got \"{}\"", what, lo, hi, text)};
+  return v;
+}
+
+Args Parse(int argc, char** argv) {
+  Args a;
+  bool tableGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--out") a.out = value();
+    else if (arg == "--hand") a.hand = value();
+    else if (arg == "--stage-table") a.stage = value();
+    else if (arg == "--calibration") a.calibration = value();
+    else if (arg == "--config") a.config = value();
+    else if (arg == "--seed") a.tune.seed = static_cast<std::uint64_t>(Integer(value(), arg, 0, 1LL << 40));
+    else if (arg == "--runs") a.tune.searchRuns = static_cast<int>(Integer(value(), arg, 20, 1000000));
+    else if (arg == "--verify-runs") a.tune.verifyRuns = static_cast<int>(Integer(value(), arg, 20, 1000000));
+    else if (arg == "--jobs") a.tune.jobs = static_cast<int>(Integer(value(), arg, 1, 1024));
+    else if (arg == "--seconds-per-move") a.tune.play.secondsPerMove = Real(value(), arg, 0.05, 60);
+    else if (arg == "--mistake-rate") a.tune.play.player.mistakeRate = Real(value(), arg, 0, 1);
+    else if (arg == "--check") a.check = true;
+    else if (arg == "--levels") {
+      const std::string v = value();
+      const auto dash = v.find('-');
+      a.first = static_cast<int>(Integer(v.substr(0, dash), "--levels A", 1, 200));
+      a.last = dash == std::string::npos ? a.first : static_cast<int>(Integer(v.substr(dash + 1), "--levels B", 1, 200));
+      if (a.last < a.first) throw UsageError{"--levels A-B needs A <= B"};
+      a.someLevels = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError{"unknown option " + arg};
+    } else if (!tableGiven) {
+      a.table = arg;
+      tableGiven = true;
+    } else {
+      throw UsageError{"one design table only"};
+    }
+  }
+  a.tune.handDir = a.hand;
+  return a;
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  const std::filesystem::path temp = path.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + temp.string());
+  }
+  std::filesystem::rename(temp, path);
+}
+
+std::string Pct(double v) { return fmt::format("{:.1f}%", 100 * v); }
+
+int Run(const Args& a) {
+  const auto rows = design::LoadDesignTable(a.table);
+  const GameConfiguration config = LoadJsonFile<GameConfiguration>(a.config);
+  const bool tty = isatty(STDERR_FILENO) != 0;
+  if (!a.check) std::filesystem::create_directories(a.out);
+  std::ostringstream record;
+  record << "# level\tchapter\tsource\tlimit\tpass\tlow95\thigh95\twith continue\ttarget\tin band\tscore1\tscore2\tscore3"
+            "\tstars1\tstars2\tstars3\n";
+  int outside = 0, faults = 0, done = 0;
+  const int total = std::max(0, std::min<int>(a.last, static_cast<int>(rows.size())) - a.first + 1);
+  for (const auto& row : rows) {
+    if (row.level < a.first || row.level > a.last) continue;
+    levels::TuneOutcome t;
+    if (a.check) {
+      t.level = LoadJsonFile<Level>(std::filesystem::path(a.out) / (std::to_string(row.level) + ".json"));
+      BatchSpec spec;
+      spec.seed = a.tune.seed * 7919 + 100;
+      spec.runs = a.tune.verifyRuns;
+      spec.options = a.tune.play;
+      spec.jobs = a.tune.jobs;
+      t.summary = Summarise(PlayBatch({&t.level}, config, spec).front());
+      t.inBand = t.summary.winRate >= row.targetLow && t.summary.winRate <= row.targetHigh;
+      if (t.summary.wins == 0) t.warnings.push_back("the player model never wins it");
+    } else {
+      t = levels::TuneRow(row, config, a.tune);
+      WriteText(std::filesystem::path(a.out) / (std::to_string(row.level) + ".json"), LevelFileText(t.level));
+    }
+    ++done;
+    outside += t.inBand ? 0 : 1;
+    faults += t.warnings.empty() ? 0 : 1;
+    const Level& l = t.level;
+    const auto& s = t.summary;
+    const std::string limit = fmt::format("{} {}", l.limit, l.limitType == LimitType::Moves ? "moves" : "s");
+    fmt::print(stderr, "{}[{:3}/{}] level {:3} ch {:2} {:5}: {:>9}, pass {:>6} (target {:.0f}-{:.0f}){}{}\n",
+               tty ? "\r" : "", done, total, row.level, row.chapter, row.fixed ? "fixed" : row.hand ? "hand" : "gen", limit, Pct(s.winRate),
+               100 * row.targetLow, 100 * row.targetHigh, t.inBand ? "" : "  OUTSIDE", t.rounds > 1 ? fmt::format("  ({} tuning rounds)", t.rounds) : "");
+    for (const auto& w : t.warnings) fmt::print(stderr, "    level {}: warning: {}\n", row.level, w);
+    record << fmt::format("{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.0f}-{:.0f}\t{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\n",
+                          row.level, row.chapter, row.fixed ? "fixed" : row.hand ? "hand" : "gen", limit, s.winRate, s.winRateLow,
+                          s.winRateHigh, s.winRateWithContinue, 100 * row.targetLow, 100 * row.targetHigh,
+                          t.inBand ? "yes" : "no", l.score1, l.score2, l.score3, s.oneStar, s.twoStars, s.threeStars);
+  }
+  if (!a.check && !a.someLevels) {
+    WriteText(a.calibration, record.str());
+    WriteText(a.stage, levels::StageTableText(static_cast<int>(rows.size())));
+  }
+  // A part of the table leaves the stage rows alone, and so unchecked.
+  std::vector<std::string> stageFaults;
+  if (!a.someLevels) stageFaults = levels::CheckStageTable(a.stage, a.out, static_cast<int>(rows.size()));
+  for (const auto& f : stageFaults) fmt::print(stderr, "stage table: {}\n", f);
+  fmt::print(stderr, "{} level(s): {} outside their band, {} with warnings, stage table {}\n", done, outside, faults,
+             stageFaults.empty() ? "agrees" : "DISAGREES");
+  if (!a.check && !a.someLevels)
+    fmt::print(stderr, "now pack the tables: cmake --build --preset dev --target pack-tables\n");
+  return a.check && (outside > 0 || faults > 0 || !stageFaults.empty()) ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MemoryPreferences prefs;
+  platform::Services services;
+  services.prefs = &prefs;
+  platform::SetCurrent(services);
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const UsageError& e) {
+    std::cerr << "jollop-levels: " << e.text << "\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "jollop-levels: " << e.what() << "\n";
+    return 1;
+  }
+}
