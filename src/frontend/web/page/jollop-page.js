@@ -478,6 +478,10 @@
     frameTimes.push(performance.now() - started);
     if (frameTimes.length > 600) frameTimes.shift();
     frames++;
+    if (frames === 1) {
+      var loading = document.getElementById("loading");
+      if (loading) loading.remove();
+    }
     if (firstBoardAt === null && frames % 5 === 0 && probe().board) firstBoardAt = performance.now();
   }
 
