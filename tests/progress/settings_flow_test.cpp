@@ -102,6 +102,20 @@ TEST_F(SettingsFlow, MusicSwitchedOffInSettingsStopsTheMusicAndStaysOffAfterARes
   EXPECT_FALSE(Shown(std::string(kSettings) + "SoundButton/off"));
 }
 
+TEST_F(SettingsFlow, AnOpenSettingsPopupSynchronisesOnlyWhenTheUpdateButtonIsPressed) {
+  LaunchHome();
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  const auto syncs = [&] {
+    int n = 0;
+    for (const auto& line : h().log().lines())
+      if (line.text.find("settings: no server controller") != std::string::npos) ++n;
+    return n;
+  };
+  const int before = syncs();
+  h().StepFrames(30);
+  EXPECT_EQ(syncs(), before) << "the popup's frames asked the server";
+}
+
 TEST_F(SettingsFlow, OtherSwitchesAndEntriesOfTheHomeSettings) {
   LaunchHome();
   prefs->SetInt("next_level", 7);

@@ -105,7 +105,7 @@ void BuildSettingsPopup(engine::Node& root) {
   AnimatedButton& update = ui::Button(panel, "UpdateButton", "", {162, -360}, {310, 130}, "Blue");
   LocaliseLabel(update, key::kSettingsUpdate);
   if (auto* label = update.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 32;
-  update.onClick.AddListener([&p] { p.OnUpdate(); });
+  update.onClick.AddListener([&p] { p.OnUpdateButton(); });
   p.updateButton = &update;
 
   LocalText(panel, "UserIdTitle", key::kSettingsUserId, {-150, -470}, {300, 70}, 40, ui::kPanelInk);

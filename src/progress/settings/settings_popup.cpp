@@ -99,7 +99,7 @@ void SettingsPopup::OnResetProgress() {
   if (resetProgressButton) resetProgressButton->interactable = false;
 }
 
-void SettingsPopup::OnUpdate() {
+void SettingsPopup::OnUpdateButton() {
   if (updateButton) updateButton->interactable = false;
   server::ServerController* server = server::ServerController::Instance();
   if (!server) {
