@@ -196,8 +196,12 @@ TEST_F(SettingsFlow, BackKeyOnTheHomeScreenAsksToQuitThenClosesAndOkEndsTheApp) 
   EXPECT_EQ(h().host().Find("HomeCanvas/ExitPopup"), nullptr);
   h().PressBack();
   h().StepSeconds(0.5);
+  EXPECT_FALSE(standIns().ads()->IsShowing());
   ASSERT_TRUE(Click("HomeCanvas/ExitPopup/Panel/OkButton"));
   EXPECT_EQ(activity.quits, 1);
+  // The game's-end interstitial was asked for on the way out.
+  EXPECT_TRUE(standIns().ads()->IsShowing());
+  EXPECT_FALSE(standIns().ads()->ShowingRewarded());
 }
 
 // --- the rating prompt ---
