@@ -199,7 +199,7 @@ void Sequence::Begin() {
 void Sequence::MoveTimeline(float pos) {
   const bool forward = pos >= timeline_;
   timeline_ = pos;
-  auto visit = [this, pos, forward](Item& item) {
+  auto visit = [pos, forward](Item& item) {
     if (item.callback) {
       if (forward && !item.done && pos >= item.start) {
         item.done = true;

@@ -3,6 +3,8 @@
 // next level unlocked; a loss that spends a life; no lives and the buy-lives popup.
 #include <gtest/gtest.h>
 
+#include "services/stand_ins/stand_in_sdks.h"
+
 #include <memory>
 #include <string>
 
@@ -27,6 +29,7 @@
 #include "progress/lives_system.h"
 #include "progress/screens/game_screens.h"
 #include "progress/screens/level_button.h"
+#include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {
 namespace {
@@ -170,6 +173,10 @@ TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) 
   h().StepSeconds(0.6);
   DismissAdvert();
   EXPECT_EQ(Lives(), 4);
+
+  // The replay came with an interstitial: the player closes it.
+  if (auto* standIns = services::StandInSdks::Instance(); standIns && standIns->ads() && standIns->ads()->IsShowing())
+    standIns->ads()->EndShowing(true);
 
   // Out of lives: back on the map every level button offers more lives.
   prefs.SetInt(LivesSystem::kNumLivesKey, 0);

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto renderer = std::make_unique<jollop::frontend::SdlRenderer>(target->renderer());
+  jollop::app::SetTextMeasure([r = renderer.get()](const std::string& t, float size) { return r->MeasureText(t, size); });
   int written = 0, failed = 0;
   for (const std::string& language : languages) {
     const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;

@@ -51,8 +51,9 @@ void AdvertView::OnCreate() {
 }
 
 void AdvertView::OnDestroy() {
-  if (advert_) host().Destroy(*advert_);
-  if (banner_) host().Destroy(*banner_);
+  // At the host's end the overlays may have gone first.
+  if (advert_ && host().IsAlive(advert_)) host().Destroy(*advert_);
+  if (banner_ && host().IsAlive(banner_)) host().Destroy(*banner_);
   advert_ = banner_ = nullptr;
 }
 
