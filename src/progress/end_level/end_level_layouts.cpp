@@ -151,7 +151,9 @@ void RegisterNotices(engine::Resources& res) {
     engine::Node& panel = Frame(root, {900, 640}, key::kBoosterAwardTitle);
     root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>()->fontSize = 72;
     root.AddComponent<BoosterAwardPopup>();
-    LocalText(panel, "Message", key::kBoosterAwardMessage, {0, 20}, {660, 160}, 48, ui::kPanelInk);
+    // The message on a purple band, in white: the notice reads at a glance.
+    engine::Node& band = ui::Image(panel, "Band", "UI/Button_Purple", {720, 200}, {0, 30});
+    LocalText(band, "Message", key::kBoosterAwardMessage, {0, 6}, {640, 160}, 48, ui::kCaption);
     const char* icons[] = {"Game/HorizontalBomb", "Game/VerticalBomb", "Game/Dynamite", "Game/ColorBomb"};
     for (int i = 0; i < 4; ++i)
       ui::Image(panel, std::string("Booster") + std::to_string(i), icons[i], {120, 120}, {(i - 1.5f) * 150, -170});
