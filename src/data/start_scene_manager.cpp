@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "data/lt_localization.h"
 #include "data/orra_game_framework.h"
 #include "data/utility.h"
 #include "engine/host.h"
@@ -61,7 +62,7 @@ void BuildStartScene(engine::Scene& scene, const std::string& nextScene) {
   engine::Node& progress = engine::CreateUINode(loading, "progress", {400, 90});
   progress.rect().anchoredPosition = {0, -80};
   auto& progressText = progress.AddComponent<engine::Text>();
-  progressText.text = "Loading...";
+  progressText.text = LTLocalization::GetText(text_key::kLoading);
   progressText.fontSize = 56;
   scene.CreateRoot("StartSceneManager").AddComponent<StartSceneManager>().nextScene = nextScene;
 }

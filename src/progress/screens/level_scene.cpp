@@ -122,6 +122,7 @@ void BuildLevelScene(engine::Scene& scene) {
   scroll.content = &content;
   scroll.horizontal = false;
   scroll.vertical = true;
+  scroll.inertia = true;  // a flick sends the map gliding
   levels.scrollRect = &scroll;
 
   engine::Node& templ = engine::CreateUINode(view, "MapRow", {1080, kRowHeight});
