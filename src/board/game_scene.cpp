@@ -385,13 +385,13 @@ void GameScene::SetLimitTitle(std::string_view title) {
   if (!gameUi || !gameUi->limitTitleText) return;
   // The rules name the limit; the HUD shows it in the player's language.
   const std::string_view key = title == "Time" ? data::text_key::kHudTime : data::text_key::kHudMoves;
-  gameUi->limitTitleText->text = data::LTLocalization::GetText(key);
+  GameUi::SetFitted(*gameUi->limitTitleText, data::LTLocalization::GetText(key));
 }
 void GameScene::SetLimitText(std::string_view text) {
-  if (gameUi && gameUi->limitText) gameUi->limitText->text = std::string(text);
+  if (gameUi && gameUi->limitText) GameUi::SetFitted(*gameUi->limitText, std::string(text));
 }
 void GameScene::SetScoreText(std::string_view text) {
-  if (gameUi && gameUi->scoreText) gameUi->scoreText->text = std::string(text);
+  if (gameUi && gameUi->scoreText) GameUi::SetFitted(*gameUi->scoreText, std::string(text));
 }
 void GameScene::FillScoreBar(int score1, int score2, int score3) {
   if (!gameUi) return;

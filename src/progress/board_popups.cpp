@@ -30,16 +30,15 @@ void RegisterBoardPopups(engine::Resources& res) {
   if (res.HasPrefab("Popups/LevelGoalsPopup")) return;
 
   res.RegisterPrefab("Popups/LevelGoalsPopup", [](engine::Node& root) {
-    root.StretchToParent();
-    root.AddComponent<engine::Animator>();
-    engine::Node& panel = engine::CreateUINode(root, "Panel", {900, 620});
-    panel.AddComponent<engine::Image>().sprite = "UI/Panel";
+    engine::Node& panel = ui::PopupFrame(root, {900, 680}, "");
+    Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), key::kGoalsTitle);
+    root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>()->fontSize = 56;
     auto& popup = root.AddComponent<LevelGoalsPopup>();
     popup.panel = &panel;
-    popup.headline = &AddText(panel, "Headline", {0, 200}, {800, 120}, 80, data::LTLocalization::GetText(key::kGoalsTitle)).node();
-    popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, 200}, {800, 120}, 64);
-    engine::Node& group = engine::CreateUINode(panel, "GoalGroup", {820, 220});
-    group.rect().anchoredPosition = {0, -40};
+    popup.headline = &LocalText(panel, "Headline", key::kHudGoals, {0, 150}, {700, 90}, 56, ui::kPanelInk).node();
+    popup.scoreTarget = &AddText(panel, "ScoreTarget", {0, 150}, {700, 90}, 52);
+    engine::Node& group = engine::CreateUINode(panel, "GoalGroup", {700, 220});
+    group.rect().anchoredPosition = {0, -70};
     group.AddComponent<engine::HorizontalLayoutGroup>().spacing = 30;
     popup.goalGroup = &group;
   });

@@ -44,7 +44,7 @@ void LevelGoalsPopup::SetGoals(const std::vector<std::shared_ptr<const board::Go
   // A level with only a score to reach gets a compact panel with the target in its middle.
   if (reachScore && goalGroup && goalGroup->childCount() == 0 && panel) {
     panel->rect().sizeDelta = {panel->rect().sizeDelta.x, kCompactHeight};
-    if (scoreTarget) scoreTarget->node().rect().anchoredPosition = {0, 0};
+    if (scoreTarget) scoreTarget->node().rect().anchoredPosition = {0, -20};
   }
 }
 

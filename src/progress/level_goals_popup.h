@@ -12,7 +12,7 @@ namespace jollop::progress {
 class LevelGoalsPopup : public Popup {
  public:
   static constexpr float kShowSeconds = 2.4f;
-  static constexpr float kCompactHeight = 360;
+  static constexpr float kCompactHeight = 440;
   engine::Node* panel = nullptr;
   engine::Node* goalGroup = nullptr;
   engine::Node* headline = nullptr;

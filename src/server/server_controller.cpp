@@ -13,8 +13,9 @@ namespace {
 ServerController* g_instance = nullptr;
 const engine::InstanceReset kReset([] { g_instance = nullptr; });
 
-// The framework root adds its services in this order (after the ads and audio services).
-constexpr int kNetworkServiceOrder = 40;
+// The framework root adds its services in order: after the plugin manager, the audio and
+// the attribution handler, before the rating manager.
+constexpr int kNetworkServiceOrder = 400;
 
 }  // namespace
 

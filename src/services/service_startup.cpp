@@ -18,20 +18,9 @@
 namespace jollop::services {
 namespace {
 
-// One service's start: a failure is logged with its name and start-up goes on without it.
-void Guard(const char* name, const data::OrraGameFramework::ServiceFactory& start, engine::Node& root) {
-  try {
-    start(root);
-  } catch (const std::exception& e) {
-    platform::LogError(std::string(name) + " failed to start: " + e.what() + "; the game goes on without it");
-  } catch (...) {
-    platform::LogError(std::string(name) + " failed to start; the game goes on without it");
-  }
-}
-
 void Register(int order, const char* name, data::OrraGameFramework::ServiceFactory start) {
   data::OrraGameFramework::RegisterService(order, [name, start = std::move(start)](engine::Node& root) {
-    Guard(name, start, root);
+    StartGuarded(name, start, root);
   });
 }
 
@@ -63,6 +52,16 @@ void StartAudio(engine::Node& root) {
 }
 
 }  // namespace
+
+void StartGuarded(const char* name, const std::function<void(engine::Node& root)>& start, engine::Node& root) {
+  try {
+    start(root);
+  } catch (const std::exception& e) {
+    platform::LogError(std::string(name) + " failed to start: " + e.what() + "; the game goes on without it");
+  } catch (...) {
+    platform::LogError(std::string(name) + " failed to start; the game goes on without it");
+  }
+}
 
 void RegisterStartupServices() {
   static bool registered = false;

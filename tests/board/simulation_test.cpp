@@ -35,8 +35,10 @@ TEST_F(SimulationWithPrefs, EveryShippedLevelCanBeWonByTheBot) {
     const std::string path = ResourceFilePath(kResources, "Levels/" + std::to_string(n));
     if (!std::filesystem::exists(path)) break;
     const Level level = LoadJsonFile<Level>(path);
+    // Up to 20 games, until the first win.
     std::vector<GameResult> results;
-    for (std::uint64_t seed = 1; seed <= 20; ++seed) results.push_back(PlayGame(level, config, seed, "greedy"));
+    for (std::uint64_t seed = 1; seed <= 20 && (results.empty() || !results.back().won); ++seed)
+      results.push_back(PlayGame(level, config, seed, "greedy"));
     EXPECT_GT(Summarise(results).winRate, 0.0) << path;
   }
 }

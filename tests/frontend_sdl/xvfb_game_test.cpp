@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL_image.h>
 
@@ -262,6 +263,100 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
     EXPECT_EQ(rewards, 0) << "closed early: no reward";
     host.renderer = nullptr;
   }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  platform::SetCurrent({});
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+}
+
+
+// The game played in a real X11 window, clicks through SDL's event queue: the home screen's
+// play button fades to the level map, level 1 opens its start popup, and its play button
+// opens the board. The window's picture of the map is kept as map_window.png in the build
+// folder.
+TEST(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
+  XvfbServer xvfb;
+  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available";
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const std::string dir = testing::TempDir("screens-window");
+  data::Utility::SetDataKey(data::Utility::LoadDataKey());
+  jollop::testing::FakeHostActivity activity;
+  std::vector<std::string> scenes;
+  {
+    platform::desktop::SqlitePreferences prefs(dir + "/prefs.db");
+    platform::desktop::LocalFileStore files(dir + "/data");
+    platform::Services services;
+    services.prefs = &prefs;
+    services.files = &files;
+    services.host = &activity;
+    platform::SetCurrent(services);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    std::string error;
+    WindowOptions options;
+    options.width = 540;
+    options.height = 960;
+    auto window = DesktopWindow::Open(options, &error);
+    ASSERT_TRUE(window) << error;
+    int w = 0, h = 0;
+    window->DrawableSize(w, h);
+    SdlRenderer renderer(window->renderer());
+    engine::HeadlessHost headless({w, h, JOLLOP_RESOURCE_DIR});
+    engine::Host& host = headless.host();
+    host.renderer = &renderer;
+    app::GameOptions game;
+    game.resourceDir = JOLLOP_RESOURCE_DIR;
+    app::SetUpGame(host, game);
+    auto press = [&](const char* path) {
+      engine::Node* n = host.Find(path);
+      if (!n) return false;
+      const engine::Vec2 s = engine::HeadlessHost::ScreenCenter(*n);
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window->window(), &ww, &wh);
+      SDL_Event e{};
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = SDL_PRESSED;
+      e.button.x = static_cast<int>(s.x * ww / host.screenWidth());
+      e.button.y = static_cast<int>((host.screenHeight() - s.y) * wh / host.screenHeight());
+      SDL_PushEvent(&e);
+      e.type = SDL_MOUSEBUTTONUP;
+      e.button.state = SDL_RELEASED;
+      SDL_PushEvent(&e);
+      return true;
+    };
+    int frame = 0, sceneSince = 0, step = 0;
+    RunWindow(host, *window, [&] {
+      ++frame;
+      const std::string now = host.activeScene().name();
+      if (scenes.empty() || scenes.back() != now) {
+        scenes.push_back(now);
+        sceneSince = frame;
+      }
+      const int settled = frame - sceneSince;  // frames since the scene changed
+      if (step == 0 && now == "HomeScene" && settled > 90 && press("HomeCanvas/PlayButton")) step = 1;
+      if (step == 1 && now == "LevelScene" && settled > 90) {
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
+        IMG_SavePNG(shot, (std::string(JOLLOP_BINARY_DIR) + "/map_window.png").c_str());
+        EXPECT_GT(testing::DistinctColours(shot), 100);
+        SDL_FreeSurface(shot);
+        if (press("LevelCanvas/Map/Content/Level1/LevelButton/Button")) step = 2;
+      }
+      if (step == 2 && host.Find("LevelCanvas/StartGamePopup") && frame - sceneSince > 150 &&
+          press("LevelCanvas/StartGamePopup/Panel/PlayButton"))
+        step = 3;
+      if ((step == 3 && now == "GameScene" && settled > 30) || frame > 60 * 40) host.quitRequested = true;
+    });
+    host.renderer = nullptr;
+  }
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Untitled", "StartScene", "HomeScene", "LevelScene", "GameScene"}));
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   platform::SetCurrent({});
   unsetenv("SDL_VIDEODRIVER");

@@ -10,6 +10,7 @@
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"
 #include "progress/game/cash_out_switch.h"
+#include "progress/shop/count_anim.h"
 #include "progress/shop/fly_coin_controller.h"
 #include "progress/level_progress.h"
 #include "progress/shop/currency_bars.h"
@@ -59,7 +60,7 @@ TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
   EXPECT_EQ(Coins(), before + coins);
 }
 
-TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndTheCollectButtonThenDoesNothing) {
+TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndOncePressedTheCollectButtonDoesNothing) {
   OpenLevel(Winnable());
   TapAndSettle();
   ASSERT_EQ(TopPopup(), "WinPopup");
@@ -67,15 +68,23 @@ TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndTheCollectButtonThenDoesNothin
   const int coins = popup->coinCount;
   ASSERT_GT(coins, 0);
   const int before = Coins();
+  // A video closed early pays nothing, and the plain reward is gone once the video button
+  // was pressed.
   ASSERT_TRUE(h().ClickPath(std::string(kWin) + "AdsButton"));
-  h().StepSeconds(1);
-  EXPECT_TRUE(popup->isButtonClick());
-  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));  // still on screen under the video
-  h().StepSeconds(1.5);
-  EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
-  h().StepSeconds(16);  // the video ends, then the doubled burst lands
-  EXPECT_EQ(Coins(), before + 2 * coins);
   h().StepSeconds(3);
+  EXPECT_TRUE(popup->isButtonClick());
+  ASSERT_TRUE(standIns().ads()->ShowingRewarded());
+  standIns().ads()->EndShowing(false);
+  h().StepSeconds(0.5);
+  ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
+  h().StepSeconds(1.5);
+  EXPECT_EQ(TopPopup(), "WinPopup");
+  EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
+  // Watched to the end: the doubled burst, then the map.
+  ASSERT_TRUE(Watch(std::string(kWin) + "AdsButton"));
+  h().StepSeconds(1.0);
+  EXPECT_EQ(Coins(), before + 2 * coins);
+  h().StepSeconds(1.5);
   EXPECT_EQ(ActiveScene(), kLevelScene);
   EXPECT_EQ(Coins(), before + 2 * coins);
 }
@@ -228,6 +237,47 @@ TEST_F(EndOfLevel, TheCashOfferIsTakenOnceThroughAVideoAndDecliningKeepsIt) {
   OpenLevel(Winnable());
   TapAndSettle();
   EXPECT_EQ(TopPopup(), "WinPopup");
+}
+
+}  // namespace
+}  // namespace jollop::progress
+
+namespace jollop::progress {
+namespace {
+
+class CurrencyBars : public testing::LevelScreenWorld {};
+
+TEST_F(CurrencyBars, TwoQuickRewardsLandEachOneSecondAfterItsOwnStartAndTheBalanceShowsSeparators) {
+  OpenLevel(OneColourLevel(4, 4, 5, {ScoreGoal(100000)}));
+  profile().SetCoin(12335);
+  BuyCoinsBar* bar = BuyCoinsBar::instance;
+  ASSERT_NE(bar, nullptr);
+  bar->AddCoins(10);
+  h().StepSeconds(0.5);
+  bar->AddCoins(20);
+  h().StepSeconds(0.52);
+  EXPECT_EQ(Coins(), 12345);
+  EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, "12,345");
+  h().StepSeconds(0.5);
+  EXPECT_EQ(Coins(), 12365);
+  h().StepSeconds(1.5);  // both bursts are over and their sprites back in the pool
+  EXPECT_TRUE(FlyCoinController::Instance().coinList.empty());
+  EXPECT_EQ(FlyCoinController::Instance().maskObj, nullptr);
+}
+
+TEST(CountAnimTest, OnlyTheFirstSpinnerOfARunTurnsAndStopRemovesIt) {
+  engine::HeadlessHost h;
+  auto& first = h.host().CreateNode("Spinner").AddComponent<CountAnim>();
+  auto& second = h.host().CreateNode("Spinner2").AddComponent<CountAnim>();
+  h.StepSeconds(0.25);
+  EXPECT_FALSE(first._IsStop);
+  EXPECT_NEAR(first.node().localRotation(), -90, 8);
+  EXPECT_TRUE(second._IsStop);
+  EXPECT_FALSE(second.node().activeSelf());
+  engine::Node* spinner = &first.node();
+  first.Stop();
+  h.StepFrame();
+  EXPECT_FALSE(h.host().IsAlive(spinner));
 }
 
 }  // namespace

@@ -100,3 +100,28 @@ TEST_F(LevelBackKey, EveryPopupOfTheLevelScreenLeadsOnToPlayOrTheMap) {
 
 }  // namespace
 }  // namespace jollop::progress
+
+namespace jollop::progress {
+namespace {
+
+TEST_F(LevelBackKey, LeavingTheLevelAsksFirstAndOkSpendsALifeOnTheWayToTheMap) {
+  struct Case { const char* button; int lives; const char* scene; };
+  for (const Case c : {Case{"CancelButton", 3, kGameScene}, Case{"OkButton", 2, kLevelScene}}) {
+    SCOPED_TRACE(c.button);
+    prefs->SetInt("num_lives", 3);
+    OpenLevel(Winnable());
+    h().PressBack();
+    h().StepSeconds(0.5);
+    ASSERT_EQ(TopPopup(), "ExitGamePopup");
+    ASSERT_TRUE(Press(std::string("GameCanvas/ExitGamePopup/Panel/") + c.button));
+    h().StepSeconds(1.5);
+    EXPECT_EQ(Lives(), c.lives);
+    EXPECT_EQ(ActiveScene(), c.scene);
+    if (ActiveScene() == kGameScene) {
+      EXPECT_TRUE(Playing());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jollop::progress

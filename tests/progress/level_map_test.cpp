@@ -17,6 +17,11 @@
 #include "progress/screens/game_screens.h"
 #include "progress/screens/level_button.h"
 #include "progress/screens/level_scene.h"
+#include "progress/popups/buy_lives_popup.h"
+#include "progress/popups/start_game_popup.h"
+#include "progress/lives_system.h"
+
+#include <chrono>
 
 namespace jollop::progress {
 namespace {
@@ -119,6 +124,52 @@ TEST_F(LevelMapWithoutLevel13, ALevelWithoutAFileOpensTheAlertAndSignInOpensItsP
   EXPECT_NE(h.host().Find("LevelCanvas/SignInPopup"), nullptr);
 }
 
+TEST_F(LevelMap, StartPopupShowsStarsAndOnlyTheCollectGoals) {
+  struct Case { int level; int stars; int widgets; bool scoreText; };
+  // Level 1 has only a reach-score goal; level 2 two collect goals.
+  const Case cases[] = {{1, 2, 0, true}, {2, 0, 2, false}};
+  prefs.SetInt(LevelProgress::kNextLevel, 3);
+  prefs.SetInt(LevelProgress::StarsKey(1), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    prefs.SetInt(LevelProgress::kLastLevel, c.level);
+    Open(kLevelScene);
+    ASSERT_TRUE(h.ClickPath("LevelCanvas/Map/Content/Level" + std::to_string(c.level) + "/LevelButton/Button"));
+    h.StepSeconds(0.5);
+    engine::Node* popup = h.host().Find("LevelCanvas/StartGamePopup");
+    ASSERT_NE(popup, nullptr);
+    auto* start = popup->GetComponent<StartGamePopup>();
+    EXPECT_EQ(start->levelNum(), c.level);
+    EXPECT_EQ(start->goalWidgetCount(), c.widgets);
+    EXPECT_EQ(start->scoreGoalText->text.empty(), !c.scoreText);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(start->stars[i]->sprite, i < c.stars ? "UI/StarFilled" : "UI/StarEmpty") << i;
+  }
+}
+
+TEST_F(LevelMap, LivesCounterAndBuyLivesPopupShowTheStock) {
+  prefs.SetInt("num_lives", 3);
+  prefs.SetString("next_life_time", std::to_string(EncodeDateTimeCode(SystemClock().Now() + std::chrono::seconds(59))));
+  Open(kLevelScene);
+  engine::Text* status = h.host().Find("LevelCanvas/TopBar/LivesBar/Status")->GetComponent<engine::Text>();
+  EXPECT_TRUE(status->text == "00:59" || status->text == "00:58") << status->text;
+  EXPECT_EQ(h.host().Find("LevelCanvas/TopBar/LivesBar/Heart/Value")->GetComponent<engine::Text>()->text, "3");
+  ASSERT_TRUE(h.ClickPath("LevelCanvas/TopBar/LivesBar/MoreLivesButton"));
+  h.StepSeconds(0.5);
+  engine::Node* popup = h.host().Find("LevelCanvas/BuyLivesPopup");
+  ASSERT_NE(popup, nullptr);
+  auto* buy = popup->GetComponent<BuyLivesPopup>();
+  EXPECT_EQ(buy->livesText->text, "3\\5");
+  EXPECT_FLOAT_EQ(buy->slider->value(), 0.6f);
+  EXPECT_TRUE(buy->refill->interactable);
+  // A full stock: "FULL" on the counter, "Full" in the popup, no refill to offer.
+  PuzzleMatchManager::instance->livesSystem->RefillLives();
+  h.StepFrame();
+  EXPECT_EQ(status->text, "FULL");
+  EXPECT_EQ(buy->livesText->text, "Full");
+  EXPECT_FALSE(buy->refill->interactable);
+}
+
 TEST_F(LevelMap, BackKeyOpensTheExitConfirmationAndClosesItOnTheSecondPress) {
   h.host().resources().RegisterPrefab("Popups/ExitPopup", [](engine::Node& root) {
     root.StretchToParent();
@@ -158,6 +209,15 @@ TEST_F(LevelMap, OneManagerAcrossScenesWithFirstStartDefaultsThatKeepStoredValue
   EXPECT_EQ(first->livesSystem->Config().timeToNextLife, 1200);  // from the game configuration
   first->set_loseLevelCount(-3);
   EXPECT_EQ(first->loseLevelCount(), 0);
+
+  // Pausing is free; quitting costs a life only while a level is on screen.
+  first->ApplicationPause(true);
+  first->ApplicationPause(false);
+  first->ApplicationQuit();
+  EXPECT_EQ(prefs.GetInt("num_lives"), 2);
+  Open(kGameScene);
+  first->ApplicationQuit();
+  EXPECT_EQ(prefs.GetInt("num_lives"), 1);
 }
 
 }  // namespace

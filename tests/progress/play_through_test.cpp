@@ -3,6 +3,8 @@
 // next level unlocked; a loss that spends a life; no lives and the buy-lives popup.
 #include <gtest/gtest.h>
 
+#include "services/stand_ins/stand_in_sdks.h"
+
 #include <memory>
 #include <string>
 
@@ -27,6 +29,7 @@
 #include "progress/lives_system.h"
 #include "progress/screens/game_screens.h"
 #include "progress/screens/level_button.h"
+#include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {
 namespace {
@@ -87,6 +90,14 @@ class PlayThrough : public ::testing::Test {
     return Find("GameCanvas/" + popup) != nullptr;
   }
   int Lives() { return prefs.GetInt(LivesSystem::kNumLivesKey, -1); }
+  // An interstitial that came up is closed with its close button, as a player does.
+  void DismissAdvert() {
+    engine::Node* advert = Find("StandInAdvert");
+    if (!advert || !advert->activeSelf()) return;
+    ASSERT_TRUE(h().ClickPath("StandInAdvert/Close"));
+    h().StepSeconds(0.5);
+    EXPECT_FALSE(advert->activeSelf());
+  }
 
   testing::TempDir dir;
   board::MemoryPreferences prefs;
@@ -160,7 +171,12 @@ TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) 
   h().StepSeconds(0.5);
   ASSERT_TRUE(h().ClickPath("GameCanvas/LosePopup/Panel/ReplayButton"));
   h().StepSeconds(0.6);
+  DismissAdvert();
   EXPECT_EQ(Lives(), 4);
+
+  // The replay came with an interstitial: the player closes it.
+  if (auto* standIns = services::StandInSdks::Instance(); standIns && standIns->ads() && standIns->ads()->IsShowing())
+    standIns->ads()->EndShowing(true);
 
   // Out of lives: back on the map every level button offers more lives.
   prefs.SetInt(LivesSystem::kNumLivesKey, 0);

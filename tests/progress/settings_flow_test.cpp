@@ -3,6 +3,7 @@
 // and the rating manager, the home screen, the level map and the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "progress/screens/game_screens.h"
 #include "progress/settings/rate_manager.h"
 #include "server/claim_timer_helper.h"
+#include "server/msg.h"
+#include "server/server_controller.h"
+#include "server/scripted_web_client.h"
 #include "services/services_world.h"
 
 namespace jollop::progress {
@@ -98,6 +102,20 @@ TEST_F(SettingsFlow, MusicSwitchedOffInSettingsStopsTheMusicAndStaysOffAfterARes
   EXPECT_FALSE(Shown(std::string(kSettings) + "SoundButton/off"));
 }
 
+TEST_F(SettingsFlow, AnOpenSettingsPopupSynchronisesOnlyWhenTheUpdateButtonIsPressed) {
+  LaunchHome();
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  const auto syncs = [&] {
+    int n = 0;
+    for (const auto& line : h().log().lines())
+      if (line.text.find("settings: no server controller") != std::string::npos) ++n;
+    return n;
+  };
+  const int before = syncs();
+  h().StepFrames(30);
+  EXPECT_EQ(syncs(), before) << "the popup's frames asked the server";
+}
+
 TEST_F(SettingsFlow, OtherSwitchesAndEntriesOfTheHomeSettings) {
   LaunchHome();
   prefs->SetInt("next_level", 7);
@@ -130,6 +148,36 @@ TEST_F(SettingsFlow, OtherSwitchesAndEntriesOfTheHomeSettings) {
   ASSERT_TRUE(Click(panel + "Img_Bg3/PrivacyButton"));
   ASSERT_TRUE(Click(panel + "Img_Bg3/TermsButton"));
   EXPECT_EQ(activity.urls.size(), 3u);
+}
+
+TEST_F(SettingsFlow, UpdateSynchronisesWithTheServerAndShowsItsUserId) {
+  server::RegisterNetworkServices();
+  LaunchHome();
+  testing::ScriptedWebClient web;
+  platform::Current().web = &web;
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  const std::string panel = kSettings;
+  auto* update = h().host().Find(panel + "UpdateButton")->GetComponent<AnimatedButton>();
+  ASSERT_TRUE(Click(panel + "UpdateButton"));
+  EXPECT_FALSE(update->interactable);  // until the popup opens again
+  // Other services use the network too: answer the authentication alone.
+  auto auth = std::find_if(web.pending.begin(), web.pending.end(), [](const auto& p) {
+    return p.request.url.find("/metrix/auth") != std::string::npos;
+  });
+  ASSERT_NE(auth, web.pending.end());
+  server::UserData answer;
+  answer.UserId = "u-42";
+  answer.Version = 1000;  // the server's copy is newer
+  platform::WebResponse response;
+  response.result = platform::WebResponse::Result::Success;
+  response.status = 200;
+  response.body = server::Msg::Write(answer);
+  response.headers.emplace_back("Token", "access-1");
+  auth->done(response);
+  h().StepFrame();
+  EXPECT_EQ(h().host().Find(panel + "UserIdText")->GetComponent<engine::Text>()->text, "u-42");
+  EXPECT_FALSE(update->interactable);
+  platform::Current().web = nullptr;
 }
 
 TEST_F(SettingsFlow, BackKeyOnTheHomeScreenAsksToQuitThenClosesAndOkEndsTheApp) {

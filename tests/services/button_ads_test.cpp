@@ -188,6 +188,8 @@ TEST_F(ButtonAdsWorld, AdvertCoversTheGameWithItsCountdownAndCloseButton) {
   h().StepSeconds(5);
   EXPECT_EQ(countdown(), "Reward in 11");
   EXPECT_FALSE(h().ClickPath("Panel/Video")) << "the advert swallows touches meant for the game";
+  ASSERT_TRUE(h().ClickPath(std::string(AdvertView::kAdvertName) + "/Card"));  // a click on the advert
+  EXPECT_TRUE(standIns().ads()->IsShowing()) << "clicking the advert does not end it";
   ASSERT_TRUE(h().ClickPath(std::string(AdvertView::kAdvertName) + "/Close"));
   h().StepFrames(2);
   EXPECT_FALSE(standIns().ads()->IsShowing());

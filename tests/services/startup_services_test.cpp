@@ -74,6 +74,15 @@ TEST_F(ServicesWorld, SignedInScoreReportGoesToTheConfiguredLeaderboard) {
 namespace jollop::services {
 namespace {
 
+TEST_F(ServicesWorld, ServiceThatThrowsAtItsStartIsLoggedByName) {
+  Launch();
+  engine::Node& root = data::OrraGameFramework::Instance().node();
+  StartGuarded("the test service", [](engine::Node&) { throw std::runtime_error("no device"); }, root);
+  StartGuarded("the odd service", [](engine::Node&) { throw 42; }, root);
+  EXPECT_TRUE(h().log().Contains("the test service failed to start: no device; the game goes on without it"));
+  EXPECT_TRUE(h().log().Contains("the odd service failed to start; the game goes on without it"));
+}
+
 TEST_F(ServicesWorld, MissingOutsideServicesAreLoggedAndTheGameGoesOn) {
   StandInOptions options;
   options.provide = {false, false, false, false, false};

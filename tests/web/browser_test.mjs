@@ -11,7 +11,7 @@
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
+import { extname, join, resolve, sep } from "node:path";
 import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
@@ -35,7 +35,7 @@ function serve() {
     if (path === "/probe/missing") return void res.writeHead(404).end("no such page");
     if (path === "/probe/stall") return;
     const file = join(site, path === "/" ? "index.html" : path);
-    if (!file.startsWith(site)) {
+    if (!file.startsWith(site + sep)) {
       res.writeHead(403).end();
       return;
     }

@@ -183,6 +183,11 @@ int main(int argc, char** argv) {
   fs::path out;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      fmt::print("usage: jollop-assets [--size N] OUTPUT_DIR   (8 <= N <= 4096)\n"
+                 "Writes every procedural image and sound, a contact sheet and a board preview.\n");
+      return 0;
+    }
     if (arg == "--size" && i + 1 < argc) {
       size = std::atoi(argv[++i]);
     } else if (out.empty()) {

@@ -45,11 +45,14 @@ std::filesystem::path TableFile(const std::filesystem::path& dir, std::size_t in
   return dir / (std::string(TablePack::kTableNames[index]) + ".tsv");
 }
 
+constexpr const char* kUsage =
+    "usage: jollop-tables pack TABLE_DIR RESOURCE_FILE [--resources DIR]\n"
+    "       jollop-tables unpack RESOURCE_FILE TABLE_DIR [--resources DIR]\n"
+    "       jollop-tables encrypt PLAIN_FILE OUT_FILE [--resources DIR]\n"
+    "       jollop-tables decrypt CIPHER_FILE OUT_FILE [--resources DIR]\n";
+
 int Usage() {
-  std::cerr << "usage: jollop-tables pack TABLE_DIR RESOURCE_FILE [--resources DIR]\n"
-               "       jollop-tables unpack RESOURCE_FILE TABLE_DIR [--resources DIR]\n"
-               "       jollop-tables encrypt PLAIN_FILE OUT_FILE [--resources DIR]\n"
-               "       jollop-tables decrypt CIPHER_FILE OUT_FILE [--resources DIR]\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -59,6 +62,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (a == "--resources") {
       if (++i >= argc) return Usage();
       jollop::data::TextResources::SetRoot(argv[i]);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/gallery/gallery.h"
-#include "app/gallery/memory_file_store.h"
 #include "app/jollop/desktop_services.h"
 #include "board/memory_preferences.h"
 #include "platform/desktop/desktop_host_activity.h"
+#include "platform/sim/memory_file_store.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "engine/host.h"
@@ -46,7 +46,7 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
   {
     // A made-up player in memory, offline: the server clock falls back to the device's.
     jollop::board::MemoryPreferences prefs;
-    jollop::app::MemoryFileStore files;
+    jollop::platform::sim::MemoryFileStore files;
     jollop::platform::desktop::DesktopHostActivity activity(jollop::app::kPackageId, "gallery", jollop::app::kProductName,
                                                             (fs::temp_directory_path() / "jollop-gallery-device").string());
     activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(language));
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto renderer = std::make_unique<jollop::frontend::SdlRenderer>(target->renderer());
+  jollop::app::SetTextMeasure([r = renderer.get()](const std::string& t, float size) { return r->MeasureText(t, size); });
   int written = 0, failed = 0;
   for (const std::string& language : languages) {
     const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;

@@ -26,15 +26,15 @@ bool ParseSeconds(std::string_view s, double& out) {
 }
 
 // "fill=0.8,latency=1.5": each key at most once, fill 0..1, latency 0..600 seconds.
-bool ParseAdsSpec(std::string_view spec, GameOptions& o, std::string& error) {
-  if (spec.empty()) {
+bool ParseAdsValue(std::string_view text, GameOptions& o, std::string& error) {
+  if (text.empty()) {
     error = "--ads needs fill=F and/or latency=S";
     return false;
   }
-  while (!spec.empty()) {
-    const auto comma = spec.find(',');
-    const std::string_view item = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     const auto eq = item.find('=');
     const std::string_view key = item.substr(0, eq);
     double value = 0;
@@ -172,7 +172,7 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
     } else if (arg == "--ads") {
       std::string error;
       if (!value(v)) return fail("--ads needs fill=F and/or latency=S");
-      if (!ParseAdsSpec(v, o, error)) return fail(error);
+      if (!ParseAdsValue(v, o, error)) return fail(error);
     } else if (arg == "--attribution") {
       if (!value(v) || v.empty()) return fail("--attribution needs a network name");
       o.attribution = std::string(v);

@@ -11,12 +11,13 @@
 #include "framework/audio/sound_manager.h"
 #include "platform/sim/recording_haptics.h"
 #include "progress/game/cash_out_switch.h"
+#include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
 #include "progress/screens/game_screens.h"
+#include "progress/screens/home_scene.h"
 #include "progress/settings/rate_manager.h"
 #include "server/cashout/paypal_popup.h"
 #include "server/server_controller.h"
-#include "progress/screens/home_scene.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "engine/ui.h"
@@ -88,6 +89,11 @@ float TakeVibrationShake(const engine::Host& host) {
 
 void SetAppPaused(bool paused) {
   if (framework::AudioManager* audio = framework::AudioManager::Instance()) audio->OnApplicationPause(paused);
+  if (progress::PuzzleMatchManager* manager = progress::PuzzleMatchManager::instance) manager->ApplicationPause(paused);
+}
+
+void SetAppQuitting() {
+  if (progress::PuzzleMatchManager* manager = progress::PuzzleMatchManager::instance) manager->ApplicationQuit();
 }
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
@@ -109,6 +115,10 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   board::SelectedGameSetup().level = options.level;
   if (options.fps) AddFpsOverlay(host);
   host.LoadScene("StartScene");
+}
+
+void SetTextMeasure(std::function<engine::Vec2(const std::string& text, float fontSize)> measure) {
+  framework::BestFitBitmapFontText::SetMeasure(std::move(measure));
 }
 
 }  // namespace jollop::app

@@ -67,6 +67,7 @@ int RunScreenshot(GameOptions& options, jollop::app::DesktopServices& services) 
   auto target = jollop::frontend::OffscreenTarget::Create(options.width, options.height, &error);
   if (!target) return Fail(error);
   jollop::frontend::SdlRenderer renderer(target->renderer());
+  jollop::app::SetTextMeasure([&renderer](const std::string& t, float size) { return renderer.MeasureText(t, size); });
   jollop::frontend::ScreenShake shake(renderer);
   jollop::engine::Host host({options.width, options.height, options.resourceDir});
   host.renderer = &shake;
@@ -77,6 +78,7 @@ int RunScreenshot(GameOptions& options, jollop::app::DesktopServices& services) 
   for (const auto& t : options.taps) plan.taps.push_back({t.x, t.y});
   const bool ok = jollop::frontend::RunScreenshot(host, *target, plan, &error, Bridge(services, host, renderer, shake));
   host.renderer = nullptr;
+  jollop::app::SetTextMeasure({});
   if (!ok) return Fail(error);
   jollop::platform::LogInfo("Screenshot written to " + options.screenshotPath);
   return 0;
@@ -98,6 +100,7 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
       int w = 0, h = 0;
       window->DrawableSize(w, h);
       jollop::frontend::SdlRenderer renderer(window->renderer());
+      jollop::app::SetTextMeasure([&renderer](const std::string& t, float size) { return renderer.MeasureText(t, size); });
       jollop::frontend::ScreenShake shake(renderer);
       jollop::frontend::SdlAudio::Options audioOptions;
       audioOptions.mute = options.mute;
@@ -115,8 +118,10 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
         const bool now = (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_MINIMIZED) != 0;
         if (now != minimised) jollop::app::SetAppPaused(minimised = now);
       });
+      jollop::app::SetAppQuitting();
       host.audio = nullptr;
       host.renderer = nullptr;
+      jollop::app::SetTextMeasure({});
     }
   }
   SDL_Quit();

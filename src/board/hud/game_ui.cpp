@@ -5,6 +5,7 @@
 
 #include "data/lt_localization.h"
 #include "engine/animation.h"
+#include "framework/widgets/text_fit.h"
 #include "progress/popup.h"
 
 namespace jollop::board {
@@ -79,11 +80,16 @@ GameUi& GameUi::Build(engine::Node& canvas, bool landscape) {
 
   // Left and right columns keep inside the panel's rounded frame: the boxes are narrower
   // than the panel's side areas and the texts shrink to their box.
-  ui.limitTitleText = &HudText(top, "LimitTitle", {-360, 70}, {250, 60}, 42);
-  ui.limitText = &HudText(top, "LimitText", {-360, -5}, {270, 96}, 66);
-  HudText(top, "ScoreTitle", {360, 70}, {250, 60}, 42, data::LTLocalization::GetText(key::kScore));
-  ui.scoreText = &HudText(top, "ScoreText", {360, -5}, {270, 96}, 62, "0");
-  for (engine::Text* t : {ui.limitTitleText, ui.limitText, ui.scoreText}) t->bestFit = true;
+  ui.limitTitleText = &HudText(top, "LimitTitle", {-345, 70}, {230, 60}, 42);
+  ui.limitText = &HudText(top, "LimitText", {-345, -5}, {230, 96}, 80);
+  HudText(top, "ScoreTitle", {345, 70}, {230, 60}, 42, data::LTLocalization::GetText(key::kScore));
+  ui.scoreText = &HudText(top, "ScoreText", {345, -5}, {230, 96}, 72, "0");
+  // The numbers shrink to their box: "01:29" and five-digit scores stay inside the frame.
+  for (engine::Text* t : {ui.limitTitleText, ui.limitText, ui.scoreText}) {
+    auto& fit = t->node().AddComponent<framework::BestFitBitmapFontText>();
+    fit.minResizeSize = 24;
+    fit.maxResizeSize = t->fontSize;
+  }
 
   ui.goalHeadline = &HudText(top, "GoalsHeadline", {0, 95}, {440, 56}, 40, data::LTLocalization::GetText(key::kHudGoals)).node();
   // The score goal's headline: its title and target, laid out by SetGoals (one line above
@@ -91,7 +97,7 @@ GameUi& GameUi::Build(engine::Node& canvas, bool landscape) {
   engine::Node& scoreGoal = engine::CreateUINode(top, "ScoreGoalHeadline", {440, 200});
   ui.scoreGoalTitleText = &HudText(scoreGoal, "Title", {0, 0}, {440, 56}, 40, data::LTLocalization::GetText(key::kHudTargetScore));
   ui.scoreGoalAmountText = &HudText(scoreGoal, "Amount", {0, 0}, {420, 96}, 76);
-  ui.scoreGoalAmountText->bestFit = true;
+  ui.scoreGoalAmountText->node().AddComponent<framework::BestFitBitmapFontText>().maxResizeSize = 76;
   ui.scoreGoalHeadline = &scoreGoal;
 
   engine::Node& goals = engine::CreateUINode(top, "Goals", {440, 150});
@@ -161,6 +167,11 @@ GameUi& GameUi::Build(engine::Node& canvas, bool landscape) {
   return ui;
 }
 
+void GameUi::SetFitted(engine::Text& text, const std::string& value) {
+  if (auto* fit = text.node().GetComponent<framework::BestFitBitmapFontText>()) fit->SetText(value);
+  else text.text = value;
+}
+
 void GameUi::SetOverlayAlpha(float a) {
   if (boosterOverlay) boosterOverlay->color.a = a * 0.85f;
   if (boosterOverlayText) boosterOverlayText->color.a = a;
@@ -194,7 +205,7 @@ void GameUi::SetGoals(const std::vector<std::shared_ptr<const Goal>>& goals) {
   if (scoreGoal) {
     if (goalHeadline) goalHeadline->SetActive(false);
     if (scoreGoalHeadline) scoreGoalHeadline->SetActive(true);
-    if (scoreGoalAmountText) scoreGoalAmountText->text = std::to_string(scoreGoal->score);
+    if (scoreGoalAmountText) SetFitted(*scoreGoalAmountText, std::to_string(scoreGoal->score));
     LayOutScoreGoal(!collect.empty());
   } else {
     if (scoreGoalHeadline) scoreGoalHeadline->SetActive(false);

@@ -5,6 +5,7 @@
 // and pass-level buttons.
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/board_types.h"
@@ -46,6 +47,8 @@ class GameUi : public engine::Component {
   void ShowPassLevelBtn();
   void SetLevelNumber(int level);
   BuyBoosterButton* BoosterButton(BoosterType type) const { return boosterButtons[static_cast<std::size_t>(type)]; }
+  // Writes a HUD text through its shrink-to-fit component, when it has one.
+  static void SetFitted(engine::Text& text, const std::string& value);
   // Opacity of the booster overlay's panel and text (both follow one value).
   void SetOverlayAlpha(float a);
 

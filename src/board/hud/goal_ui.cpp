@@ -5,6 +5,7 @@
 
 #include "engine/host.h"
 #include "engine/renderer.h"
+#include "framework/audio/sound_manager.h"
 
 namespace jollop::board {
 namespace {
@@ -110,7 +111,9 @@ void GoalUiElement::UpdateGoal(const GameState& state) {
   if (c >= targetAmount) {
     currentAmount = targetAmount;
     SetCompletedTick(true);
-    if (host().audio) host().audio->PlayEffect(kReachedGoalSound, 1.0f);
+    // Through the kit's sound manager and its switch; a bare scene plays to the output.
+    if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->PlaySound(kReachedGoalSound);
+    else if (host().audio) host().audio->PlayEffect(kReachedGoalSound, 1.0f);
   }
   if (amountText) {
     amountText->text = std::to_string(targetAmount - currentAmount);

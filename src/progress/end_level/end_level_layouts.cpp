@@ -4,6 +4,8 @@
 
 #include "data/lt_localization.h"
 #include "engine/animation.h"
+#include "engine/host.h"
+#include "framework/widgets/orra_text.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"
 #include "progress/end_level/notice_popups.h"
@@ -146,17 +148,29 @@ void RegisterRewards(engine::Resources& res) {
 
 void RegisterNotices(engine::Resources& res) {
   res.RegisterPrefab("Popups/BoosterAwardPopup", [](engine::Node& root) {
-    engine::Node& panel = Frame(root, {900, 560}, key::kBoosterAwardTitle);
+    engine::Node& panel = Frame(root, {900, 640}, key::kBoosterAwardTitle);
+    root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>()->fontSize = 72;
     root.AddComponent<BoosterAwardPopup>();
-    LocalText(panel, "Message", key::kBoosterAwardMessage, {0, -40}, {660, 160}, 48, ui::kPanelInk);
+    // The message on a purple band, in white: the notice reads at a glance.
+    engine::Node& band = ui::Image(panel, "Band", "UI/Button_Purple", {720, 200}, {0, 30});
+    LocalText(band, "Message", key::kBoosterAwardMessage, {0, 6}, {640, 160}, 48, ui::kCaption);
+    const char* icons[] = {"Game/HorizontalBomb", "Game/VerticalBomb", "Game/Dynamite", "Game/ColorBomb"};
+    for (int i = 0; i < 4; ++i)
+      ui::Image(panel, std::string("Booster") + std::to_string(i), icons[i], {120, 120}, {(i - 1.5f) * 150, -170});
   });
   res.RegisterPrefab("Popups/RegenLevelPopup", [](engine::Node& root) {
-    root.StretchToParent();
-    root.AddComponent<engine::Animator>();
-    engine::Node& panel = ui::Image(root, "Panel", "UI/Panel", {900, 360}, {0, 0});
+    // The ribbon carries the growing dots; the panel shows the board being shuffled.
+    engine::Node& panel = Frame(root, {900, 520}, key::kRegenLevel1);
     auto& popup = root.AddComponent<RegenLevelPopup>();
-    popup.text = &ui::Text(panel, "Text", {0, 0}, {760, 120}, 56, data::LTLocalization::GetText(key::kRegenLevel1));
+    popup.text = root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>();
+    if (auto* label = popup.text->node().GetComponent<framework::OrraText>()) popup.text->node().host().Destroy(*label);
     popup.text->alignment = 3;  // the growing dots do not move the words
+    popup.text->fontSize = 40;
+    popup.text->node().rect().sizeDelta = {580, 120};
+    popup.text->node().rect().anchoredPosition = {20, 22};
+    const char* blocks[] = {"Game/Block1", "Game/Block2", "Game/Block3", "Game/Block4"};
+    for (int i = 0; i < 4; ++i)
+      ui::Image(panel, std::string("Block") + std::to_string(i), blocks[i], {110, 110}, {(i - 1.5f) * 140, -60});
   });
 }
 

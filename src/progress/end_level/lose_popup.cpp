@@ -84,6 +84,9 @@ void LosePopup::OnReplayButtonPressed() {
 void LosePopup::OnCloseButtonPressed() {
   if (leaving_) return;
   leaving_ = true;
+  // On the way out nothing else may be taken: no replay, no video.
+  choice_.isButtonClick = true;
+  DisableAdsButton(adsButton);
   services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
   RemoveLife();
   RecordLoss();

@@ -81,6 +81,14 @@ void PuzzleMatchManager::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
+void PuzzleMatchManager::ApplicationPause(bool paused) {
+  if (livesSystem) livesSystem->OnApplicationPause(paused);
+}
+
+void PuzzleMatchManager::ApplicationQuit() {
+  if (livesSystem) livesSystem->OnApplicationQuit(host().Find("GameScene") != nullptr);
+}
+
 void PuzzleMatchManager::LoadConfiguration() {
   const auto text = host().resources().LoadText("game_configuration");
   try {

@@ -35,6 +35,11 @@ class PuzzleMatchManager : public engine::Component {
   int loseLevelCount() const;
   void set_loseLevelCount(int count);
 
+  // The app going to the background (free) and coming back (lives regained meanwhile are
+  // counted); quitting while a level ("GameScene") is on screen costs one life.
+  void ApplicationPause(bool paused);
+  void ApplicationQuit();
+
   // What the board scene needs from the manager: its flags, the cash switch, the stage
   // records and the global constants.
   board::BoardEnvironment& boardEnvironment() { return *environment_; }

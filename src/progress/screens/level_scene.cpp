@@ -16,6 +16,7 @@
 #include "progress/scene_transition.h"
 #include "progress/screens/level_button.h"
 #include "progress/screens/screen_parts.h"
+#include "progress/shop/currency_bars.h"
 #include "progress/ui_kit.h"
 
 namespace jollop::progress {
@@ -142,7 +143,14 @@ void BuildLevelScene(engine::Scene& scene) {
   notch.top = &top;
   notch.isUp = true;  // the bar moves down, away from the notch
   BuildBuyLivesBar(top, {-300, 0});
-  CoinBar(top, {0.5f, 0.5f}, {130, 0});
+  // The coin and dollar bars: rewards on the map fly into them; the dollar bar shows only
+  // for players with the cash layer.
+  BuyCoinsBar& coins = BuyCoinsBar::Create(top, &levels);
+  ui::AnchorAt(coins.node(), {0.5f, 0.5f}, {90, 0});
+  coins.node().set_localScale({0.75f, 0.75f, 1});
+  BuyDollarsBar& dollars = BuyDollarsBar::Create(top, &levels);
+  ui::AnchorAt(dollars.node(), {0.5f, 0.5f}, {360, -150});  // hanging under the bar
+  dollars.node().set_localScale({0.75f, 0.75f, 1});
   AnimatedButton& home = ui::IconButton(top, "HomeButton", "UI/Icon_Back", {440, 0}, 140, "Orange");
   home.onClick.AddListener([&levels] { levels.GoHome(); });
   AnimatedButton& signIn = ui::IconButton(canvas, "SignInButton", "UI/Wheel", {0, 0}, 170, "Yellow");

@@ -33,8 +33,10 @@ class SettingsPopup : public Popup {
   void OnVibrationButton();
   // Resets the level progress (coins, dollars and best scores stay); once per opening.
   void OnResetProgress();
-  // Synchronises the profile with the game server; the id is shown again when it is done.
-  void OnUpdate();
+  // The update button: synchronises the profile with the game server; the id is shown again
+  // when it is done. (Not named OnUpdate: that is the engine's per-frame step, which would
+  // then synchronise on every frame.)
+  void OnUpdateButton();
   void OnReview();
   void OnSupport();
   void OnPrivacy();

@@ -1,6 +1,6 @@
 #include "server/cashout/paypal_popup.h"
 
-#include <charconv>
+#include <fmt/format.h>
 
 #include "data/game_data.h"
 #include "data/lt_localization.h"
@@ -34,9 +34,10 @@ void SetAlpha(engine::Node* n, float alpha) {
 
 // A plain decimal number in its shortest form: 12.5, 100, 99.9.
 std::string Decimal(float value) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
+  std::string text = fmt::format("{}", value);
+  // The shortest form of very large or small values has an exponent; those are written out.
+  if (text.find('e') != std::string::npos) text = fmt::format("{:.2f}", value);
+  return text;
 }
 
 }  // namespace

@@ -32,12 +32,13 @@ int ButtonAds::DeviceNow() { return Clock() ? Clock()() : server::TimeManager::S
 void ButtonAds::Init(std::function<void()> callback) {
   button = node().GetComponent<engine::Button>();
   adsFinishCallback = std::move(callback);
-  if (button) {
+  if (button && !listening_) {
+    listening_ = true;  // a second Init keeps one click handler
     std::weak_ptr<ButtonAds*> weak = self_;
     button->onClick.AddListener([weak] {
       if (auto self = weak.lock(); self && *self) (*self)->OnButtonClick();
     });
-  } else {
+  } else if (!button) {
     platform::LogError("ButtonAds on " + node().Path() + " has no button");
   }
   engine::Node* notice = node().Find("notice");

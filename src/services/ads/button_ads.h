@@ -56,6 +56,7 @@ class ButtonAds : public engine::CloneableComponent<ButtonAds> {
   engine::Routine TryLater();
 
   engine::RoutineHandle loadingRoutine_;
+  bool listening_ = false;
   // Shared with the reward callback, which may arrive after this button is gone.
   std::shared_ptr<ButtonAds*> self_ = std::make_shared<ButtonAds*>(this);
 };

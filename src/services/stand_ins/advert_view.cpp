@@ -51,8 +51,9 @@ void AdvertView::OnCreate() {
 }
 
 void AdvertView::OnDestroy() {
-  if (advert_) host().Destroy(*advert_);
-  if (banner_) host().Destroy(*banner_);
+  // At the host's end the overlays may have gone first.
+  if (advert_ && host().IsAlive(advert_)) host().Destroy(*advert_);
+  if (banner_ && host().IsAlive(banner_)) host().Destroy(*banner_);
   advert_ = banner_ = nullptr;
 }
 
@@ -80,7 +81,12 @@ void AdvertView::BuildAdvert() {
   closeLabel_->alignment = 5;
 
   // The advert itself: a card for a game, with its blocks and a line of praise.
-  AddImage(root, "Card", {900, 1100}, {0, 40}, "UI/Panel", Color::White());
+  // A tap on the card is a click on the advert, as a player taps a real one.
+  auto& card = AddImage(root, "Card", {900, 1100}, {0, 40}, "UI/Panel", Color::White());
+  card.raycastTarget = true;
+  card.node().AddComponent<engine::Button>().onClick.AddListener([this] {
+    if (network_) network_->ClickShowingAd();
+  });
   auto& title = AddText(root, "Title", {700, 180}, {0, 370}, 140, kInk);
   title.text = "Jollop";
   for (int i = 0; i < 5; ++i)

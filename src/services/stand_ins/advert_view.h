@@ -25,7 +25,7 @@ class AdvertView : public engine::Component {
   static constexpr const char* kAdvertName = "StandInAdvert";
   static constexpr const char* kBannerName = "StandInBanner";
   // Above every game canvas and the scene fade.
-  static constexpr int kSortingOrder = 32000;
+  static constexpr int kSortingOrder = 40000;
 
   explicit AdvertView(platform::sim::SimAdNetwork* network = nullptr, std::string bannerUnit = {})
       : network_(network), bannerUnit_(std::move(bannerUnit)) {}

@@ -63,7 +63,8 @@ void LeaderboardView::OnCreate() {
 }
 
 void LeaderboardView::OnDestroy() {
-  if (root_) host().Destroy(*root_);
+  // At the host's end the screen may have gone first.
+  if (root_ && host().IsAlive(root_)) host().Destroy(*root_);
   root_ = nullptr;
 }
 

@@ -18,7 +18,7 @@ namespace jollop::services {
 class LeaderboardView : public engine::Component {
  public:
   static constexpr const char* kName = "StandInLeaderboard";
-  static constexpr int kSortingOrder = 31990;  // under the adverts, over the game
+  static constexpr int kSortingOrder = 39990;  // under the adverts, over the game and its fades
 
   explicit LeaderboardView(platform::sim::RecordingGameServices* games = nullptr) : games_(games) {}
 

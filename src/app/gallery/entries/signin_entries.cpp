@@ -122,9 +122,14 @@ const GalleryEntry::Registration kInGame{{"Popups/InGameSettingsPopup", "GameSce
 const GalleryEntry::Registration kExitGame{{"Popups/ExitGamePopup", "GameScene", TypicalPlayer,
                                             Open("GameScene", "Popups/ExitGamePopup"), 1.2}};
 const GalleryEntry::Registration kWheelSpinning{{"WheelScreen", "HomeScene", TypicalPlayer,
-                                                 [](engine::Host& host) { BuildWheelScreen(host); }, 2.5}};
+                                                 [](engine::Host& host) { BuildWheelScreen(host); }, 1.5}};
+// The whole 8 s spin at eight times the speed, so that few frames are drawn.
 const GalleryEntry::Registration kWheelStopped{{"WheelScreen_Stopped", "HomeScene", TypicalPlayer,
-                                                [](engine::Host& host) { BuildWheelScreen(host); }, 8.6}};
+                                                [](engine::Host& host) {
+                                                  BuildWheelScreen(host);
+                                                  host.time().set_timeScale(8);
+                                                },
+                                                1.15}};
 
 }  // namespace
 }  // namespace jollop::app

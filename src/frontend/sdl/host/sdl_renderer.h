@@ -22,6 +22,8 @@ class SdlRenderer final : public engine::Renderer {
   ~SdlRenderer() override;
 
   void Render(const engine::DrawList& list) override;
+  // The drawn size of a text at a font size (UI units in, UI units out).
+  engine::Vec2 MeasureText(std::string_view text, float fontSize) { return text_.Measure(text, fontSize); }
 
   struct Stats {
     int sprites = 0, images = 0, texts = 0, particles = 0;

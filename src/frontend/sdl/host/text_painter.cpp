@@ -118,6 +118,19 @@ TTF_Font* TextPainter::Font(int face, int pixels) {
   return font;
 }
 
+engine::Vec2 TextPainter::Measure(std::string_view text, float fontPixels) {
+  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
+  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
+  TTF_Font* font = Font(face, pixels);
+  if (!font) return {0, 0};
+  int w = 0, h = 0;
+  const std::string s(text);
+  if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return {0, 0};
+  // The font's size is in whole pixels: scale back to the size asked for.
+  const float k = fontPixels / static_cast<float>(pixels);
+  return {static_cast<float>(w) * k, static_cast<float>(h) * k};
+}
+
 void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
                        engine::Color color) {
   if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return;

@@ -42,6 +42,8 @@ class TextPainter {
   // (row-major from upper-left), wrapping at the rectangle's width, rotated about its centre.
   void Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
             engine::Color color);
+  // The unwrapped size in pixels of `text` at a font of `fontPixels` (zero without fonts).
+  engine::Vec2 Measure(std::string_view text, float fontPixels);
   // Call once per frame: releases texts not drawn for a while.
   void EndFrame();
   bool hasFonts() const { return !fonts_.latin.empty() || !fonts_.cjk.empty(); }

@@ -452,10 +452,8 @@
       backQueued = false;
     }
     while (keyQueue.length) {
-      var k = keyQueue.shift(), bytes = new TextEncoder().encode(k[1] + "\0"), ptr = Module._malloc(bytes.length);
-      Module.HEAPU8.set(bytes, ptr);
-      Module._jollop_key(k[0], ptr);
-      Module._free(ptr);
+      var k = keyQueue.shift();
+      withCString(k[1], function (ptr) { Module._jollop_key(k[0], ptr); });
     }
   }
 
@@ -480,6 +478,10 @@
     frameTimes.push(performance.now() - started);
     if (frameTimes.length > 600) frameTimes.shift();
     frames++;
+    if (frames === 1) {
+      var loading = document.getElementById("loading");
+      if (loading) loading.remove();
+    }
     if (firstBoardAt === null && frames % 5 === 0 && probe().board) firstBoardAt = performance.now();
   }
 
@@ -493,14 +495,21 @@
       args.push("--" + key);
       if (value !== "") args.push(value);
     });
-    var text = args.join("\n"), size = lengthBytes(text) + 1, ptr = Module._malloc(size);
-    Module.HEAPU8.set(new TextEncoder().encode(text + "\0"), ptr);
-    Module._jollop_start(canvas.width, canvas.height, ptr);
-    Module._free(ptr);
+    withCString(args.join("\n"), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
     requestAnimationFrame(frame);
   }
 
-  function lengthBytes(text) { return new TextEncoder().encode(text).length; }
+  // Calls fn with `text` as a NUL-terminated UTF-8 string in the game's memory.
+  var encoder = new TextEncoder();
+  function withCString(text, fn) {
+    var bytes = encoder.encode(text + "\0"), ptr = Module._malloc(bytes.length);
+    Module.HEAPU8.set(bytes, ptr);
+    try {
+      fn(ptr);
+    } finally {
+      Module._free(ptr);
+    }
+  }
 
   function probe() { return JSON.parse(UTF8ToString(Module._jollop_probe())); }
 
@@ -515,10 +524,7 @@
     effectsPlayed: function () { return stats.effects; },
     toasts: function () { return stats.toasts.slice(); },
     request: function (url, timeoutSeconds) {
-      var size = lengthBytes(url) + 1, ptr = Module._malloc(size);
-      Module.HEAPU8.set(new TextEncoder().encode(url + "\0"), ptr);
-      Module._jollop_probe_request(ptr, timeoutSeconds);
-      Module._free(ptr);
+      withCString(url, function (ptr) { Module._jollop_probe_request(ptr, timeoutSeconds); });
     },
   };
 

@@ -1,15 +1,15 @@
 #pragma once
-// Save files held in memory: the gallery's players are made up for one picture each, and
-// nothing of theirs needs to reach the disk.
+// Save files held in memory, for made-up players whose saves need not reach the disk (the
+// gallery's pictures, start-up measurements).
 #include <map>
 #include <set>
 #include <string>
 
 #include "platform/files.h"
 
-namespace jollop::app {
+namespace jollop::platform::sim {
 
-class MemoryFileStore final : public platform::FileStore {
+class MemoryFileStore final : public FileStore {
  public:
   std::string DataPath() const override { return "/gallery"; }
   bool DirectoryExists(std::string_view path) override { return dirs_.count(std::string(path)) != 0; }
@@ -34,4 +34,4 @@ class MemoryFileStore final : public platform::FileStore {
   std::set<std::string> dirs_;
 };
 
-}  // namespace jollop::app
+}  // namespace jollop::platform::sim
