@@ -128,7 +128,9 @@ void Host::ProcessSceneLoads() {
 // --- destruction ---
 
 void Host::Destroy(Node& node) {
-  if (node.destroyRequested_) return;
+  // A node freed already (a component's OnDestroy during teardown may name one) is left
+  // untouched: only its address is looked up.
+  if (!IsAlive(&node) || node.destroyRequested_) return;
   struct Mark {
     static void Run(Node& n) {
       n.destroyRequested_ = true;
