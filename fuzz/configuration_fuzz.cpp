@@ -1,8 +1,8 @@
 // The game configuration file; an accepted one answers its look-ups and plays a shipped
 // level for a few moves.
-#include "board/board_simulation.h"
-#include "board/level_format.h"
-#include "board/memory_preferences.h"
+#include "board/sim/board_simulation.h"
+#include "board/level/level_format.h"
+#include "board/sim/memory_preferences.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

@@ -1,9 +1,9 @@
 // A level file as the board scene reads it; a file the reader accepts is then played for a
 // few moves with the shipped configuration: an accepted file must never make the board
 // misbehave.
-#include "board/board_simulation.h"
-#include "board/level_format.h"
-#include "board/memory_preferences.h"
+#include "board/sim/board_simulation.h"
+#include "board/level/level_format.h"
+#include "board/sim/memory_preferences.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/host.h"
-#include "engine/input.h"
+#include "engine/core/host.h"
+#include "engine/core/input.h"
 #include "platform/log.h"
 
 namespace jollop::engine {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/routine.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 
 namespace jollop::engine {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/resources.h"
-#include "engine/sprite.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
+#include "engine/render/sprite.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 
 namespace jollop::engine {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/sdl_renderer.h"

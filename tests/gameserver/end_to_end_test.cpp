@@ -8,7 +8,7 @@
 
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "game_store.h"
 #include "platform/desktop/curl_web_client.h"
 #include "server/net_manager.h"

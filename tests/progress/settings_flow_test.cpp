@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board/game_scene.h"
-#include "data/game_data.h"
-#include "engine/node.h"
-#include "engine/renderer.h"
+#include "board/scene/game_scene.h"
+#include "data/tables/game_data.h"
+#include "engine/core/node.h"
+#include "engine/render/renderer.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "progress/base_scene.h"

@@ -2,11 +2,11 @@
 // server time, texts) and then opens the home screen (or the scene asked for).
 #include "app/jollop/game_setup.h"
 
-#include "board/game_scene_setup.h"
-#include "data/start_scene_manager.h"
-#include "data/text_resources.h"
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "board/scene/game_scene_setup.h"
+#include "data/startup/start_scene_manager.h"
+#include "data/startup/text_resources.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "platform/sim/recording_haptics.h"

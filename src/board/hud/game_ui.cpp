@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "data/lt_localization.h"
-#include "engine/animation.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
 #include "framework/widgets/text_fit.h"
 #include "progress/popup.h"
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/host.h"
-#include "engine/instances.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
 
 namespace jollop::framework {
 namespace {

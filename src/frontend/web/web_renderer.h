@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "frontend/effects/particle_effects.h"
 #include "frontend/web/web_texture_cache.h"
 

@@ -1,9 +1,9 @@
 #include "progress/screens/game_screens.h"
 
-#include "board/game_scene_setup.h"
-#include "engine/node.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "board/scene/game_scene_setup.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
 #include "framework/camera/camera_move.h"
 #include "progress/board_popups.h"
 #include "progress/game/loader.h"
