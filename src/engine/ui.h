@@ -88,7 +88,9 @@ class Text : public CloneableComponent<Text, Graphic> {
   std::string text;
   float fontSize = 40;
   int alignment = 4;  // 0..8 row-major from upper-left; 4 centre
+  // Shrinks the font (never below minFontSize) until the wrapped text fits the rect.
   bool bestFit = false;
+  float minFontSize = 10;
 };
 
 // Clips graphics under it to its rect, for drawing and for touches (scroll view viewports).

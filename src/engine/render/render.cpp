@@ -105,6 +105,8 @@ void CollectUI(const Node& n, std::vector<DrawItem>& out, const Rect* clip = nul
       d.text = t->text;
       d.fontSize = t->fontSize * scale.y;
       d.alignment = t->alignment;
+      d.bestFit = t->bestFit;
+      d.minFontSize = t->minFontSize * scale.y;
     } else if (p) {
       d.kind = DrawItem::Kind::Particles;
       d.texture = p->effect;

@@ -21,6 +21,8 @@ struct DrawItem {
   std::string text;
   float fontSize = 0;    // screen pixels
   int alignment = 4;     // 0..8: row-major from upper-left (4 = centre)
+  bool bestFit = false;  // the painter shrinks fontSize down to minFontSize to fit (text_fit.h)
+  float minFontSize = 0; // screen pixels
   // Animation state of a sprite's animator, or a particle effect's running time.
   std::string state;
   float stateTime = 0;
