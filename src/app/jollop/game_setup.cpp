@@ -70,12 +70,12 @@ void AddFpsOverlay(engine::Host& host) {
   overlay.AddComponent<framework::ShowFPS>().label = &text;
 }
 
-// The counting spinner beside the loading text: it turns while the framework starts (the
+// The counting spinner under the loading text (clear of it in every language): it turns while the framework starts (the
 // tables, the saves, the wait for the server time) and goes once the home scene is requested,
 // when the scene-load spinner and its percentage take over.
 void AddCountingSpinner(engine::Node& loadingView, data::StartSceneManager& manager) {
-  engine::Node& count = engine::CreateUINode(loadingView, "count", {72, 72});
-  count.rect().anchoredPosition = {-250, -80};
+  engine::Node& count = engine::CreateUINode(loadingView, "count", {64, 64});
+  count.rect().anchoredPosition = {0, -215};
   count.AddComponent<engine::Image>().sprite = "UI/Icon_Settings";
   auto& spinner = count.AddComponent<progress::CountAnim>();
   manager.onStartUpDone = [&spinner] { spinner.Stop(); };
