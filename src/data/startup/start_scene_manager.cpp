@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <utility>
 
 #include "data/localisation/lt_localization.h"
 #include "data/startup/orra_game_framework.h"
@@ -32,6 +33,7 @@ void StartSceneManager::Init() {
   pending_ = host().LoadSceneAsync(nextScene);
   pending_->allowSceneActivation = true;
   if (attributionObject) attributionObject->SetActive(true);
+  if (onStartUpDone) std::exchange(onStartUpDone, nullptr)();
 }
 
 void StartSceneManager::OnUpdate() {
@@ -40,7 +42,7 @@ void StartSceneManager::OnUpdate() {
   if (progress_) progress_->text = ProgressText(pending_->progress());
 }
 
-void BuildStartScene(engine::Scene& scene, const std::string& nextScene) {
+void BuildStartScene(engine::Scene& scene, const std::string& nextScene, const StartSceneDecoration& decorate) {
   engine::Node& view = scene.CreateRoot("startview");
   view.AddComponent<engine::CanvasScaler>();
   view.AddComponent<engine::Canvas>();
@@ -64,7 +66,9 @@ void BuildStartScene(engine::Scene& scene, const std::string& nextScene) {
   auto& progressText = progress.AddComponent<engine::Text>();
   progressText.text = LTLocalization::GetText(text_key::kLoading);
   progressText.fontSize = 56;
-  scene.CreateRoot("StartSceneManager").AddComponent<StartSceneManager>().nextScene = nextScene;
+  auto& manager = scene.CreateRoot("StartSceneManager").AddComponent<StartSceneManager>();
+  manager.nextScene = nextScene;
+  if (decorate) decorate(loading, manager);
 }
 
 void StartFramework::OnStart() {

@@ -1,6 +1,7 @@
 #pragma once
 // The first scene's controller: brings up the framework root, then loads the next scene
 // (the home scene) and shows the load progress with a spinner.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ class StartSceneManager : public engine::Component {
  public:
   std::string nextScene = "HomeScene";
   engine::Node* attributionObject = nullptr;  // activated once start-up is done
+  // Runs once start-up is done, as the next scene is requested (stops the start-up spinner).
+  std::function<void()> onStartUpDone;
 
   engine::Node* spinner() const { return spinner_; }
   engine::Text* progressText() const { return progress_; }
@@ -36,8 +39,10 @@ class StartSceneManager : public engine::Component {
 
 // The first scene's layout: a canvas with the background, the title and the loading view
 // ("startview/loading/load" spinner, "startview/loading/progress" text), and the controller
-// that leads on to `nextScene`.
-void BuildStartScene(engine::Scene& scene, const std::string& nextScene);
+// that leads on to `nextScene`. `decorate`, when given, adds to the loading view what the
+// layers above the data layer show there (the counting spinner of start-up).
+using StartSceneDecoration = std::function<void(engine::Node& loadingView, StartSceneManager& manager)>;
+void BuildStartScene(engine::Scene& scene, const std::string& nextScene, const StartSceneDecoration& decorate = {});
 
 // An optional start panel: its play button and button group show once start-up is done.
 class StartFramework : public engine::Component {

@@ -8,6 +8,7 @@
 #include "progress/board_popups.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
+#include "progress/level_progress.h"
 #include "progress/popups/alert_popup.h"
 #include "progress/popups/buy_lives_popup.h"
 #include "progress/popups/start_game_popup.h"
@@ -23,8 +24,10 @@ namespace {
 void BuildBoardScene(engine::Scene& scene) {
   scene.CreateRoot("Loader").AddComponent<Loader>();
   board::GameSceneSetup setup = board::SelectedGameSetup();
+  // The stored last chosen level, as the map would play it: the game manager may not exist
+  // yet (the scene opened straight from start-up); its loader creates it when the scene starts.
+  setup.level = LevelProgress::LastSelectedLevel();
   PuzzleMatchManager* manager = PuzzleMatchManager::instance;
-  if (manager) setup.level = manager->lastSelectedLevel();
   board::BuildGameScene(scene, setup);
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
     if (scene.root(i)->name() == "Main Camera") scene.root(i)->AddComponent<framework::CameraMove>();
