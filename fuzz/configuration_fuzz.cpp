@@ -1,10 +1,8 @@
 // The game configuration file; an accepted one answers its look-ups and plays a shipped
 // level for a few moves.
-#include "board/board_simulation.h"
-#include "board/level_format.h"
-#include "board/memory_preferences.h"
+#include "board/level/level_format.h"
+#include "board_play.h"
 #include "fuzz_support.h"
-#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace jollop;
@@ -17,13 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const board::LevelFormatError&) {
     return 0;
   }
-  board::MemoryPreferences prefs;
-  platform::Services services;
-  services.prefs = &prefs;
-  platform::SetCurrent(services);
-  board::SimulationOptions options;
-  options.maxSeconds = 8;
-  board::PlayGame(level, config, size, "greedy", options);
-  platform::SetCurrent({});
+  fuzz::PlayBriefly(level, config, size);
   return 0;
 }

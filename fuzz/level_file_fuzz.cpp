@@ -1,11 +1,9 @@
 // A level file as the board scene reads it; a file the reader accepts is then played for a
 // few moves with the shipped configuration: an accepted file must never make the board
 // misbehave.
-#include "board/board_simulation.h"
-#include "board/level_format.h"
-#include "board/memory_preferences.h"
+#include "board/level/level_format.h"
+#include "board_play.h"
 #include "fuzz_support.h"
-#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace jollop;
@@ -18,13 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const board::LevelFormatError&) {
     return 0;
   }
-  board::MemoryPreferences prefs;
-  platform::Services services;
-  services.prefs = &prefs;
-  platform::SetCurrent(services);
-  board::SimulationOptions options;
-  options.maxSeconds = 8;  // a dozen moves: enough to settle, refill and end
-  board::PlayGame(level, config, size, "greedy", options);
-  platform::SetCurrent({});
+  fuzz::PlayBriefly(level, config, size);
   return 0;
 }

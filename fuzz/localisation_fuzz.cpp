@@ -1,7 +1,7 @@
 // A localisation table as the game loads it (served as every language), then look-ups and
 // the placeholder formatting over its texts.
-#include "data/lt_localization.h"
-#include "data/text_resources.h"
+#include "data/localisation/lt_localization.h"
+#include "data/startup/text_resources.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,9 +3,9 @@
 // is kept aside byte for byte.
 #include <cstdlib>
 
-#include "data/profile.h"
-#include "data/stage_data.h"
-#include "data/table_row.h"
+#include "data/saves/profile.h"
+#include "data/saves/stage_data.h"
+#include "data/tables/table_row.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

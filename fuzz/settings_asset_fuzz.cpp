@@ -1,6 +1,6 @@
 // The settings asset: outside-service configuration, audio clip lists and the sprite
 // collections it names.
-#include "data/orra_game_data.h"
+#include "data/startup/orra_game_data.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

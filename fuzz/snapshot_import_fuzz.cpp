@@ -1,6 +1,6 @@
 // The storage snapshot import (the server's copy of the saved state) on one profile and
 // two stages: all or nothing per half, never a crash.
-#include "data/game_data.h"
+#include "data/tables/game_data.h"
 #include "fuzz_support.h"
 #include "framework/orra_event_manager.h"
 #include "platform/platform.h"

@@ -1,8 +1,8 @@
 // The table resource before deciphering: Base64, then AES under the shipped key, then the
 // tables. Most inputs stop at the cipher; the seeds are real resources.
-#include "data/game_data.h"
-#include "data/table_pack.h"
-#include "data/table_row.h"
+#include "data/tables/game_data.h"
+#include "data/tables/table_pack.h"
+#include "data/tables/table_row.h"
 #include "data/utility.h"
 #include "fuzz_support.h"
 

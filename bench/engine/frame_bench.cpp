@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/routine.h"
-#include "engine/sprite.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/render/sprite.h"
+#include "engine/anim/tween.h"
 
 namespace {
 using namespace jollop::engine;

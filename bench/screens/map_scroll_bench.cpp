@@ -13,10 +13,10 @@
 
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
-#include "board/memory_preferences.h"
+#include "board/sim/memory_preferences.h"
 #include "platform/sim/memory_file_store.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/platform.h"

@@ -14,8 +14,8 @@
 #include <optional>
 #include <random>
 
-#include "data/text_resources.h"
-#include "engine/node.h"
+#include "data/startup/text_resources.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "platform/platform.h"
 

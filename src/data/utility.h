@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace jollop::engine { class Node; }
 

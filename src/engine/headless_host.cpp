@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 
 namespace jollop::engine {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "platform/log.h"
 
 namespace jollop::engine {

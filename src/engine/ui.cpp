@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/host.h"
-#include "engine/input.h"
+#include "engine/core/host.h"
+#include "engine/core/input.h"
 #include "platform/log.h"
 
 namespace jollop::engine {
@@ -192,7 +192,23 @@ void ScrollRect::set_normalizedPosition(Vec2 p) {
   onValueChanged.Invoke(normalizedPosition());
 }
 
+void ScrollRect::OnPointerDown(Vec2) {
+  dragging_ = true;
+  velocity_ = {0, 0};
+}
+
 void ScrollRect::OnDrag(Vec2, Vec2 delta) {
+  dragging_ = true;
+  const float dt = static_cast<float>(host().time().unscaledDeltaTime());
+  if (dt > 0) {
+    // A smoothed speed of the finger, for the glide after the release.
+    const Vec2 now{delta.x / dt, delta.y / dt};
+    velocity_ = {Lerp(velocity_.x, now.x, 0.5f), Lerp(velocity_.y, now.y, 0.5f)};
+  }
+  MoveBy(delta);
+}
+
+void ScrollRect::MoveBy(Vec2 delta) {
   if (!content) return;
   const Vec2 scale = node().lossyScale();
   const Vec2 over = Overflow();
@@ -200,6 +216,23 @@ void ScrollRect::OnDrag(Vec2, Vec2 delta) {
   if (horizontal && scale.x > 0) r.anchoredPosition.x = std::clamp(r.anchoredPosition.x + delta.x / scale.x, -over.x, 0.0f);
   if (vertical && scale.y > 0) r.anchoredPosition.y = std::clamp(r.anchoredPosition.y + delta.y / scale.y, 0.0f, over.y);
   onValueChanged.Invoke(normalizedPosition());
+}
+
+void ScrollRect::OnLateUpdate() {
+  if (!inertia || dragging_ || !content) return;
+  if (std::abs(velocity_.x) < 1 && std::abs(velocity_.y) < 1) {
+    velocity_ = {0, 0};
+    return;
+  }
+  const float dt = static_cast<float>(host().time().unscaledDeltaTime());
+  const Vec2 before = content->rect().anchoredPosition;
+  MoveBy({horizontal ? velocity_.x * dt : 0, vertical ? velocity_.y * dt : 0});
+  // At an end of the content the glide stops.
+  const Vec2 after = content->rect().anchoredPosition;
+  if (after.x == before.x) velocity_.x = 0;
+  if (after.y == before.y) velocity_.y = 0;
+  const float keep = std::pow(decelerationRate, dt);
+  velocity_ = {velocity_.x * keep, velocity_.y * keep};
 }
 
 // --- HorizontalLayoutGroup ---

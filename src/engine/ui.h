@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/node.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
 
 namespace jollop::engine {
 
@@ -88,7 +88,9 @@ class Text : public CloneableComponent<Text, Graphic> {
   std::string text;
   float fontSize = 40;
   int alignment = 4;  // 0..8 row-major from upper-left; 4 centre
+  // Shrinks the font (never below minFontSize) until the wrapped text fits the rect.
   bool bestFit = false;
+  float minFontSize = 10;
 };
 
 // Clips graphics under it to its rect, for drawing and for touches (scroll view viewports).
@@ -174,13 +176,26 @@ class ScrollRect : public CloneableComponent<ScrollRect, PointerHandler> {
   bool horizontal = false;
   bool vertical = true;
   UIEvent<Vec2> onValueChanged;
+  // With inertia the content glides on after a flick, slowing to a stop: its speed keeps
+  // decelerationRate of itself per second.
+  bool inertia = false;
+  float decelerationRate = 0.135f;
   // 0..1 per axis: (0, 0) shows the lower-left end of the content, (1, 1) the upper-right.
   Vec2 normalizedPosition() const;
   void set_normalizedPosition(Vec2 p);
+  void OnPointerDown(Vec2) override;
   void OnDrag(Vec2, Vec2 delta) override;
+  void OnPointerUp(Vec2, bool) override { dragging_ = false; }
+  Vec2 velocity() const { return velocity_; }
+
+ protected:
+  void OnLateUpdate() override;
 
  private:
   Vec2 Overflow() const;
+  void MoveBy(Vec2 delta);  // in screen pixels, clamped to the content's range
+  Vec2 velocity_{0, 0};     // screen pixels per second
+  bool dragging_ = false;
 };
 
 class HorizontalLayoutGroup : public CloneableComponent<HorizontalLayoutGroup> {

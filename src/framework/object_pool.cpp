@@ -1,6 +1,6 @@
 #include "framework/object_pool.h"
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 
 namespace jollop::framework {
 

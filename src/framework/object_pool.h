@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/node.h"
-#include "engine/resources.h"
+#include "engine/core/component.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
 
 namespace jollop::framework {
 

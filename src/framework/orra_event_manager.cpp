@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/component.h"
-#include "engine/instances.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/instances.h"
+#include "engine/core/routine.h"
 #include "platform/log.h"
 
 namespace jollop::framework {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/routine.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/routine.h"
 
 namespace jollop::framework {
 namespace {

@@ -2,8 +2,8 @@
 // Pooled particle effects through the resource manager's pools.
 #include <string>
 
-#include "engine/animation.h"
-#include "engine/math.h"
+#include "engine/anim/animation.h"
+#include "engine/core/math.h"
 #include "framework/resource_manager.h"
 
 namespace jollop::framework {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/resources.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/resources.h"
 #include "platform/log.h"
 
 namespace jollop::framework {

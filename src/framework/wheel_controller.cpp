@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "framework/audio/audio_manager.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "platform/log.h"
 
 namespace jollop::framework {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/tween.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/anim/tween.h"
 
 namespace jollop::framework {
 

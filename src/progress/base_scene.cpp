@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/host.h"
-#include "engine/resources.h"
-#include "engine/tween.h"
+#include "engine/core/host.h"
+#include "engine/core/resources.h"
+#include "engine/anim/tween.h"
 #include "platform/log.h"
 #include "progress/popup.h"
 

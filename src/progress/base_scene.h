@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/node.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {

@@ -1,8 +1,8 @@
 #include "progress/board_popups.h"
 
-#include "data/lt_localization.h"
-#include "engine/animation.h"
-#include "engine/host.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
+#include "engine/core/host.h"
 #include "engine/ui.h"
 #include "platform/platform.h"
 #include "progress/end_level/end_game_popup.h"

@@ -3,7 +3,7 @@
 // the end-of-level popups and notices, the booster shop and the leave-the-level question.
 #include <string>
 
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "progress/popup.h"
 
 namespace jollop::progress {

@@ -1,9 +1,9 @@
 #include "progress/level_goals_popup.h"
 
-#include "board/game_scene.h"
-#include "data/lt_localization.h"
-#include "engine/host.h"
-#include "data/lt_localization.h"
+#include "board/scene/game_scene.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
+#include "data/localisation/lt_localization.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "board/level.h"
+#include "board/level/level.h"
 #include "progress/popup.h"
 
 namespace jollop::progress {

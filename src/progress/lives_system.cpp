@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 

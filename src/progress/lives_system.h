@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace jollop::progress {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The popup base and the button every popup uses.
-#include "engine/animation.h"
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/anim/animation.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {

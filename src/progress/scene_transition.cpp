@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/node.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {

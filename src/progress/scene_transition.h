@@ -3,9 +3,9 @@
 // scene loads under it, and it fades out over the other half.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
 
 namespace jollop::progress {
 

@@ -1,6 +1,6 @@
 #include "progress/ui_kit.h"
 
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 #include "framework/widgets/text_fit.h"
 #include "progress/popup.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/math.h"
-#include "engine/node.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 
 namespace jollop::progress { class AnimatedButton; }

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "data/game_data.h"
+#include "data/tables/game_data.h"
 
 namespace jollop::progress {
 namespace {

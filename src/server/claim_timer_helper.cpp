@@ -4,8 +4,8 @@
 #include <ctime>
 #include <limits>
 
-#include "engine/instances.h"
-#include "data/game_data.h"
+#include "engine/core/instances.h"
+#include "data/tables/game_data.h"
 #include "platform/platform.h"
 
 #if __has_include("server/time_manager.h")

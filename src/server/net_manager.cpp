@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "data/text_resources.h"
+#include "data/startup/text_resources.h"
 #include "data/utility.h"
-#include "engine/instances.h"
+#include "engine/core/instances.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/web.h"

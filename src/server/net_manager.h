@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "server/msg.h"
 
 namespace jollop::platform {

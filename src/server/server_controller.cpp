@@ -1,9 +1,9 @@
 #include "server/server_controller.h"
 
-#include "data/game_data.h"
-#include "data/orra_game_framework.h"
-#include "engine/instances.h"
-#include "engine/node.h"
+#include "data/tables/game_data.h"
+#include "data/startup/orra_game_framework.h"
+#include "engine/core/instances.h"
+#include "engine/core/node.h"
 #include "platform/log.h"
 #include "server/net_manager.h"
 

@@ -4,7 +4,7 @@
 // and the cash-out request.
 #include <functional>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "server/msg.h"
 
 namespace jollop::data { class Profile; }

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/instances.h"
+#include "engine/core/instances.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/web.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/game_data.h"
-#include "engine/instances.h"
+#include "data/tables/game_data.h"
+#include "engine/core/instances.h"
 #include "platform/attribution.h"
 #include "platform/log.h"
 #include "platform/platform.h"

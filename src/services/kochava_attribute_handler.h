@@ -3,7 +3,7 @@
 // which decides whether the cash features are shown, and reports the level milestones.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "platform/attribution.h"
 
 namespace jollop::services {

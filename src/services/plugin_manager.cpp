@@ -1,7 +1,7 @@
 #include "services/plugin_manager.h"
 
 #include "data/utility.h"
-#include "engine/instances.h"
+#include "engine/core/instances.h"
 #include "platform/game_services.h"
 #include "platform/log.h"
 #include "platform/platform.h"

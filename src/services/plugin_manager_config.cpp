@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/orra_game_data.h"
+#include "data/startup/orra_game_data.h"
 
 namespace jollop::services {
 

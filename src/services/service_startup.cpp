@@ -3,10 +3,10 @@
 #include <exception>
 #include <string>
 
-#include "data/orra_game_data.h"
-#include "data/orra_game_framework.h"
-#include "engine/host.h"
-#include "engine/node.h"
+#include "data/startup/orra_game_data.h"
+#include "data/startup/orra_game_framework.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "framework/object_pool.h"

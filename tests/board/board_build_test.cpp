@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_fixture.h"
-#include "board/camera_logic.h"
+#include "board/rules/camera_logic.h"
 
 namespace jollop::board::test {
 namespace {

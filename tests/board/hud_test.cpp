@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "board/game_scene_setup.h"
+#include "board/scene/game_scene_setup.h"
 #include "board/hud/game_ui.h"
-#include "board/memory_preferences.h"
+#include "board/sim/memory_preferences.h"
 #include "board_fixture.h"
 #include "engine/headless_host.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
 #include "platform/platform.h"
 #include "progress/popup.h"
 

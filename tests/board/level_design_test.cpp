@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "board/design/level_design.h"
-#include "board/level_check.h"
-#include "board/level_format.h"
-#include "board/level_writer.h"
+#include "board/sim/level_check.h"
+#include "board/level/level_format.h"
+#include "board/sim/level_writer.h"
 
 namespace jollop::board::design {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/level_format.h"
-#include "board/tile_entity.h"
+#include "board/level/level_format.h"
+#include "board/rules/tile_entity.h"
 
 namespace jollop::board {
 namespace {

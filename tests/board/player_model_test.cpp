@@ -3,9 +3,9 @@
 // kept apart from losses, the continue offer and in-level boosters.
 #include <gtest/gtest.h>
 
-#include "board/board_batch.h"
+#include "board/sim/board_batch.h"
 #include "board/board_fixture.h"
-#include "board/level_format.h"
+#include "board/level/level_format.h"
 
 namespace jollop::board::test {
 namespace {

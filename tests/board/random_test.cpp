@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/random.h"
+#include "board/rules/random.h"
 
 namespace jollop::board {
 namespace {

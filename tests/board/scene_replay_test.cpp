@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "board/board_bot.h"
-#include "board/board_driver.h"
-#include "board/board_json.h"
-#include "board/board_simulation.h"
-#include "board/game_scene_setup.h"
-#include "board/level_format.h"
-#include "board/memory_preferences.h"
-#include "board/scene_replay.h"
-#include "engine/component.h"
+#include "board/sim/board_bot.h"
+#include "board/sim/board_driver.h"
+#include "board/rules/board_json.h"
+#include "board/sim/board_simulation.h"
+#include "board/scene/game_scene_setup.h"
+#include "board/level/level_format.h"
+#include "board/sim/memory_preferences.h"
+#include "board/scene/scene_replay.h"
+#include "engine/core/component.h"
 #include "engine/headless_host.h"
-#include "engine/host.h"
-#include "engine/node.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
 #include "platform/platform.h"
 
 namespace jollop::board {

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board_batch.h"
-#include "board/level_check.h"
-#include "board/level_format.h"
-#include "board/level_writer.h"
-#include "board/memory_preferences.h"
+#include "board/sim/board_batch.h"
+#include "board/sim/level_check.h"
+#include "board/level/level_format.h"
+#include "board/sim/level_writer.h"
+#include "board/sim/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace jollop::board {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "board/board_fixture.h"
-#include "board/board_json.h"
-#include "board/board_simulation.h"
-#include "board/level_format.h"
+#include "board/rules/board_json.h"
+#include "board/sim/board_simulation.h"
+#include "board/level/level_format.h"
 
 namespace jollop::board::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "data/fake_host_activity.h"
-#include "data/game_data.h"
-#include "data/table_pack.h"
-#include "data/text_resources.h"
+#include "data/tables/game_data.h"
+#include "data/tables/table_pack.h"
+#include "data/startup/text_resources.h"
 #include "data/utility.h"
 #include "framework/orra_event_manager.h"
 #include "platform/desktop/local_file_store.h"

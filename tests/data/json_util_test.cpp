@@ -1,4 +1,4 @@
-#include "data/json_util.h"
+#include "data/saves/json_util.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <map>
 
 #include "data/data_fixture.h"
-#include "data/dictionary_extension.h"
-#include "data/file_utils.h"
+#include "data/saves/dictionary_extension.h"
+#include "data/saves/file_utils.h"
 
 namespace jollop::data {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/lt_test_support.h"
-#include "data/text_resources.h"
-#include "engine/host.h"
+#include "data/startup/text_resources.h"
+#include "engine/core/host.h"
 
 namespace jollop::data {
 namespace {

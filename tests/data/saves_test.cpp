@@ -9,7 +9,7 @@
 #include <random>
 
 #include "data/data_fixture.h"
-#include "data/json_util.h"
+#include "data/saves/json_util.h"
 
 namespace jollop::data {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/sprite_collection.h"
+#include "data/localisation/sprite_collection.h"
 
 #include <gtest/gtest.h>
 

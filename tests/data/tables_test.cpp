@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_fixture.h"
-#include "data/table_managers.h"
+#include "data/tables/table_managers.h"
 
 namespace jollop::data {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "data/utility.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 
 namespace jollop::data {

@@ -3,13 +3,14 @@
 // thrown by game code that the frame loop calls.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/routine.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 
 namespace jollop::engine {
@@ -68,6 +69,26 @@ TEST(NodeFaults, ANodeMovedOutOfAParentBeingDestroyedLivesOnWhole) {
   h.host().Destroy(child);
   h.StepFrame();
   EXPECT_FALSE(h.host().IsAlive(&child));
+}
+
+// Destroys, when it is destroyed itself, a node it made (as a stand-in view does with its
+// own canvas root).
+class OwnsARoot : public Component {
+ public:
+  Node* root = nullptr;
+
+ protected:
+  void OnDestroy() override {
+    if (root) host().Destroy(*root);
+  }
+};
+
+TEST(NodeFaults, DestroyingANodeAlreadyFreedByTheHostsTeardownIsIgnored) {
+  auto h = std::make_unique<HeadlessHost>();
+  OwnsARoot& owner = h->host().CreateNode("owner").AddComponent<OwnsARoot>();
+  owner.root = &h->host().CreateNode("its root");  // a later root: torn down first
+  h.reset();  // the owner's OnDestroy names the freed root
+  SUCCEED();
 }
 
 class Thrower : public Component {

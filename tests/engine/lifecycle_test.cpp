@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/routine.h"
-#include "engine/scene.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
 
 namespace jollop::engine {
 namespace {

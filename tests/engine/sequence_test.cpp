@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/anim/tween.h"
 
 namespace jollop::engine {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
-#include "engine/resources.h"
-#include "engine/sprite.h"
-#include "engine/tween.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
+#include "engine/render/sprite.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 
 namespace jollop::engine {
@@ -94,6 +94,42 @@ TEST(UI, ReleaseOutsideThePressedButtonDoesNotClick) {
   h.host().input().ReleasePointer({10, 10});
   h.StepFrame();
   EXPECT_EQ(clicks, 0);
+}
+
+TEST(UI, DragFromAButtonScrollsItsViewAndAFlickGlidesToAStop) {
+  HeadlessHost h({1080, 1920, ""});
+  Node& canvas = MakeCanvas(h.host());
+  Node& view = CreateUINode(canvas, "View", {1080, 1920});
+  view.AddComponent<Image>();
+  Node& content = CreateUINode(view, "Content", {1080, 20000});
+  content.rect().anchorMin = content.rect().anchorMax = content.rect().pivot = {0.5f, 1};
+  auto& scroll = view.AddComponent<ScrollRect>();
+  scroll.content = &content;
+  scroll.inertia = true;
+  int clicks = 0;
+  Node& button = MakeButton(content, "B", {0, -960}, clicks).node();
+  button.rect().anchorMin = button.rect().anchorMax = {0.5f, 1};
+  // The finger lands on the button and moves up the screen: the view scrolls, no click.
+  Vec2 p{540, 960};
+  h.host().input().PressPointer(p);
+  h.StepFrame();
+  for (int f = 0; f < 10; ++f) {
+    p.y += 30;
+    h.host().input().MovePointer(p);
+    h.StepFrame();
+  }
+  h.host().input().ReleasePointer(p);
+  h.StepFrame();
+  EXPECT_EQ(clicks, 0);
+  const float released = content.rect().anchoredPosition.y;
+  EXPECT_GT(released, 250);
+  h.StepSeconds(0.2);
+  EXPECT_GT(content.rect().anchoredPosition.y, released + 100);  // the glide
+  h.StepSeconds(5);
+  const float stopped = content.rect().anchoredPosition.y;
+  h.StepSeconds(0.5);
+  EXPECT_FLOAT_EQ(content.rect().anchoredPosition.y, stopped);
+  EXPECT_EQ(scroll.velocity().y, 0);
 }
 
 TEST(UI, RectLayoutAnchorsPivotAndStretch) {

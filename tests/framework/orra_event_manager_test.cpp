@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace jollop::framework {
 namespace {

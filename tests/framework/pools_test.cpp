@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 #include "engine/headless_host.h"
-#include "engine/host.h"
-#include "engine/resources.h"
+#include "engine/core/host.h"
+#include "engine/core/resources.h"
 #include "framework/object_pool.h"
 #include "framework/particle_manager.h"
 #include "framework/resource_manager.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/headless_host.h"
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "engine/ui.h"
 #include "framework/views/base_view.h"
 #include "framework/views/ui_manager.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/headless_host.h"
-#include "engine/sprite.h"
+#include "engine/render/sprite.h"
 #include "engine/ui.h"
 #include "framework/camera/camera_move.h"
 #include "framework/widgets/flow_light.h"

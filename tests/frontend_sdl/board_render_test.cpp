@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "board/game_scene_setup.h"
-#include "board/memory_preferences.h"
-#include "board/tile_entity.h"
+#include "board/scene/game_scene_setup.h"
+#include "board/sim/memory_preferences.h"
+#include "board/rules/tile_entity.h"
 #include "engine/headless_host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/frame_loop.h"

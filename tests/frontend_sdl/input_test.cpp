@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "frontend/sdl/host/event_pump.h"
 #include "frontend/sdl/host/frame_loop.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"

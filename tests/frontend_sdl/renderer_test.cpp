@@ -1,12 +1,12 @@
 // The renderer on an offscreen target: where items land (y up, lower-left origin), tint,
-// fill, text alignment, particles per effect, animator motion and the texture cache.
+// fill, text alignment and best fit, particles per effect, animator motion and the texture cache.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/sdl_renderer.h"
@@ -176,6 +176,36 @@ TEST_F(RendererTest, TextFollowsItsAlignment) {
     const int column = static_cast<int>((sx / n - 10) / 60), row = static_cast<int>((sy / n - 50) / 67);
     EXPECT_EQ(column, alignment % 3) << "alignment " << alignment;
     EXPECT_EQ(row, alignment / 3) << "alignment " << alignment;
+  }
+}
+
+TEST_F(RendererTest, BestFitTextShrinksIntoItsBox) {
+  // A 100 x 40 box (SDL columns 50..150, rows 130..170) and words too wide for it at 40 px;
+  // a best-fit text keeps all its ink inside, a plain one spills out.
+  struct Case {
+    const char* text;
+    bool bestFit;
+    bool spills;
+  };
+  const Case cases[] = {{"Einsammeln", false, true}, {"Einsammeln", true, false}, {"Weiter spielen", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.bestFit ? " best fit" : " plain"));
+    DrawList l = List();
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.text = c.text;
+    t.fontSize = 40;
+    t.minFontSize = 4;
+    t.bestFit = c.bestFit;
+    t.center = {100, 150};
+    t.size = {100, 40};
+    t.color = {1, 1, 1, 1};
+    l.items.push_back(t);
+    renderer_->Render(l);
+    const int inside = LitPixels(50, 130, 150, 170);
+    ASSERT_GT(inside, 30) << "text drew nothing (fonts missing?)";
+    const int outside = LitPixels(0, 0, kW, kH) - inside;
+    EXPECT_EQ(outside > 0, c.spills) << outside << " lit pixels outside the box";
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/frame_loop.h"

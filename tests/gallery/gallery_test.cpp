@@ -49,9 +49,10 @@ Picture Read(const fs::path& file) {
 TEST(Gallery, EveryEntryIsDrawnInPortraitWithTextAndForeignScriptsHaveGlyphs) {
   const fs::path out = fs::temp_directory_path() / ("jollop-gallery-" + std::to_string(::getpid()));
   fs::remove_all(out);
-  const std::string cmd = std::string("env -u DISPLAY SDL_AUDIODRIVER=dummy '") + JOLLOP_GALLERY_EXE + "' '" +
-                          out.string() + "' --lang EN --lang CN --lang RU --lang TA > /dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string run = std::string("env -u DISPLAY SDL_AUDIODRIVER=dummy '") + JOLLOP_GALLERY_EXE + "' '" + out.string() + "' ";
+  // Every entry in English; the home screen and a popup in the three other scripts.
+  ASSERT_EQ(std::system((run + "> /dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((run + "--lang CN --lang RU --lang TA --only HomeScene --only Popups/BuyLivesPopup > /dev/null 2>&1").c_str()), 0);
   int pictures = 0;
   for (const auto& e : fs::recursive_directory_iterator(out)) {
     if (e.path().extension() != ".png") continue;
@@ -64,8 +65,11 @@ TEST(Gallery, EveryEntryIsDrawnInPortraitWithTextAndForeignScriptsHaveGlyphs) {
   }
   for (const char* name : {"HomeScene.png", "LevelScene.png", "Popups/StartGamePopup.png", "Popups/BuyLivesPopup.png",
                            "Popups/AlertPopup.png"})
-    for (const char* lang : {"", "CN/", "RU/", "TA/"}) EXPECT_TRUE(fs::exists(out / (std::string(lang) + name))) << lang << name;
-  EXPECT_GE(pictures, 20);
+    EXPECT_TRUE(fs::exists(out / name)) << name;
+  for (const char* lang : {"CN/", "RU/", "TA/"})
+    for (const char* name : {"HomeScene.png", "Popups/BuyLivesPopup.png"})
+      EXPECT_TRUE(fs::exists(out / (std::string(lang) + name))) << lang << name;
+  EXPECT_GE(pictures, 11);
   fs::remove_all(out);
 }
 

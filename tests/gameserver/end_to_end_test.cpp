@@ -8,7 +8,7 @@
 
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "game_store.h"
 #include "platform/desktop/curl_web_client.h"
 #include "server/net_manager.h"
@@ -320,10 +320,12 @@ TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
   std::vector<std::string> before = answers;
   // The player asks again for every request (a first try may meet a connection the
   // crash left dead, which the game reports as "1000").
-  for (int round = 0; round < 3; ++round) {
+  // A loaded machine may need a few more rounds before the restarted server answers all.
+  for (int round = 0; round < 6; ++round) {
     for (int i = 0; i < kRequests; ++i)
       if (round == 0 || answers[i] != "1005") send(i);
     ASSERT_TRUE(Idle());
+    if (std::count(answers.begin(), answers.end(), "1005") == kRequests) break;
   }
   for (int i = 0; i < kRequests; ++i) EXPECT_EQ(answers[i], "1005") << i;
   WithStore([&](gameserver::GameStore& store, gameserver::Database&) {

@@ -4,7 +4,7 @@
 // booster shop.
 #include <gtest/gtest.h>
 
-#include "data/stage_data.h"
+#include "data/saves/stage_data.h"
 #include "board/hud/game_ui.h"
 #include "level_screen_world.h"
 #include "progress/end_level/end_game_popup.h"

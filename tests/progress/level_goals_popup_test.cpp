@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/headless_host.h"
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "progress/base_scene.h"
 #include "progress/board_popups.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "board/game_scene.h"
-#include "board/game_scene_setup.h"
-#include "board/level.h"
-#include "board/level_format.h"
-#include "data/game_data.h"
+#include "board/scene/game_scene.h"
+#include "board/scene/game_scene_setup.h"
+#include "board/level/level.h"
+#include "board/level/level_format.h"
+#include "data/tables/game_data.h"
 #include "engine/headless_host.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/screens/game_screens.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/log.h"
 #include "platform/platform.h"

@@ -7,23 +7,27 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "board/board_bot.h"
-#include "board/game_scene.h"
-#include "board/game_scene_setup.h"
+#include "board/sim/board_bot.h"
+#include "board/scene/game_scene.h"
+#include "board/scene/game_scene_setup.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
-#include "board/memory_preferences.h"
+#include "board/sim/memory_preferences.h"
 #include "data/fake_host_activity.h"
-#include "data/text_resources.h"
+#include "data/startup/start_scene_manager.h"
+#include "data/startup/text_resources.h"
 #include "data/utility.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/test_temp_dir.h"
-#include "data/game_data.h"
+#include "data/tables/game_data.h"
 #include "engine/headless_host.h"
 #include "engine/ui.h"
 #include "framework/views/ui_manager.h"
 #include "platform/platform.h"
+#include "platform/web.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
 #include "progress/lives_system.h"
@@ -196,6 +200,74 @@ TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) 
   EXPECT_EQ(Find("LevelCanvas/BuyLivesPopup/Panel/LivesSlider/LivesText")->GetComponent<engine::Text>()->text, "Full");
   EXPECT_EQ(Find("LevelCanvas/LivesBar"), nullptr);  // the bar is in the top bar
   EXPECT_EQ(Find("LevelCanvas/TopBar/LivesBar/Status")->GetComponent<engine::Text>()->text, "FULL");
+}
+
+// A web client whose requests stay unanswered until the test lets them fail.
+class HeldWebClient : public platform::WebClient {
+ public:
+  platform::RequestId Send(platform::WebRequest, platform::WebCallback done) override {
+    held_.emplace_back(++last_, std::move(done));
+    return last_;
+  }
+  void Cancel(platform::RequestId id) override {
+    std::erase_if(held_, [id](const auto& entry) { return entry.first == id; });
+  }
+  void Poll() override {
+    if (!released_) return;
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [id, done] : held) done(platform::WebResponse{});  // no answer
+  }
+  std::size_t PendingCount() const override { return held_.size(); }
+  void ReleaseAll() { released_ = true; }
+
+ private:
+  std::vector<std::pair<platform::RequestId, platform::WebCallback>> held_;
+  platform::RequestId last_ = 0;
+  bool released_ = false;
+};
+
+// The loading view's counting spinner turns while the framework starts (here held up by an
+// unanswered server-time request) and goes when the home scene is requested; the scene-load
+// spinner stands still until then.
+TEST_F(PlayThrough, TheCountingSpinnerTurnsDuringStartUpAndGoesWhenTheHomeSceneIsRequested) {
+  HeldWebClient web;
+  platform::Services s = platform::Current();
+  s.web = &web;
+  platform::SetCurrent(s);
+  headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, JOLLOP_RESOURCE_DIR});
+  app::GameOptions options;
+  options.resourceDir = JOLLOP_RESOURCE_DIR;
+  app::SetUpGame(headless->host(), options);
+  h().StepFrames(10);
+  engine::Node* count = Find("startview/loading/count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_TRUE(count->activeInHierarchy());
+  auto* manager = Find("StartSceneManager")->GetComponent<data::StartSceneManager>();
+  ASSERT_EQ(manager->pendingLoad(), nullptr) << "start-up waits for the server time";
+  EXPECT_NE(count->localRotation(), 0);
+  EXPECT_EQ(manager->spinner()->localRotation(), 0) << "the scene-load spinner waits";
+
+  web.ReleaseAll();
+  for (int i = 0; i < 60 && !manager->pendingLoad(); ++i) h().StepFrame();
+  ASSERT_NE(manager->pendingLoad(), nullptr);
+  h().StepFrame();
+  EXPECT_EQ(Find("startview/loading/count"), nullptr);
+  for (int i = 0; i < 600 && Scene() != kHomeScene; ++i) h().StepFrame();
+  EXPECT_EQ(Scene(), kHomeScene);
+}
+
+// Started straight on a board (no level asked for), the game plays the player's last chosen
+// level, as the map would, though no game manager exists while the scene is built.
+TEST_F(PlayThrough, ABoardOpenedAtStartUpPlaysTheLastChosenLevel) {
+  prefs.SetInt(LevelProgress::kNextLevel, 9);
+  prefs.SetInt(LevelProgress::kLastLevel, 6);
+  Launch(kGameScene);
+  ASSERT_EQ(Scene(), "GameScene");
+  ASSERT_NE(board::GameScene::Instance(), nullptr);
+  EXPECT_EQ(board::GameScene::Instance()->model().level.id, 6);
+  ASSERT_NE(PuzzleMatchManager::instance, nullptr);
+  EXPECT_EQ(PuzzleMatchManager::instance->lastSelectedLevel(), 6);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The scene base's popup stack and backdrops, the back key, animated buttons and fades.
 #include <gtest/gtest.h>
 
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 #include "engine/headless_host.h"
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "progress/base_scene.h"
 #include "progress/popup.h"
 #include "progress/scene_transition.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board/game_scene.h"
-#include "data/game_data.h"
-#include "engine/node.h"
-#include "engine/renderer.h"
+#include "board/scene/game_scene.h"
+#include "data/tables/game_data.h"
+#include "engine/core/node.h"
+#include "engine/render/renderer.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "progress/base_scene.h"
@@ -196,8 +196,12 @@ TEST_F(SettingsFlow, BackKeyOnTheHomeScreenAsksToQuitThenClosesAndOkEndsTheApp) 
   EXPECT_EQ(h().host().Find("HomeCanvas/ExitPopup"), nullptr);
   h().PressBack();
   h().StepSeconds(0.5);
+  EXPECT_FALSE(standIns().ads()->IsShowing());
   ASSERT_TRUE(Click("HomeCanvas/ExitPopup/Panel/OkButton"));
   EXPECT_EQ(activity.quits, 1);
+  // The game's-end interstitial was asked for on the way out.
+  EXPECT_TRUE(standIns().ads()->IsShowing());
+  EXPECT_FALSE(standIns().ads()->ShowingRewarded());
 }
 
 // --- the rating prompt ---

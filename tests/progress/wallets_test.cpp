@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_fixture.h"
-#include "data/json_util.h"
+#include "data/saves/json_util.h"
 #include "progress/booster_model.h"
 
 namespace jollop::progress {

@@ -6,7 +6,7 @@
 
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "server/scripted_web_client.h"
 
 namespace jollop::server {

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "data/data_fixture.h"
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "progress/base_scene.h"
 #include "server/cashout/money_notice_popup.h"
 #include "server/net_manager.h"

@@ -2,7 +2,7 @@
 // cash switch from it or from the remote setting, and the level milestones sent once each.
 #include <fstream>
 
-#include "data/game_data.h"
+#include "data/tables/game_data.h"
 #include "platform/sim/sim_attribution.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"

@@ -1,8 +1,8 @@
 // The rewarded-video button through the real touch routing: a ready video plays and pays
 // after it ran to its end; a video closed early pays nothing; without a video the button
 // waits and counts, or refuses for a second; the cool-down on the device clock.
-#include "data/game_data.h"
-#include "engine/routine_scheduler.h"
+#include "data/tables/game_data.h"
+#include "engine/core/routine_scheduler.h"
 #include "services/ads/button_ads.h"
 #include "services/plugin_manager.h"
 #include "services/stand_ins/advert_view.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "data/fake_host_activity.h"
-#include "data/orra_game_framework.h"
-#include "data/text_resources.h"
+#include "data/startup/orra_game_framework.h"
+#include "data/startup/text_resources.h"
 #include "data/utility.h"
 #include "engine/headless_host.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"

@@ -1,7 +1,7 @@
 // Both sound services on the launched framework, heard through a recording audio output:
 // their separate switches, the tone queue's batching, music remembered while off, the kit's
 // pooled effects and the vibration levels.
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "framework/object_pool.h"

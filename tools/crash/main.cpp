@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "data/game_data.h"
-#include "data/text_resources.h"
+#include "data/tables/game_data.h"
+#include "data/startup/text_resources.h"
 #include "data/utility.h"
 #include "framework/orra_event_manager.h"
 #include "platform/desktop/local_file_store.h"

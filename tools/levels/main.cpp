@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "board/board_batch.h"
+#include "board/sim/board_batch.h"
 #include "board/design/level_design.h"
-#include "board/level_format.h"
-#include "board/level_writer.h"
-#include "board/memory_preferences.h"
+#include "board/level/level_format.h"
+#include "board/sim/level_writer.h"
+#include "board/sim/memory_preferences.h"
 #include "platform/platform.h"
 #include "stage_table.h"
 #include "tuner.h"

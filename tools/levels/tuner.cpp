@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "board/level_check.h"
-#include "board/level_format.h"
+#include "board/sim/level_check.h"
+#include "board/level/level_format.h"
 
 namespace jollop::levels {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "data/table_pack.h"
-#include "data/text_resources.h"
+#include "data/tables/table_pack.h"
+#include "data/startup/text_resources.h"
 #include "data/utility.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "platform/preferences.h"
 
 namespace jollop::app {

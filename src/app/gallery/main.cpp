@@ -1,4 +1,4 @@
-// jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]: renders every scene and popup of the
+// jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]...: renders every scene and popup of the
 // gallery offscreen, each over its usual scene with realistic data, one PNG per entry named
 // after its scene or popup path (OUT_DIR/HomeScene.png, OUT_DIR/Popups/StartGamePopup.png).
 // Languages other than English go to OUT_DIR/<CODE>/.
@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -13,12 +14,12 @@
 
 #include "app/gallery/gallery.h"
 #include "app/jollop/desktop_services.h"
-#include "board/memory_preferences.h"
+#include "board/sim/memory_preferences.h"
 #include "platform/desktop/desktop_host_activity.h"
 #include "platform/sim/memory_file_store.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/log.h"
@@ -32,7 +33,7 @@ constexpr double kStep = 1.0 / 60.0;
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "jollop-gallery: %s\n", message);
-  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]\n"
+  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]...\n"
              "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK;\n"
              "default EN; a language other than EN goes to OUT_DIR/CODE/).\n",
              message ? stderr : stdout);
@@ -88,7 +89,8 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, only;
+  std::string out;
+  std::set<std::string> only;
   std::vector<std::string> languages;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     if (arg == "--lang" || arg == "--only") {
       if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
       const std::string v = argv[++i];
-      if (arg == "--only") only = v;
+      if (arg == "--only") only.insert(v);
       else if (jollop::app::LanguageNameOfCode(v).empty()) return Usage(("unknown language '" + v + "'").c_str());
       else languages.push_back(v);
     } else if (!arg.empty() && arg[0] == '-') {
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
   for (const std::string& language : languages) {
     const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;
     for (const auto& entry : entries) {
-      if (!only.empty() && entry.name != only) continue;
+      if (!only.empty() && !only.count(entry.name)) continue;
       if (!entry.everyLanguage && language != "EN" && only.empty()) continue;
       error.clear();
       if (Render(entry, language, dir, *target, *renderer, &error)) {
@@ -137,6 +139,6 @@ int main(int argc, char** argv) {
   }
   renderer.reset();
   std::fflush(stdout);
-  if (written == 0 && failed == 0) return Usage(("no entry named '" + only + "'").c_str());
+  if (written == 0 && failed == 0) return Usage("no entry has the name asked for");
   return failed == 0 ? 0 : 1;
 }

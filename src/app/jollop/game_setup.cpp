@@ -2,11 +2,11 @@
 // server time, texts) and then opens the home screen (or the scene asked for).
 #include "app/jollop/game_setup.h"
 
-#include "board/game_scene_setup.h"
-#include "data/start_scene_manager.h"
-#include "data/text_resources.h"
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "board/scene/game_scene_setup.h"
+#include "data/startup/start_scene_manager.h"
+#include "data/startup/text_resources.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "platform/sim/recording_haptics.h"
@@ -16,6 +16,7 @@
 #include "progress/screens/game_screens.h"
 #include "progress/screens/home_scene.h"
 #include "progress/settings/rate_manager.h"
+#include "progress/shop/count_anim.h"
 #include "server/cashout/paypal_popup.h"
 #include "server/server_controller.h"
 #include "services/kochava_attribute_handler.h"
@@ -69,6 +70,17 @@ void AddFpsOverlay(engine::Host& host) {
   overlay.AddComponent<framework::ShowFPS>().label = &text;
 }
 
+// The counting spinner under the loading text (clear of it in every language): it turns while the framework starts (the
+// tables, the saves, the wait for the server time) and goes once the home scene is requested,
+// when the scene-load spinner and its percentage take over.
+void AddCountingSpinner(engine::Node& loadingView, data::StartSceneManager& manager) {
+  engine::Node& count = engine::CreateUINode(loadingView, "count", {64, 64});
+  count.rect().anchoredPosition = {0, -215};
+  count.AddComponent<engine::Image>().sprite = "UI/Icon_Settings";
+  auto& spinner = count.AddComponent<progress::CountAnim>();
+  manager.onStartUpDone = [&spinner] { spinner.Stop(); };
+}
+
 }  // namespace
 
 float TakeVibrationShake(const engine::Host& host) {
@@ -109,7 +121,9 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
     progress::LevelProgress::SetLastSelectedLevel(options.level);
     next = progress::kGameScene;
   }
-  host.RegisterScene("StartScene", [next](engine::Scene& scene) { data::BuildStartScene(scene, next); });
+  host.RegisterScene("StartScene", [next](engine::Scene& scene) {
+    data::BuildStartScene(scene, next, AddCountingSpinner);
+  });
   progress::RegisterGameScreens(host);
   server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 
 namespace jollop::app {
 

@@ -14,7 +14,7 @@
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "server/net_manager.h"
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/frame_loop.h"
 #include "frontend/sdl/host/screen_shake.h"

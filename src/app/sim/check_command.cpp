@@ -1,9 +1,9 @@
 // jollop-sim check: static faults of each level, and boards the bot never wins.
 #include <fmt/format.h>
 
-#include "board/board_batch.h"
-#include "board/level_check.h"
-#include "board/level_format.h"
+#include "board/sim/board_batch.h"
+#include "board/sim/level_check.h"
+#include "board/level/level_format.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {

@@ -3,8 +3,8 @@
 // faults and draws the pass-rate curve. `jollop-sim --help` lists the commands.
 #include <iostream>
 
-#include "board/level_format.h"
-#include "board/memory_preferences.h"
+#include "board/level/level_format.h"
+#include "board/sim/memory_preferences.h"
 #include "platform/platform.h"
 #include "sim_commands.h"
 

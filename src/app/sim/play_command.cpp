@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "board/board_batch.h"
-#include "board/level_format.h"
+#include "board/sim/board_batch.h"
+#include "board/level/level_format.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {

@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "board/board_driver.h"
-#include "board/board_simulation.h"
-#include "board/level_format.h"
-#include "board/scene_replay.h"
+#include "board/sim/board_driver.h"
+#include "board/sim/board_simulation.h"
+#include "board/level/level_format.h"
+#include "board/scene/scene_replay.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {

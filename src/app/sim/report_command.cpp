@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "board/board_batch.h"
+#include "board/sim/board_batch.h"
 #include "board/design/level_design.h"
-#include "board/level_format.h"
+#include "board/level/level_format.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {

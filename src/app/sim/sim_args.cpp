@@ -1,6 +1,6 @@
 #include "sim_args.h"
 
-#include "board/level_format.h"
+#include "board/level/level_format.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "board/random.h"
+#include "board/rules/random.h"
 
 namespace jollop::board::design {
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/level.h"
+#include "board/level/level.h"
 
 namespace jollop::board::design {
 

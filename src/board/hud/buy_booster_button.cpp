@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 #include "progress/popup.h"
 
 namespace jollop::board {

@@ -1,8 +1,8 @@
 #pragma once
 // One button of the in-level booster bar: the booster's picture with either the number the
 // player owns or, when none is left, a "more" sign that leads to the booster shop.
-#include "board/board_types.h"
-#include "engine/component.h"
+#include "board/rules/board_types.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 
 namespace jollop::progress { class AnimatedButton; }

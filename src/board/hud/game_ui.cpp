@@ -3,29 +3,24 @@
 #include <algorithm>
 #include <string>
 
-#include "data/lt_localization.h"
-#include "engine/animation.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
 #include "framework/widgets/text_fit.h"
 #include "progress/popup.h"
+#include "progress/ui_kit.h"
 
 namespace jollop::board {
 namespace {
 
 namespace key = data::text_key;
 
-constexpr engine::Color kPanelInk{0.36f, 0.2f, 0.52f, 1};
+using progress::ui::kPanelInk;
 constexpr engine::Vec2 kTopBarSize{1040, 360};
 constexpr float kBoosterSize = 170;
 
 engine::Text& HudText(engine::Node& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size, float fontSize,
                       const std::string& text = "") {
-  engine::Node& n = engine::CreateUINode(parent, name, size);
-  n.rect().anchoredPosition = pos;
-  auto& t = n.AddComponent<engine::Text>();
-  t.fontSize = fontSize;
-  t.text = text;
-  t.color = kPanelInk;
-  return t;
+  return progress::ui::Text(parent, name, pos, size, fontSize, text, kPanelInk);
 }
 
 engine::Node& RoundButton(engine::Node& parent, const std::string& name, const std::string& icon, float size) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "board/board_types.h"
+#include "board/rules/board_types.h"
 #include "board/hud/buy_booster_button.h"
 #include "board/hud/goal_ui.h"
 #include "board/hud/progress_bar.h"
-#include "board/level.h"
-#include "engine/component.h"
+#include "board/level/level.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 
 namespace jollop::progress { class AnimatedButton; }

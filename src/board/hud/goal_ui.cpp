@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/host.h"
-#include "engine/renderer.h"
+#include "engine/core/host.h"
+#include "engine/render/renderer.h"
 #include "framework/audio/sound_manager.h"
 
 namespace jollop::board {

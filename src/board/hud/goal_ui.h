@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "board/game_state.h"
-#include "board/level.h"
-#include "engine/animation.h"
-#include "engine/component.h"
+#include "board/rules/game_state.h"
+#include "board/level/level.h"
+#include "engine/anim/animation.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 
 namespace jollop::board {

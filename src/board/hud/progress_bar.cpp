@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 
 namespace jollop::board {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 
 namespace jollop::board {

@@ -1,7 +1,7 @@
 #include "framework/audio/audio_manager.h"
 
-#include "engine/host.h"
-#include "engine/instances.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/platform.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "framework/audio/audio_clip.h"
 
 namespace jollop::framework {

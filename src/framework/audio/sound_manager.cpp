@@ -1,8 +1,8 @@
 #include "framework/audio/sound_manager.h"
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/node.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/node.h"
 #include "framework/object_pool.h"
 #include "platform/log.h"
 #include "platform/platform.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "framework/audio/audio_clip.h"
 
 namespace jollop::framework {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/node.h"
-#include "engine/sprite.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/node.h"
+#include "engine/render/sprite.h"
 
 namespace jollop::framework {
 namespace {

@@ -2,9 +2,9 @@
 // The framework's camera component: fixes the orthographic size at start, measures the
 // visible world and keeps a camera mode (follow, shake, zoom) with its timed sequences.
 // It moves nothing by itself; its state is for other code to read.
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
 
 namespace jollop::engine { class Camera; class Node; }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/host.h"
-#include "engine/tween.h"
+#include "engine/core/host.h"
+#include "engine/anim/tween.h"
 
 namespace jollop::framework {
 namespace {

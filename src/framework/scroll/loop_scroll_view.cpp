@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "engine/ui.h"
 
 namespace jollop::framework {

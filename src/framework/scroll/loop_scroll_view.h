@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/node.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
 #include "framework/resource_manager.h"
 
 namespace jollop::engine { class ScrollRect; }

@@ -1,9 +1,9 @@
 #include "framework/views/base_view.h"
 
-#include "engine/animation.h"
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/tween.h"
+#include "engine/anim/animation.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/anim/tween.h"
 #include "framework/audio/audio_manager.h"
 
 namespace jollop::framework {

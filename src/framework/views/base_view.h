@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 #include "framework/views/ui_manager.h"
 

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/resources.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/resources.h"
 #include "engine/ui.h"
 #include "framework/views/base_view.h"
 #include "framework/widgets/screen_fit.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace jollop::framework {
 

@@ -1,7 +1,7 @@
 #include "framework/widgets/flow_light.h"
 
-#include "engine/host.h"
-#include "engine/tween.h"
+#include "engine/core/host.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 
 namespace jollop::framework {

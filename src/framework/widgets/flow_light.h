@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
 
 namespace jollop::framework {
 

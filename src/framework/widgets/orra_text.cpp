@@ -1,6 +1,6 @@
 #include "framework/widgets/orra_text.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 
 namespace jollop::framework {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/host.h"
-#include "engine/instances.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
 #include "engine/ui.h"
 
 namespace jollop::framework {

@@ -2,8 +2,8 @@
 // The screen-shape adapters: a background that covers the screen, an object scaled by the
 // screen's aspect, the UI scaling match chosen by the aspect, and a bar moved away from a
 // screen notch.
-#include "engine/component.h"
-#include "engine/node.h"
+#include "engine/core/component.h"
+#include "engine/core/node.h"
 
 namespace jollop::framework {
 

@@ -1,7 +1,7 @@
 #include "framework/widgets/show_toast.h"
 
-#include "engine/host.h"
-#include "engine/instances.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
 
 namespace jollop::framework {
 namespace {

@@ -4,8 +4,8 @@
 // so it outlives the screen that asked for it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "engine/ui.h"
 
 namespace jollop::framework {

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/host.h"
-#include "engine/instances.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/render/text_fit.h"
 
 namespace jollop::framework {
 namespace {
@@ -24,21 +25,13 @@ double NowMs() {
   if (TheClock()) return TheClock()();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// Glyphs counted as characters (UTF-8 lead bytes).
-int Characters(const std::string& s) {
-  int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
 }  // namespace
 
 void BestFitBitmapFontText::SetMeasure(Measure measure) { TheMeasure() = std::move(measure); }
 
 engine::Vec2 BestFitBitmapFontText::PreferredSize(const std::string& text, float fontSize) {
   if (TheMeasure()) return TheMeasure()(text, fontSize);
-  // Without a front-end: an average glyph is 0.6 em wide and a line 1.2 em tall.
-  return {0.6f * fontSize * static_cast<float>(Characters(text)), 1.2f * fontSize};
+  return engine::EstimateTextSize(text, fontSize);
 }
 
 void BestFitBitmapFontText::OnStart() {

@@ -2,7 +2,7 @@
 // Texts that fit their box and the frames-per-second overlay.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 
 namespace jollop::framework {

@@ -4,7 +4,7 @@
 // A pure function of state and time, so the same frame always looks the same.
 #include <string_view>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace jollop::frontend::effects {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "board/game_scene.h"
-#include "board/tile_entity.h"
+#include "board/scene/game_scene.h"
+#include "board/rules/tile_entity.h"
 #include "platform/browser/browser_file_store.h"
 #include "platform/platform.h"
 

@@ -7,7 +7,7 @@
 // client. The browser test reads it; a player never sees it.
 #include <string>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "platform/web.h"
 
 namespace jollop::frontend::web {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend::web {

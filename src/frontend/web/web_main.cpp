@@ -12,7 +12,7 @@
 
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "engine/ui.h"
 #include "frontend/web/page_probe.h"
 #include "frontend/web/web_audio.h"

@@ -25,6 +25,11 @@ EM_JS(void, jollop_page_paint, (const float* commands, int count, const char* te
   Module.jollopPage.paint(HEAPF32.subarray(commands >> 2, (commands >> 2) + count), HEAPU8.subarray(text, text + textLength));
 });
 
+// Width in pixels of one line in the page's text font (canvas measureText, synchronous).
+EM_JS(double, jollop_page_measure, (const char* text, int length, double px), {
+  return Module.jollopPage.measure(UTF8ToString(text, length), px);
+});
+
 }  // namespace
 
 CanvasSink PageCanvas() {
@@ -35,6 +40,12 @@ CanvasSink PageCanvas() {
   sink.textures.release = [](int id) { jollop_page_release(id); };
   sink.paint = [](const std::vector<float>& commands, const std::string& text) {
     jollop_page_paint(commands.data(), static_cast<int>(commands.size()), text.data(), static_cast<int>(text.size()));
+  };
+  sink.measure = [](std::string_view line, float px) {
+    // The page draws whole pixels, lines 1.17 em apart.
+    const float whole = std::max(4.0f, std::round(px));
+    const auto w = static_cast<float>(jollop_page_measure(line.data(), static_cast<int>(line.size()), whole));
+    return engine::Vec2{w * px / whole, 1.17f * px};
   };
   return sink;
 }
@@ -123,14 +134,18 @@ void WebRenderer::Render(const engine::DrawList& list) {
         Picture(item, cx, cy, w, h);
         ++stats_.images;
         break;
-      case engine::DrawItem::Kind::Text:
+      case engine::DrawItem::Kind::Text: {
         if (item.text.empty() || item.color.a <= 0 || !(item.fontSize >= 1)) break;
-        Emit({kText, static_cast<float>(text_.size()), static_cast<float>(item.text.size()), item.fontSize,
+        const float px = item.bestFit
+                             ? engine::BestFitFontSize(item.text, item.fontSize, item.minFontSize, {w, h}, sink_.measure)
+                             : item.fontSize;
+        Emit({kText, static_cast<float>(text_.size()), static_cast<float>(item.text.size()), px,
               static_cast<float>(std::clamp(item.alignment, 0, 8)), cx - w / 2, cy - h / 2, w, h,
               -item.rotation * kRadians, item.color.r, item.color.g, item.color.b, item.color.a});
         text_ += item.text;
         ++stats_.texts;
         break;
+      }
       case engine::DrawItem::Kind::Particles: {
         effects::ParticleShot shot;
         shot.effect = item.texture;

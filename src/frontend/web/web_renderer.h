@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/text_fit.h"
 #include "frontend/effects/particle_effects.h"
 #include "frontend/web/web_texture_cache.h"
 
@@ -16,6 +17,8 @@ namespace jollop::frontend::web {
 struct CanvasSink {
   TextureSink textures;
   std::function<void(const std::vector<float>& commands, const std::string& text)> paint;
+  // Measures one line as the page paints it (the engine's estimate when empty).
+  engine::TextMeasure measure;
 };
 CanvasSink PageCanvas();
 

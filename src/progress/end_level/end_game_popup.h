@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "board/board_presenter.h"
-#include "engine/animation.h"
+#include "board/rules/board_presenter.h"
+#include "engine/anim/animation.h"
 #include "engine/ui.h"
 #include "progress/end_level/popup_parts.h"
 #include "progress/popup.h"

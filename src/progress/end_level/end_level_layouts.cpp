@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "data/lt_localization.h"
-#include "engine/animation.h"
-#include "engine/host.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
+#include "engine/core/host.h"
 #include "framework/widgets/orra_text.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"

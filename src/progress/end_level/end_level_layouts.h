@@ -1,7 +1,7 @@
 #pragma once
 // The templates of the level screen's end-of-level popups, notices and booster shop
 // ("Popups/" + name), in the shipped art's look.
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 
 namespace jollop::progress {
 

@@ -1,8 +1,8 @@
 #include "progress/end_level/lose_popup.h"
 
-#include "board/game_scene.h"
-#include "data/lt_localization.h"
-#include "engine/host.h"
+#include "board/scene/game_scene.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
 #include "framework/widgets/orra_text.h"
 #include "platform/platform.h"
 #include "progress/end_level/end_game_popup.h"

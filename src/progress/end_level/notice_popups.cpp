@@ -1,6 +1,6 @@
 #include "progress/end_level/notice_popups.h"
 
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 
 namespace jollop::progress {
 

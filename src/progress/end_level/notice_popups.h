@@ -1,7 +1,7 @@
 #pragma once
 // Short notices during play: the bonus that turns the moves left into boosters, and the
 // board being regenerated for lack of moves. Both close themselves.
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "engine/ui.h"
 #include "progress/popup.h"
 

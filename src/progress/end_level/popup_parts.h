@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 
 namespace jollop::board { class GameScene; }

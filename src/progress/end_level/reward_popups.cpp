@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "board/game_scene.h"
-#include "data/game_data.h"
-#include "data/stage_data.h"
+#include "board/scene/game_scene.h"
+#include "data/tables/game_data.h"
+#include "data/saves/stage_data.h"
 #include "platform/log.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"

@@ -1,7 +1,7 @@
 #include "progress/game/canvas_scaling.h"
 
-#include "engine/host.h"
-#include "engine/node.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "progress/game/puzzle_match_manager.h"
 

@@ -2,7 +2,7 @@
 // The UI scaling adjuster: placed on a screen's canvas, it sets the canvas scaler's match
 // factor once, when the screen is created, from the game configuration (the default match,
 // or the override for this exact screen size) and lays the canvas out again.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace jollop::progress {
 

@@ -1,6 +1,6 @@
 #include "progress/game/cash_out_switch.h"
 
-#include "engine/instances.h"
+#include "engine/core/instances.h"
 #include "services/kochava_attribute_handler.h"
 
 namespace jollop::progress {

@@ -1,6 +1,6 @@
 #include "progress/game/loader.h"
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 #include "progress/game/puzzle_match_manager.h"
 
 namespace jollop::progress {

@@ -1,8 +1,8 @@
 #pragma once
 // Placed in every scene: when the scene starts and no game manager exists yet, it makes one
 // from its template, so that any scene can be started on its own.
-#include "engine/component.h"
-#include "engine/resources.h"
+#include "engine/core/component.h"
+#include "engine/core/resources.h"
 
 namespace jollop::progress {
 

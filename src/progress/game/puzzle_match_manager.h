@@ -5,10 +5,10 @@
 // level map. The board reads those through boardEnvironment().
 #include <memory>
 
-#include "board/board_environment.h"
-#include "board/game_configuration.h"
-#include "engine/component.h"
-#include "engine/resources.h"
+#include "board/rules/board_environment.h"
+#include "board/level/game_configuration.h"
+#include "engine/core/component.h"
+#include "engine/core/resources.h"
 #include "progress/lives_system.h"
 #include "progress/wallets.h"
 

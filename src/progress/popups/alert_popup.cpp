@@ -1,6 +1,6 @@
 #include "progress/popups/alert_popup.h"
 
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"
 

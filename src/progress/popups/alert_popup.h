@@ -2,7 +2,7 @@
 // A notice with a title, a body and two buttons that both close it.
 #include <string>
 
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 #include "progress/popup.h"
 
 namespace jollop::progress {

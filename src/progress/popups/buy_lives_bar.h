@@ -3,7 +3,7 @@
 // life, and the more-lives button that opens the buy-lives popup.
 #include <chrono>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 #include "progress/lives_system.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/lt_localization.h"
-#include "engine/host.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
 #include "platform/platform.h"
 #include "framework/audio/sound_manager.h"
 #include "progress/game/puzzle_match_manager.h"

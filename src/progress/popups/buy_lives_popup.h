@@ -1,8 +1,8 @@
 #pragma once
 // The buy-lives popup: the stock as a bar and a text, a refill for a rewarded video, and a
 // close button. It stays open after the refill.
-#include "engine/animation.h"
-#include "engine/resources.h"
+#include "engine/anim/animation.h"
+#include "engine/core/resources.h"
 #include "engine/ui.h"
 #include "services/ads/button_ads.h"
 #include "progress/lives_system.h"

@@ -1,9 +1,9 @@
 #include "progress/popups/start_game_popup.h"
 
-#include "board/level_format.h"
-#include "data/lt_localization.h"
-#include "engine/host.h"
-#include "engine/resources.h"
+#include "board/level/level_format.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
+#include "engine/core/resources.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"

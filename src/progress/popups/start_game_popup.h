@@ -3,8 +3,8 @@
 // goals, and the play button that leads to the board.
 #include <memory>
 
-#include "board/level.h"
-#include "engine/resources.h"
+#include "board/level/level.h"
+#include "engine/core/resources.h"
 #include "progress/popup.h"
 
 namespace jollop::progress {

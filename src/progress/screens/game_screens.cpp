@@ -1,13 +1,14 @@
 #include "progress/screens/game_screens.h"
 
-#include "board/game_scene_setup.h"
-#include "engine/node.h"
-#include "engine/resources.h"
-#include "engine/scene.h"
+#include "board/scene/game_scene_setup.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
 #include "framework/camera/camera_move.h"
 #include "progress/board_popups.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
+#include "progress/level_progress.h"
 #include "progress/popups/alert_popup.h"
 #include "progress/popups/buy_lives_popup.h"
 #include "progress/popups/start_game_popup.h"
@@ -23,8 +24,10 @@ namespace {
 void BuildBoardScene(engine::Scene& scene) {
   scene.CreateRoot("Loader").AddComponent<Loader>();
   board::GameSceneSetup setup = board::SelectedGameSetup();
+  // The stored last chosen level, as the map would play it: the game manager may not exist
+  // yet (the scene opened straight from start-up); its loader creates it when the scene starts.
+  setup.level = LevelProgress::LastSelectedLevel();
   PuzzleMatchManager* manager = PuzzleMatchManager::instance;
-  if (manager) setup.level = manager->lastSelectedLevel();
   board::BuildGameScene(scene, setup);
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
     if (scene.root(i)->name() == "Main Camera") scene.root(i)->AddComponent<framework::CameraMove>();

@@ -1,7 +1,7 @@
 #pragma once
 // The game's three scenes ("HomeScene", "LevelScene", "GameScene"), the game manager's
 // template and the popups of the home screen and the level map, registered with a host.
-#include "engine/host.h"
+#include "engine/core/host.h"
 
 namespace jollop::progress {
 

@@ -4,7 +4,7 @@
 // switch is on.
 #include <functional>
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "engine/ui.h"
 #include "progress/base_scene.h"
 

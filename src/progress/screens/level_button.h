@@ -5,7 +5,7 @@
 // the scroll view gives it.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "engine/ui.h"
 #include "framework/scroll/loop_scroll_view.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/lt_localization.h"
-#include "engine/host.h"
-#include "engine/resources.h"
-#include "engine/tween.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
+#include "engine/core/resources.h"
+#include "engine/anim/tween.h"
 #include "platform/log.h"
 #include "framework/widgets/screen_fit.h"
 #include "progress/game/puzzle_match_manager.h"
@@ -122,6 +122,7 @@ void BuildLevelScene(engine::Scene& scene) {
   scroll.content = &content;
   scroll.horizontal = false;
   scroll.vertical = true;
+  scroll.inertia = true;  // a flick sends the map gliding
   levels.scrollRect = &scroll;
 
   engine::Node& templ = engine::CreateUINode(view, "MapRow", {1080, kRowHeight});

@@ -2,7 +2,7 @@
 // The level map: the 200 levels on a winding path in a vertical list (level 1 at the
 // bottom), scrolled to the level last chosen, with the lives counter, the coin balance, the
 // daily sign-in button and the way back home.
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "engine/ui.h"
 #include "framework/scroll/loop_scroll_view.h"
 #include "progress/base_scene.h"

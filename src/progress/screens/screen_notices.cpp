@@ -1,8 +1,8 @@
 #include "progress/screens/screen_notices.h"
 
-#include "data/lt_localization.h"
-#include "engine/animation.h"
-#include "engine/host.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
+#include "engine/core/host.h"
 #include "framework/views/base_view.h"
 #include "framework/views/ui_manager.h"
 #include "framework/widgets/show_toast.h"

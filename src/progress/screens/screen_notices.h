@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/resources.h"
+#include "engine/core/resources.h"
 
 namespace jollop::progress {
 

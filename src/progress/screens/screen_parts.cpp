@@ -1,8 +1,8 @@
 #include "progress/screens/screen_parts.h"
 
-#include "data/game_data.h"
-#include "data/lt_localization.h"
-#include "engine/host.h"
+#include "data/tables/game_data.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
 #include "framework/widgets/orra_text.h"
 #include "framework/widgets/screen_fit.h"
 #include "progress/game/canvas_scaling.h"

@@ -3,8 +3,8 @@
 // scaling adjuster and background, and the coin balance badge.
 #include <string>
 
-#include "engine/node.h"
-#include "engine/scene.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {

@@ -1,6 +1,6 @@
 #include "progress/settings/exit_popups.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "data/game_data.h"
-#include "data/orra_game_framework.h"
-#include "engine/node.h"
+#include "data/tables/game_data.h"
+#include "data/startup/orra_game_framework.h"
+#include "engine/core/node.h"
 #include "platform/platform.h"
 #include "progress/base_scene.h"
 #include "progress/popup.h"

@@ -3,7 +3,7 @@
 // the preferences store, read once per run. The home screen asks on every start; the
 // prompt shows from the 15th launch, or once the dollar balance reaches 2.00, until the
 // player has answered it.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace jollop::progress {
 

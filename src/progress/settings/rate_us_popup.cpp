@@ -1,6 +1,6 @@
 #include "progress/settings/rate_us_popup.h"
 
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 #include "data/utility.h"
 #include "progress/settings/rate_manager.h"
 

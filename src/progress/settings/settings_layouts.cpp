@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "data/lt_localization.h"
-#include "engine/animation.h"
-#include "engine/node.h"
-#include "engine/resources.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
 #include "progress/scene_transition.h"
 #include "progress/screens/game_screens.h"
 #include "progress/screens/screen_parts.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "board/board_types.h"
-#include "engine/animation.h"
+#include "board/rules/board_types.h"
+#include "engine/anim/animation.h"
 #include "engine/ui.h"
 #include "progress/popup.h"
 

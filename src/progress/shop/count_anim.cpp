@@ -1,8 +1,8 @@
 #include "progress/shop/count_anim.h"
 
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/node.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/node.h"
 
 namespace jollop::progress {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The loading spinner: the first one of a run turns at a steady speed until start-up stops
 // it; any later one hides and stops at once, so only one is ever seen.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace jollop::progress {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "board/game_scene.h"
-#include "data/game_data.h"
-#include "data/profile.h"
-#include "engine/animation.h"
-#include "engine/host.h"
+#include "board/scene/game_scene.h"
+#include "data/tables/game_data.h"
+#include "data/saves/profile.h"
+#include "engine/anim/animation.h"
+#include "engine/core/host.h"
 #include "platform/log.h"
 #include "progress/base_scene.h"
 #include "progress/game/cash_out_switch.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "data/orra_game_framework.h"
+#include "data/startup/orra_game_framework.h"
 #include "data/utility.h"
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/sprite.h"
-#include "engine/tween.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/render/sprite.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 #include "framework/resource_manager.h"
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/node.h"
-#include "engine/routine.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
 
 namespace jollop::progress {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "data/game_data.h"
+#include "data/tables/game_data.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "data/lt_localization.h"
-#include "engine/host.h"
-#include "engine/node.h"
-#include "engine/resources.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
 #include "platform/log.h"
 #include "progress/base_scene.h"
 #include "progress/end_level/reward_popups.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/tween.h"
+#include "engine/anim/animation.h"
+#include "engine/anim/tween.h"
 #include "engine/ui.h"
 #include "progress/popup.h"
 #include "progress/signin/daily_sign_in.h"

@@ -1,9 +1,9 @@
 // The layouts of the cash-out screen and the limits notice, under the element paths the
 // controllers bind to.
-#include "data/lt_localization.h"
-#include "engine/animation.h"
-#include "engine/node.h"
-#include "engine/resources.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/anim/animation.h"
+#include "engine/core/node.h"
+#include "engine/core/resources.h"
 #include "engine/ui.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/ui_kit.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The localisation keys of the cash-out screens (declared with every other key of the game).
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 
 namespace jollop::server::cashout_text {
 

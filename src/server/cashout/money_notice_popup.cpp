@@ -1,7 +1,7 @@
 #include "server/cashout/money_notice_popup.h"
 
-#include "data/game_data.h"
-#include "data/lt_localization.h"
+#include "data/tables/game_data.h"
+#include "data/localisation/lt_localization.h"
 #include "platform/platform.h"
 #include "server/cashout/cash_out_texts.h"
 

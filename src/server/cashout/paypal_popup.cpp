@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "data/game_data.h"
-#include "data/lt_localization.h"
-#include "data/profile.h"
+#include "data/tables/game_data.h"
+#include "data/localisation/lt_localization.h"
+#include "data/saves/profile.h"
 #include "data/utility.h"
-#include "engine/host.h"
-#include "engine/node.h"
-#include "engine/tween.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
+#include "engine/anim/tween.h"
 #include "platform/log.h"
 #include "server/cashout/cash_out_texts.h"
 #include "server/net_manager.h"

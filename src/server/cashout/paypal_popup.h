@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources.h"
-#include "engine/routine.h"
+#include "engine/core/resources.h"
+#include "engine/core/routine.h"
 #include "engine/ui.h"
 #include "framework/orra_event_manager.h"
 #include "progress/popup.h"

@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "data/game_data.h"
-#include "data/orra_game_framework.h"
-#include "engine/host.h"
-#include "engine/routine.h"
+#include "data/tables/game_data.h"
+#include "data/startup/orra_game_framework.h"
+#include "engine/core/host.h"
+#include "engine/core/routine.h"
 #include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/platform.h"

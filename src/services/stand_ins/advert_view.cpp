@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "data/lt_localization.h"
-#include "engine/host.h"
-#include "engine/node.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "platform/sim/sim_ad_network.h"
 

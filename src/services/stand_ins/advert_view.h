@@ -6,7 +6,7 @@
 // front-end shows it and touches reach its close button through the real routing.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace jollop::engine {
 class Image;

@@ -1,8 +1,8 @@
 #include "services/stand_ins/leaderboard_view.h"
 
-#include "data/lt_localization.h"
-#include "engine/host.h"
-#include "engine/node.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/host.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "platform/sim/recording_game_services.h"
 

@@ -2,7 +2,7 @@
 // The stand-in game services' leaderboard screen: opened when the game asks to show a
 // leaderboard, it lists the best score this device reported to it (the player's highest
 // won level) or says that nothing is there yet or that the player is not signed in.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace jollop::engine {
 class Node;

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "data/orra_game_data.h"
-#include "data/text_resources.h"
-#include "engine/host.h"
-#include "engine/instances.h"
-#include "engine/node.h"
+#include "data/startup/orra_game_data.h"
+#include "data/startup/text_resources.h"
+#include "engine/core/host.h"
+#include "engine/core/instances.h"
+#include "engine/core/node.h"
 #include "platform/log.h"
 #include "platform/sim/file_remote_settings.h"
 #include "platform/sim/recording_game_services.h"

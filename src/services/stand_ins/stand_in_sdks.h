@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_ad_network.h"
 

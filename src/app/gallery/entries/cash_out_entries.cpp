@@ -1,8 +1,8 @@
 // The cash-out screen (both pages and the record panel) and the limits notice.
 #include "app/gallery/gallery.h"
-#include "data/game_data.h"
-#include "data/profile.h"
-#include "engine/node.h"
+#include "data/tables/game_data.h"
+#include "data/saves/profile.h"
+#include "engine/core/node.h"
 #include "progress/base_scene.h"
 #include "server/cashout/paypal_popup.h"
 

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "app/gallery/gallery.h"
-#include "board/game_scene.h"
-#include "engine/renderer.h"
-#include "engine/node.h"
+#include "board/scene/game_scene.h"
+#include "engine/render/renderer.h"
+#include "engine/core/node.h"
 #include "progress/base_scene.h"
 #include "progress/end_level/reward_popups.h"
 #include "progress/game/puzzle_match_manager.h"

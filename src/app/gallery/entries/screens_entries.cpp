@@ -1,11 +1,11 @@
 // The home screen, the level map and the popups opened from the map.
 #include "app/gallery/gallery.h"
-#include "engine/node.h"
+#include "engine/core/node.h"
 #include "progress/base_scene.h"
 #include "progress/popup.h"
 #include "progress/popups/alert_popup.h"
 #include "progress/popups/start_game_popup.h"
-#include "data/lt_localization.h"
+#include "data/localisation/lt_localization.h"
 
 namespace jollop::app {
 namespace {

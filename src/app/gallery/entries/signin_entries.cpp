@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/gallery/gallery.h"
-#include "data/lt_localization.h"
-#include "engine/node.h"
+#include "data/localisation/lt_localization.h"
+#include "engine/core/node.h"
 #include "engine/ui.h"
 #include "framework/wheel_controller.h"
 #include "progress/base_scene.h"

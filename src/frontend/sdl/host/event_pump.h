@@ -5,7 +5,7 @@
 // window resizes the host's screen to the new drawable size.
 #include <SDL.h>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 
 namespace jollop::frontend {
 

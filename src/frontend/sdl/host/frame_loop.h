@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/core/host.h"
 
 namespace jollop::frontend {
 

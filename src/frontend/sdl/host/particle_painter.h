@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 #include "frontend/effects/particle_effects.h"
 
 namespace jollop::frontend {

@@ -2,7 +2,7 @@
 // The desktop's stand-in for the phone's vibration: a short shake of the whole picture. It
 // wraps the renderer that draws, moving every item of a frame by the same small offset,
 // which dies away over a few tenths of a second.
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 
 namespace jollop::frontend {
 

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "frontend/audio_synth/sound.h"
 
 namespace jollop::frontend {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/text_fit.h"
 #include "frontend/effects/sprite_motion.h"
 
 namespace jollop::frontend {
@@ -143,11 +144,16 @@ void SdlRenderer::Render(const engine::DrawList& list) {
         DrawPicture(item, center, size);
         ++stats_.images;
         break;
-      case engine::DrawItem::Kind::Text:
-        text_.Draw(item.text, item.fontSize * sy, item.alignment,
+      case engine::DrawItem::Kind::Text: {
+        float px = item.fontSize * sy;
+        if (item.bestFit && text_.hasFonts())
+          px = engine::BestFitFontSize(item.text, px, item.minFontSize * sy, {size.x, size.y},
+                                       [this](std::string_view line, float p) { return text_.Measure(line, p); });
+        text_.Draw(item.text, px, item.alignment,
                    SDL_FRect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y}, item.rotation, item.color);
         ++stats_.texts;
         break;
+      }
       case engine::DrawItem::Kind::Particles: {
         ParticleShot shot;
         shot.effect = item.texture;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/text_painter.h"
 #include "frontend/sdl/host/texture_cache.h"

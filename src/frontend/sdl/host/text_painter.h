@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace jollop::frontend {
 

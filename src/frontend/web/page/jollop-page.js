@@ -110,6 +110,12 @@
     return lines;
   }
 
+  // Width of one line at a font size, for the engine's best-fit texts.
+  function measureText(text, px) {
+    ctx.font = "bold " + px + "px " + kFonts;
+    return ctx.measureText(text).width;
+  }
+
   function drawText(c, i, bytes) {
     var text = decoder.decode(bytes.subarray(c[i], c[i] + c[i + 1]));
     var px = Math.max(4, Math.round(c[i + 2])), align = c[i + 3];
@@ -317,6 +323,7 @@
       Array.from(tints.keys()).forEach(function (k) { if (k.startsWith(prefix)) tints.delete(k); });
     },
     paint: paint,
+    measure: measureText,
     sound: function (id, samples, rate, channels) {
       var frames = Math.floor(samples.length / channels), data = [];
       for (var ch = 0; ch < channels; ch++) {

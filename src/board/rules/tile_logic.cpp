@@ -1,0 +1,561 @@
+#include "board/rules/tile_logic.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace jollop::board {
+
+namespace {
+constexpr int kNeighbourDx[4] = {0, 0, -1, 1};
+constexpr int kNeighbourDy[4] = {-1, 1, 0, 0};
+constexpr int kIceDrawOrder = 20;
+constexpr int kHintTries = 100;
+
+}  // namespace
+
+TileLogic::TileLogic(GameModel& model, GamePools& pools, Random& random, BoardPresenter* presenter)
+    : model_(model), pools_(pools), random_(random), presenter_(presenter) {}
+
+void TileLogic::RecomputeScores() {
+  const GameConfiguration& c = model_.gameConfig;
+  for (int k = 0; k < kNumBlockTypes; ++k) scoreOf_[k] = c.GetBlockScore(static_cast<BlockType>(k));
+  for (int b = 0; b < kNumBoosterTypes; ++b)
+    scoreOf_[11 + b] = c.GetBoosterScore(static_cast<BoosterType>(b));
+  scoreOf_[static_cast<int>(PieceKind::Ice)] = c.defaultTileScore;
+  iceScore_ = c.GetBlockerScore(BlockerType::Ice);
+}
+
+CellList& TileLogic::ScratchAt(std::size_t depth) {
+  while (depth >= resolveScratch_.size()) resolveScratch_.emplace_back().Reset(model_.CellCount());
+  return resolveScratch_[depth];
+}
+
+namespace {
+constexpr int kPreparedChainDepths = 4;
+}
+
+float TileLogic::CreateTiles() {
+  GameModel& m = model_;
+  const int w = m.Width();
+  const int h = m.Height();
+  const int cells = m.CellCount();
+  RecomputeScores();
+  // Scratch space sized for the board, so that moves never allocate.
+  group_.Reset(cells);
+  matchStack_.assign(static_cast<std::size_t>(cells), 0);
+  onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  for (int i = 0; i < cells; ++i) {
+    const int x = i % w;
+    const int y = i / w;
+    onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
+                                            (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
+  }
+  // A few chain depths ready; deeper chains (rare) add theirs once per board. Memory stays
+  // linear in the cell count whatever the board's size.
+  resolveScratch_.clear();
+  for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
+  m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
+  fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
+
+  pools_.ReturnAll();
+  pools_.Reserve(cells);
+  obstacles_ = 0;
+  collectables_ = 0;
+  MarkAllColumnsDirty();
+  m.tileEntities.clear();
+  m.blockers.clear();
+  m.tilePositions.clear();
+  m.tileEntities.reserve(static_cast<std::size_t>(cells));
+
+  const float stepX = m.blockWidth + m.horizontalSpacing;
+  const float stepY = m.blockHeight + m.verticalSpacing;
+  std::vector<Vec2> raw;
+  raw.reserve(static_cast<std::size_t>(cells));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      TileEntity* piece = pools_.GetTileEntity(m.level, m.level.tiles[m.Index(x, y)], random_);
+      const Vec2 pos{stepX * static_cast<float>(x), -stepY * static_cast<float>(y)};
+      if (piece != nullptr) {
+        piece->Spawn();
+        if (presenter_ != nullptr) {
+          presenter_->PlacePiece(*piece, pos);
+          presenter_->SetDrawOrder(*piece, h - y);
+        }
+        if (piece->kind() == PieceKind::Collectable) {
+          ++m.generatedCollectables;
+          ++collectables_;
+        }
+        if (piece->kind() == PieceKind::Ball || piece->kind() == PieceKind::Stone) ++obstacles_;
+      }
+      m.tileEntities.push_back(piece);
+      raw.push_back(pos);
+    }
+  }
+  const float totalW = stepX * static_cast<float>(w - 1);
+  const float totalH = stepY * static_cast<float>(h - 1);
+  m.tilePositions.reserve(static_cast<std::size_t>(cells));
+  for (int i = 0; i < cells; ++i) {
+    const Vec2 pos{raw[i].x - totalW / 2, raw[i].y + totalH / 2 + m.boardAnchor.y};
+    if (m.tileEntities[i] != nullptr && presenter_ != nullptr)
+      presenter_->PlacePiece(*m.tileEntities[i], pos);
+    m.tilePositions.push_back(pos);
+  }
+  fixed_.assign(static_cast<std::size_t>(cells), kMovable);
+  fixedInColumn_.assign(static_cast<std::size_t>(w), 0);
+  for (int i = 0; i < cells; ++i) {
+    if (IsEmptyBlock(m.tileEntities[i])) fixed_[i] = kHole;
+    if (IsStoneBlock(m.tileEntities[i])) fixed_[i] = kStone;
+    if (fixed_[i] != kMovable) ++fixedInColumn_[i % w];
+  }
+  m.blockers.assign(static_cast<std::size_t>(cells), nullptr);
+  for (int i = 0; i < cells; ++i) {
+    if (BlockerOf(m.level.tiles[i]) != BlockerType::Ice) continue;
+    auto* ice = static_cast<Blocker*>(pools_.Get(PieceKind::Ice));
+    if (presenter_ != nullptr) {
+      presenter_->PlacePiece(*ice, m.tilePositions[i]);
+      presenter_->SetDrawOrder(*ice, kIceDrawOrder);
+    }
+    m.blockers[i] = ice;
+  }
+  return totalW;
+}
+
+void TileLogic::CreateBgTiles() {
+  if (presenter_ == nullptr) return;
+  for (int i = 0; i < model_.CellCount(); ++i)
+    if (!IsHoleTile(model_.level.tiles[i])) presenter_->AddBackgroundTile(model_.tilePositions[i]);
+}
+
+// --- Matching ---------------------------------------------------------------------------
+
+void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
+  // Depth-first from `root`: a cell joins the group and then each of its same-kind
+  // neighbours (up, down, left, right) that is not in the group yet is visited in turn,
+  // with its own neighbours before the next one. An explicit stack of (cell, neighbours
+  // still to visit) replaces the recursion; whether a neighbour matches is worked out
+  // without branches, as on a random board it cannot be predicted.
+  const GameModel& m = model_;
+  const int w = m.Width();
+  TileEntity* const* cells = m.tileEntities.data();
+  // Stands in for an empty cell: its kind is no block's kind.
+  static const Blocker kNoPiece(BlockerType::Ice);
+  const auto sameAt = [&](int ni) -> unsigned {
+    const TileEntity* e = cells[ni];
+    e = e != nullptr ? e : &kNoPiece;
+    // A piece's kind fixes its class, so a piece of a block's kind is a block.
+    return e->kind() == kind ? 1u : 0u;
+  };
+  // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
+  // Off the board the cell itself is read, and the bit masked out.
+  const std::uint8_t* onBoard = onBoard_.data();
+  const auto sameMask = [&](int idx) -> unsigned {
+    const unsigned on = onBoard[idx];
+    const unsigned up = on & 1u;
+    const unsigned down = on >> 1 & 1u;
+    const unsigned left = on >> 2 & 1u;
+    const unsigned right = on >> 3;
+    return (up & sameAt(up != 0 ? idx - w : idx)) |
+           (down & sameAt(down != 0 ? idx + w : idx)) << 1 |
+           (left & sameAt(left != 0 ? idx - 1 : idx)) << 2 |
+           (right & sameAt(right != 0 ? idx + 1 : idx)) << 3;
+  };
+  unsigned mask = sameMask(root);
+  if (mask == 0) return;
+  const int offset[4] = {-w, w, -1, 1};
+  std::uint32_t* stack = matchStack_.data();
+  int depth = 0;
+  int cell = root;
+  list.Add(root);
+  while (true) {
+    if (mask == 0) {
+      if (depth == 0) break;
+      --depth;
+      cell = static_cast<int>(stack[depth] >> 4);
+      mask = stack[depth] & 15u;
+      continue;
+    }
+    const int n = std::countr_zero(mask);
+    mask &= mask - 1;
+    const int next = cell + offset[n];
+    if (list.Contains(next)) continue;
+    list.Add(next);
+    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
+    cell = next;
+    // The cell just left is in the group already.
+    mask = sameMask(next) & ~(1u << (n ^ 1));
+  }
+}
+
+void TileLogic::GetMatches(int idx, CellList& list) {
+  const TileEntity* e = model_.tileEntities[idx];
+  if (e == nullptr || !e->IsBlock()) return;
+  MatchFrom(idx, e->kind(), list);
+}
+
+// --- Destruction and scoring ------------------------------------------------------------
+
+inline int TileLogic::RemoveIce(int idx) {
+  GameModel& m = model_;
+  Blocker* ice = m.blockers[idx];
+  if (ice == nullptr) return 0;
+  pools_.Return(ice);
+  m.blockers[idx] = nullptr;
+  ++m.gameState.collectedBlockers[static_cast<int>(BlockerType::Ice)];
+  if (presenter_ != nullptr) ShowIceDestroyed(idx);
+  return iceScore_;
+}
+
+void TileLogic::ShowIceDestroyed(int idx) {
+  presenter_->PlayEffect(EffectKind::IceParticles, model_.tilePositions[idx]);
+  presenter_->PlaySound("IceBreak");
+}
+
+int TileLogic::DestroyIce(int idx) { return RemoveIce(idx); }
+
+inline int TileLogic::RemovePiece(int idx, bool playSound) {
+  GameModel& m = model_;
+  TileEntity* piece = m.tileEntities[idx];
+  if (piece == nullptr) return 0;
+  const PieceKind kind = piece->kind();
+  if (piece->IsBlock()) ++m.gameState.collectedBlocks[static_cast<int>(kind)];
+  if (kind == PieceKind::Ball || kind == PieceKind::Stone) --obstacles_;
+  if (kind == PieceKind::Collectable) --collectables_;
+  SetMovable(idx);
+  MarkCellEmptied(idx);
+  const int result = scoreOf_[static_cast<int>(kind)];
+  if (presenter_ != nullptr) ShowPieceDestroyed(*piece, idx, playSound);
+  piece->Explode();
+  m.tileEntities[idx] = nullptr;
+  pools_.Return(piece);
+  return result;
+}
+
+void TileLogic::ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound) {
+  const PieceKind kind = piece.kind();
+  if (const auto fx = GamePools::GetParticles(piece))
+    presenter_->PlayEffect(*fx, model_.tilePositions[idx]);
+  if (piece.IsBlock()) {
+    if (kind == PieceKind::Ball)
+      presenter_->PlaySound("Ball");
+    else if (kind == PieceKind::Stone)
+      presenter_->PlaySound("Stone");
+    else if (playSound)
+      presenter_->PlaySound("CubePress");
+  }
+}
+
+int TileLogic::DestroyTileEntity(int idx, bool playSound) { return RemovePiece(idx, playSound); }
+
+int TileLogic::DestroyConnectedStones(int idx) {
+  if (obstacles_ == 0) return 0;  // no ball or stone left on the board
+  const GameModel& m = model_;
+  const int w = m.Width();
+  const int x = idx % w;
+  const int y = idx / w;
+  int score = 0;
+  for (int n = 0; n < 4; ++n) {
+    const int nx = x + kNeighbourDx[n];
+    const int ny = y + kNeighbourDy[n];
+    if (!m.IsValidTileEntity(nx, ny)) continue;
+    const int ni = nx + ny * w;
+    const TileEntity* e = m.tileEntities[ni];
+    if (e != nullptr && (e->kind() == PieceKind::Ball || e->kind() == PieceKind::Stone))
+      score += RemovePiece(ni, true);
+  }
+  return score;
+}
+
+int TileLogic::DestroyGroup(const CellList& group) {
+  int score = 0;
+  for (int i : group) {
+    if (model_.blockers[i] != nullptr) score += RemoveIce(i);
+    score += DestroyConnectedStones(i);
+    score += RemovePiece(i, true);
+  }
+  return score;
+}
+
+void TileLogic::PlacePiece(TileEntity* piece, int idx) {
+  GameModel& m = model_;
+  m.tileEntities[idx] = piece;
+  SetMovable(idx);
+  if (presenter_ != nullptr) {
+    presenter_->PlacePiece(*piece, m.tilePositions[idx]);
+    presenter_->SetDrawOrder(*piece, m.Height() - idx / m.Width());
+    presenter_->PlayEffectOn(EffectKind::BoosterSpawnParticles, *piece);
+  }
+}
+
+void TileLogic::CreateBooster(int numMatchedBlocks, int blockIdx) {
+  const auto& needs = model_.gameConfig.boosterNeededMatches;
+  int best = -1;
+  BoosterType candidates[kNumBoosterTypes];
+  int count = 0;
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    const auto type = static_cast<BoosterType>(b);
+    if (!needs.Has(type) || numMatchedBlocks < needs[type]) continue;
+    if (needs[type] > best) {
+      best = needs[type];
+      count = 0;
+    }
+    if (needs[type] == best) candidates[count++] = type;
+  }
+  if (count == 0) return;
+  const BoosterType chosen = candidates[count == 1 ? 0 : random_.Range(0, count)];
+  PlacePiece(pools_.Get(KindOf(chosen)), blockIdx);
+}
+
+TileEntity* TileLogic::CreateBooster(BoosterType type, int blockIdx) {
+  TileEntity* piece = pools_.Get(KindOf(type));
+  piece->Spawn();
+  PlacePiece(piece, blockIdx);
+  return piece;
+}
+
+// --- Boosters ---------------------------------------------------------------------------
+
+void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
+                                        CellList& usedBoosters, bool chain, bool withFx) {
+  Booster* booster = model_.tileEntities[idx]->AsBooster();
+  CellList& tiles = ScratchAt(depth_);
+  tiles.Reset(model_.CellCount());
+  BoosterContext scene{model_, random_, withFx ? presenter_ : nullptr};
+  booster->Resolve(scene, idx, tiles);
+  usedBoosters.Add(idx);
+  if (withFx) booster->ShowFx(scene, idx);
+  if (chain) {
+    ++depth_;
+    for (int t : tiles) {
+      if (!IsBoosterBlock(model_.tileEntities[t]) || usedBoosters.Contains(t)) continue;
+      usedBoosters.Add(t);
+      DestroyBoosterRecursive(t, blocksToDestroy, usedBoosters, chain, withFx);
+    }
+    --depth_;
+  }
+  for (int t : tiles) blocksToDestroy.Add(t);
+}
+
+int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
+  int score = 0;
+  for (int i : blocksToDestroy) {
+    if (model_.blockers[i] != nullptr) score += RemoveIce(i);
+    score += RemovePiece(i, false);
+  }
+  return score;
+}
+
+// --- Gravity and refill -----------------------------------------------------------------
+
+void TileLogic::ApplyGravity() {
+  // A column's fall and refill touch only that column, and refills draw their random
+  // numbers column by column from the left, so settling each column in turn (fall, then
+  // refill) gives the same board as a fall pass over all columns followed by a refill pass.
+  // Only columns where a cell was emptied since the last pass can change.
+  const int w = model_.Width();
+  const std::uint64_t dirty = dirtyColumns_;
+  const bool all = dirtyAll_ || w > 64;
+  dirtyColumns_ = 0;
+  dirtyAll_ = false;
+  const int h = model_.Height();
+  if (all) {
+    for (int x = 0; x < w; ++x) SettleColumn(x, h - 1);
+    lowestEmptied_.fill(-1);
+    return;
+  }
+  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) {
+    const int x = std::countr_zero(bits);
+    SettleColumn(x, std::min<int>(lowestEmptied_[x], h - 1));
+    lowestEmptied_[x] = -1;
+  }
+}
+
+void TileLogic::SettleColumn(int x, int fromRow) {
+  GameModel& m = model_;
+  const int w = m.Width();
+  const int h = m.Height();
+  // Locals, so the compiler need not reload them after each presentation call.
+  TileEntity** const cells = m.tileEntities.data();
+  BoardPresenter* const presenter = presenter_;
+
+  if (presenter == nullptr && fixedInColumn_[x] == 0) {
+    // No hole or stone and nothing to show: the pieces keep their order and close up at
+    // the bottom, and the cells left above them are refilled from the top row down, which
+    // is what the general scan below does for such a column. Written without a branch per
+    // cell, as whether a cell is empty cannot be predicted. Below `fromRow` the column is
+    // full and stays as it is.
+    int write = x + fromRow * w;
+    for (int idx = write; idx >= 0; idx -= w) {
+      TileEntity* piece = cells[idx];
+      cells[write] = piece;
+      write -= piece != nullptr ? w : 0;
+    }
+    for (int idx = x; idx <= write; idx += w) cells[idx] = NewBlock();
+    return;
+  }
+
+  const Vec2* const positions = m.tilePositions.data();
+  const float fall = m.blockFallSpeed;
+  const float stepY = m.blockHeight + m.verticalSpacing;
+  int* empties = fallScratch_.data();
+  const std::uint8_t* fixedCells = fixed_.data();
+
+  // Fall. Scanning from the bottom, each piece goes to the lowest empty cell below it that
+  // no stone separates from it. The empty cells seen so far in the current stretch
+  // between stones are kept lowest first: a piece moves into the first of them and its
+  // own cell joins the end, so the column settles in one pass.
+  int head = 0;
+  int tail = 0;
+  for (int y = h - 1; y >= 0; --y) {
+    const int idx = x + y * w;
+    const std::uint8_t fixed = fixedCells[idx];
+    if (fixed == kStone) {
+      head = tail = 0;
+      continue;
+    }
+    TileEntity* piece = cells[idx];
+    if (piece == nullptr) {
+      empties[tail++] = y;
+      continue;
+    }
+    if (fixed == kHole || head == tail) continue;
+    const int target = x + empties[head++] * w;
+    cells[target] = piece;
+    cells[idx] = nullptr;
+    empties[tail++] = y;
+    if (presenter != nullptr) presenter->MovePiece(*piece, positions[target], fall);
+  }
+
+  // Refill. When the scan reaches the top row, the list holds exactly the empty cells of
+  // the top stretch (above the first stone), lowest first. They are filled from the top
+  // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
+  const int n = tail - head;
+  if (n == 0) return;
+  const Vec2 top = positions[x];
+  for (int k = tail - 1, above = n; k >= head; --k, --above) {
+    const int idx = x + empties[k] * w;
+    TileEntity* piece = NewBlock();
+    cells[idx] = piece;
+    if (presenter != nullptr) {
+      presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+      presenter->MovePiece(*piece, positions[idx], fall);
+    }
+  }
+  if (presenter != nullptr) {
+    // Draw order for every piece of the refilled stretch, top to bottom.
+    for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
+      presenter->SetDrawOrder(*cells[x + y * w], h - y);
+  }
+}
+
+TileEntity* TileLogic::CreateNewBlock() { return NewBlock(); }
+
+inline TileEntity* TileLogic::NewBlock() {
+  GameModel& m = model_;
+  const int r = random_.Range(0, 100);
+  TileEntity* piece;
+  if (m.generatedCollectables < m.neededCollectables && r < m.level.collectableChance) {
+    piece = pools_.Get(PieceKind::Collectable);
+    ++m.generatedCollectables;
+    ++collectables_;
+  } else {
+    const auto& colors = m.level.availableColors;
+    const int c = random_.Range(0, static_cast<int>(colors.size()));
+    piece = pools_.Get(static_cast<PieceKind>(colors[static_cast<std::size_t>(c)]));
+  }
+  piece->Spawn();
+  return piece;
+}
+
+int TileLogic::CheckForCollectables() {
+  if (collectables_ <= 0) return 0;  // none on the board
+  GameModel& m = model_;
+  const int w = m.Width();
+  const int h = m.Height();
+  int collected = 0;
+  for (int x = 0; x < w; ++x) {
+    for (int y = h - 1; y >= 0; --y) {
+      TileEntity* e = m.tileEntities[x + y * w];
+      if (e == nullptr || e->kind() == PieceKind::Empty) continue;
+      if (e->kind() == PieceKind::Collectable) {
+        const int idx = x + y * w;
+        m.tileEntities[idx] = nullptr;
+        MarkCellEmptied(idx);
+        ++m.gameState.collectedBlocks[static_cast<int>(BlockType::Collectable)];
+        if (presenter_ != nullptr) {
+          presenter_->ShowScoreText("+100", m.tilePositions[idx]);
+          presenter_->PlayEffect(EffectKind::CollectableParticles, m.tilePositions[idx]);
+          presenter_->PlaySound("Collectable");
+        }
+        e->Explode();
+        pools_.Return(e);
+        --collectables_;
+        ++collected;
+      }
+      break;
+    }
+  }
+  return collected;
+}
+
+// --- Hint and regeneration --------------------------------------------------------------
+
+bool TileLogic::HighlightRandomMatch() {
+  GameModel& m = model_;
+  if (m.suggestedMatch) return true;
+  m.suggestedMatchBlocks.clear();
+  const int cells = m.CellCount();
+  bool anyPiece = false;
+  for (const TileEntity* e : m.tileEntities)
+    if (e != nullptr) {
+      anyPiece = true;
+      break;
+    }
+  CellList& group = group_;
+  int tries = 0;
+  while (anyPiece && m.suggestedMatchBlocks.empty()) {
+    const int idx = random_.Range(0, cells);
+    if (m.tileEntities[idx] == nullptr) continue;
+    if (++tries >= kHintTries) break;
+    if (!IsColorBlock(m.tileEntities[idx])) continue;
+    group.Reset(cells);
+    GetMatches(idx, group);
+    bool uncovered = false;
+    for (int i : group)
+      if (m.blockers[i] == nullptr) uncovered = true;
+    if (!uncovered) continue;
+    for (int i : group) m.suggestedMatchBlocks.push_back(m.tileEntities[i]);
+  }
+  if (m.suggestedMatchBlocks.empty()) return false;
+  if (presenter_ != nullptr)
+    for (TileEntity* p : m.suggestedMatchBlocks) presenter_->TriggerAnimation(*p, "SuggestedMatch");
+  m.suggestedMatch = true;
+  return true;
+}
+
+void TileLogic::RegenerateLevel() {
+  GameModel& m = model_;
+  const int w = m.Width();
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < m.Height(); ++y) {
+      const int idx = x + y * w;
+      if (!IsColorBlock(m.tileEntities[idx])) continue;
+      pools_.Return(m.tileEntities[idx]);
+      TileEntity* piece = CreateNewBlock();
+      m.tileEntities[idx] = piece;
+      if (presenter_ != nullptr) {
+        presenter_->PlacePiece(*piece, m.tilePositions[idx]);
+        presenter_->SetDrawOrder(*piece, m.Height() - y);
+      }
+    }
+  }
+}
+
+int TileLogic::CountOf(PieceKind kind) const {
+  int n = 0;
+  for (const TileEntity* e : model_.tileEntities)
+    if (IsKind(e, kind)) ++n;
+  return n;
+}
+
+}  // namespace jollop::board

@@ -1,0 +1,58 @@
+#include "data/saves/save_file.h"
+
+#include "platform/log.h"
+#include "platform/platform.h"
+
+namespace jollop::data {
+namespace {
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+SaveFileRead OpenSaveFile(const std::string& path) {
+  platform::FileStore& files = platform::Files();
+  SaveFileRead read;
+  auto text = files.ReadAllText(path);
+  if (!text) {
+    if (!files.PathExists(path)) return read;
+    read.state = SaveFileRead::State::Damaged;
+    read.object.fault = "not a readable regular file of at most " +
+                        std::to_string(platform::FileStore::kMaxReadSize) + " bytes";
+    return read;
+  }
+  read.object = saved_json::ReadSavedObject(*text);
+  read.state = read.object.whole() ? SaveFileRead::State::Whole : SaveFileRead::State::Damaged;
+  return read;
+}
+
+std::string KeepDamagedSave(const std::string& path, const std::string& fault,
+                            const std::vector<std::string>& recovered) {
+  platform::FileStore& files = platform::Files();
+  std::string kept;
+  for (int n = 1; n <= 1000 && kept.empty(); ++n) {
+    const std::string candidate = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+    if (files.PathExists(candidate)) continue;
+    if (!files.MoveFile(path, candidate)) break;
+    kept = candidate;
+  }
+  const std::string what = recovered.empty() ? "nothing recovered" : "recovered " + JoinNames(recovered);
+  if (kept.empty()) {
+    platform::LogError("save file " + path + " is damaged (" + fault + ") and could not be kept aside; " + what +
+                       ", the rest from the tables");
+  } else {
+    platform::LogWarning("save file " + path + " is damaged (" + fault + "); kept as " + kept + "; " + what +
+                         ", the rest from the tables");
+  }
+  return kept;
+}
+
+std::string WrongMembersFault(const std::vector<std::string>& wrong) {
+  return "wrong type or range: " + JoinNames(wrong);
+}
+
+}  // namespace jollop::data

@@ -1,0 +1,38 @@
+#pragma once
+// The framework root: one component on the persistent root object "OrraFramework". Its
+// start-up routine loads the tables and saves, reads the settings asset, fetches the server
+// time, builds the claim timers, starts the long-lived services in their fixed order and
+// loads the texts, then calls back.
+#include <functional>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+
+namespace jollop::data {
+
+class OrraGameFramework : public engine::Component {
+ public:
+  // Made on first use: "OrraFramework", kept across scene loads, 60 frames per second,
+  // screen kept awake.
+  static OrraGameFramework& Instance();
+  static bool Exists();
+
+  // Starts the start-up routine and returns at once.
+  void Init(std::function<void()> finishCallback);
+
+  // Service components added to the root in step 2, in this order; each is called with the
+  // root node. Later parts of the game register theirs (audio, network, server, rating).
+  using ServiceFactory = std::function<void(engine::Node& root)>;
+  static void RegisterService(int order, ServiceFactory factory);
+
+  bool finished() const { return finished_; }
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  engine::Routine Do(std::function<void()> finishCallback);
+  bool finished_ = false;
+};
+
+}  // namespace jollop::data

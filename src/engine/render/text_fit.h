@@ -1,0 +1,26 @@
+#pragma once
+// Best-fit texts: the largest font size at which a text, wrapped at its box's width, fits the
+// box. Each front-end supplies its own measure, so that a text shrinks the same way whichever
+// host paints it.
+#include <functional>
+#include <string_view>
+
+#include "engine/core/math.h"
+
+namespace jollop::engine {
+
+// Width and line height in pixels of one unwrapped line of text at a font size.
+using TextMeasure = std::function<Vec2(std::string_view line, float fontPixels)>;
+
+// A measure without fonts: an average glyph is 0.6 em wide and a line 1.2 em tall.
+Vec2 EstimateTextSize(std::string_view line, float fontPixels);
+
+// The width and height of `text` wrapped at `width` as the painters wrap it: at newlines and
+// between words (a word wider than the box stays whole on its own line).
+Vec2 WrappedTextSize(std::string_view text, float fontPixels, float width, const TextMeasure& measure);
+
+// The largest whole-pixel size from `fontPixels` down to `minPixels` at which the wrapped text
+// fits `box`; `minPixels` when none fits, `fontPixels` for an empty text or a box without area.
+float BestFitFontSize(std::string_view text, float fontPixels, float minPixels, Vec2 box, const TextMeasure& measure);
+
+}  // namespace jollop::engine
