@@ -25,17 +25,17 @@ void PlayAllLevels(benchmark::State& state) {
   for (int n = 1; n <= 200; ++n) levels.push_back(LoadJsonFile<Level>(ResourceFilePath(dir, "Levels/" + std::to_string(n))));
   std::vector<const Level*> pointers;
   for (const auto& l : levels) pointers.push_back(&l);
-  BatchSpec spec;
-  spec.runs = static_cast<int>(state.range(0));
-  spec.jobs = static_cast<int>(state.range(1));
+  BatchPlan plan;
+  plan.runs = static_cast<int>(state.range(0));
+  plan.jobs = static_cast<int>(state.range(1));
   std::size_t games = 0;
   for (auto _ : state) {
-    const auto results = PlayBatch(pointers, config, spec);
+    const auto results = PlayBatch(pointers, config, plan);
     games += results.size() * results.front().size();
     benchmark::DoNotOptimize(results.data());
   }
   state.counters["games"] = static_cast<double>(games);
-  state.counters["threads"] = ResolveJobs(spec.jobs);
+  state.counters["threads"] = ResolveJobs(plan.jobs);
   state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
   jollop::platform::SetCurrent({});
 }

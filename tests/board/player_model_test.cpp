@@ -26,8 +26,8 @@ class PlayerModel : public ::testing::Test {
     platform::SetCurrent(services);
   }
   ~PlayerModel() override { platform::SetCurrent({}); }
-  LevelSummary Run(const Level& level, BatchSpec spec) {
-    return Summarise(PlayBatch({&level}, config, spec).front());
+  LevelSummary Run(const Level& level, BatchPlan plan) {
+    return Summarise(PlayBatch({&level}, config, plan).front());
   }
   MemoryPreferences prefs;
   const GameConfiguration config = ShippedConfig();
@@ -36,15 +36,15 @@ class PlayerModel : public ::testing::Test {
 TEST_F(PlayerModel, ResultsDoNotDependOnTheNumberOfThreads) {
   // A moves level with ice and a timed level, with every knob of the model in play.
   const Level a = Shipped(11), b = Shipped(12), c = Shipped(9);
-  BatchSpec spec;
-  spec.runs = 24;
-  spec.seed = 5;
-  spec.options.continueOffer = true;
-  spec.options.player.boosterStock = 1;
-  spec.jobs = 1;
-  const auto one = PlayBatch({&a, &b, &c}, config, spec);
-  spec.jobs = 4;
-  const auto four = PlayBatch({&a, &b, &c}, config, spec);
+  BatchPlan plan;
+  plan.runs = 24;
+  plan.seed = 5;
+  plan.options.continueOffer = true;
+  plan.options.player.boosterStock = 1;
+  plan.jobs = 1;
+  const auto one = PlayBatch({&a, &b, &c}, config, plan);
+  plan.jobs = 4;
+  const auto four = PlayBatch({&a, &b, &c}, config, plan);
   ASSERT_EQ(one.size(), 3u);
   for (std::size_t l = 0; l < one.size(); ++l)
     for (std::size_t r = 0; r < one[l].size(); ++r) {
@@ -67,40 +67,40 @@ TEST_F(PlayerModel, ResultsDoNotDependOnTheNumberOfThreads) {
 TEST_F(PlayerModel, MistakesAndLookAheadChangeHowOftenItWins) {
   Level level = Shipped(2);
   level.limit = 11;  // tight enough that play quality shows
-  BatchSpec spec;
-  spec.runs = 200;
-  spec.jobs = 2;
-  spec.options.player.mistakeRate = 0;
-  const double careful = Run(level, spec).winRate;
-  spec.options.player.mistakeRate = 0.6;
-  const double careless = Run(level, spec).winRate;
+  BatchPlan plan;
+  plan.runs = 200;
+  plan.jobs = 2;
+  plan.options.player.mistakeRate = 0;
+  const double careful = Run(level, plan).winRate;
+  plan.options.player.mistakeRate = 0.6;
+  const double careless = Run(level, plan).winRate;
   EXPECT_GT(careful, careless + 0.1);
 }
 
 TEST_F(PlayerModel, PenaltyTapsCostMovesOnlyWhenTheLevelHasAPenalty) {
   Level level = Shipped(1);
-  BatchSpec spec;
-  spec.runs = 30;
-  spec.jobs = 2;
-  spec.options.player.penaltyTapRate = 0.5;
-  const LevelSummary free = Run(level, spec);
+  BatchPlan plan;
+  plan.runs = 30;
+  plan.jobs = 2;
+  plan.options.player.penaltyTapRate = 0.5;
+  const LevelSummary free = Run(level, plan);
   EXPECT_GT(free.meanPenaltyTaps, 1.0);
   level.penalty = 2;
-  const LevelSummary costly = Run(level, spec);
+  const LevelSummary costly = Run(level, plan);
   EXPECT_LT(costly.winRate, free.winRate - 0.2);
-  spec.options.player.penaltyTapRate = 0;
-  EXPECT_EQ(Run(level, spec).meanPenaltyTaps, 0.0);
+  plan.options.player.penaltyTapRate = 0;
+  EXPECT_EQ(Run(level, plan).meanPenaltyTaps, 0.0);
 }
 
 TEST_F(PlayerModel, TheContinueOfferTurnsSomeLossesIntoWins) {
   Level level = Shipped(2);
   level.limit = 9;
-  BatchSpec spec;
-  spec.runs = 100;
-  spec.jobs = 2;
-  const LevelSummary without = Run(level, spec);
-  spec.options.continueOffer = true;
-  const LevelSummary with = Run(level, spec);
+  BatchPlan plan;
+  plan.runs = 100;
+  plan.jobs = 2;
+  const LevelSummary without = Run(level, plan);
+  plan.options.continueOffer = true;
+  const LevelSummary with = Run(level, plan);
   // The first attempts are the same games; the continue only adds wins after them.
   EXPECT_DOUBLE_EQ(with.winRate, without.winRate);
   EXPECT_GT(with.winRateWithContinue, with.winRate);

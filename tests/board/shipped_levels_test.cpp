@@ -85,12 +85,12 @@ TEST(ShippedLevels, AShortRunOfThePlayerModelWinsEachLevel) {
   const auto levels = LoadAll();
   std::vector<const Level*> pointers;
   for (const auto& l : levels) pointers.push_back(&l);
-  BatchSpec spec;
-  spec.runs = 12;
-  spec.seed = 7;
+  BatchPlan plan;
+  plan.runs = 12;
+  plan.seed = 7;
   // A careful player: the hardest levels are won by about one attempt in four.
-  spec.options.player.mistakeRate = 0.05;
-  const auto results = PlayBatch(pointers, config, spec);
+  plan.options.player.mistakeRate = 0.05;
+  const auto results = PlayBatch(pointers, config, plan);
   for (std::size_t l = 0; l < results.size(); ++l) {
     int wins = 0;
     for (const auto& r : results[l]) wins += r.won ? 1 : 0;

@@ -151,12 +151,12 @@ int Run(const Args& a) {
     levels::TuneOutcome t;
     if (a.check) {
       t.level = LoadJsonFile<Level>(std::filesystem::path(a.out) / (std::to_string(row.level) + ".json"));
-      BatchSpec spec;
-      spec.seed = a.tune.seed * 7919 + 100;
-      spec.runs = a.tune.verifyRuns;
-      spec.options = a.tune.play;
-      spec.jobs = a.tune.jobs;
-      t.summary = Summarise(PlayBatch({&t.level}, config, spec).front());
+      BatchPlan plan;
+      plan.seed = a.tune.seed * 7919 + 100;
+      plan.runs = a.tune.verifyRuns;
+      plan.options = a.tune.play;
+      plan.jobs = a.tune.jobs;
+      t.summary = Summarise(PlayBatch({&t.level}, config, plan).front());
       t.inBand = t.summary.winRate >= row.targetLow && t.summary.winRate <= row.targetHigh;
       if (t.summary.wins == 0) t.warnings.push_back("the player model never wins it");
     } else {

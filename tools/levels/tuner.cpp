@@ -82,13 +82,13 @@ bool HasTunableGoal(const DesignRow& row) {
 
 std::vector<GameResult> Play(const Level& level, const GameConfiguration& config, const TuneSettings& s, int runs,
                              std::uint64_t salt) {
-  BatchSpec spec;
-  spec.seed = s.seed * 7919 + salt;
-  spec.runs = runs;
-  spec.bot = "player";
-  spec.options = s.play;
-  spec.jobs = s.jobs;
-  return PlayBatch({&level}, config, spec).front();
+  BatchPlan plan;
+  plan.seed = s.seed * 7919 + salt;
+  plan.runs = runs;
+  plan.bot = "player";
+  plan.options = s.play;
+  plan.jobs = s.jobs;
+  return PlayBatch({&level}, config, plan).front();
 }
 
 }  // namespace

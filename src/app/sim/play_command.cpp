@@ -16,7 +16,7 @@ using namespace jollop::board;
 
 namespace {
 
-nlohmann::ordered_json PlayerJson(const BatchSpec& b) {
+nlohmann::ordered_json PlayerJson(const BatchPlan& b) {
   const auto& p = b.options.player;
   return {{"mistakeRate", p.mistakeRate}, {"lookAhead", p.lookAhead}, {"boosterTapRate", p.boosterTapRate},
           {"penaltyTapRate", p.penaltyTapRate}, {"boosterStock", p.boosterStock}};

@@ -126,9 +126,9 @@ int Report(const Args& a) {
   for (const auto& l : levels) pointers.push_back(&l);
   // The continue offer is always modelled here: first attempts stay the same games, and the
   // curve with one continue comes with them.
-  BatchSpec spec = a.batch;
-  spec.options.continueOffer = true;
-  const auto results = PlayBatch(pointers, config, spec, Progress);
+  BatchPlan plan = a.batch;
+  plan.options.continueOffer = true;
+  const auto results = PlayBatch(pointers, config, plan, Progress);
 
   std::vector<Point> points;
   for (std::size_t l = 0; l < levels.size(); ++l) {

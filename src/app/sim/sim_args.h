@@ -18,7 +18,7 @@ struct Args {
   std::string command;  // play, replay, check, report, help
   std::vector<std::string> files;
   std::string config;
-  board::BatchSpec batch;
+  board::BatchPlan batch;
   bool json = false;
   std::string runsOut;  // play: write every run's record (JSON lines) here
   std::string out;      // report: the SVG picture

@@ -42,9 +42,9 @@ int ResolveJobs(int jobs) {
 }
 
 std::vector<std::vector<GameResult>> PlayBatch(
-    const std::vector<const Level*>& levels, const GameConfiguration& config, const BatchSpec& spec,
+    const std::vector<const Level*>& levels, const GameConfiguration& config, const BatchPlan& plan,
     const std::function<void(std::size_t, std::size_t)>& progress) {
-  const auto runs = static_cast<std::size_t>(std::max(0, spec.runs));
+  const auto runs = static_cast<std::size_t>(std::max(0, plan.runs));
   std::vector<std::vector<GameResult>> results(levels.size(), std::vector<GameResult>(runs));
   const std::size_t total = runs * levels.size();
 
@@ -70,8 +70,8 @@ std::vector<std::vector<GameResult>> PlayBatch(
           const std::size_t l = item / runs;
           const std::size_t r = item % runs;
           ThreadPreferences::Local().DeleteAll();
-          results[l][r] = PlayGame(*levels[l], config, RunSeed(spec.seed, static_cast<int>(r)), spec.bot,
-                                   spec.options);
+          results[l][r] = PlayGame(*levels[l], config, RunSeed(plan.seed, static_cast<int>(r)), plan.bot,
+                                   plan.options);
         }
       } catch (...) {
         const std::lock_guard lock(failureLock);
@@ -85,7 +85,7 @@ std::vector<std::vector<GameResult>> PlayBatch(
       }
     }
   };
-  const int jobs = std::min<int>(ResolveJobs(spec.jobs), static_cast<int>(std::max<std::size_t>(1, total / kChunk)));
+  const int jobs = std::min<int>(ResolveJobs(plan.jobs), static_cast<int>(std::max<std::size_t>(1, total / kChunk)));
   std::vector<std::thread> threads;
   for (int t = 1; t < jobs; ++t) threads.emplace_back(work, false);
   work(true);

@@ -11,7 +11,7 @@
 
 namespace jollop::board {
 
-struct BatchSpec {
+struct BatchPlan {
   std::uint64_t seed = 1;
   int runs = 100;
   std::string bot = "player";
@@ -28,12 +28,12 @@ constexpr std::uint64_t RunSeed(std::uint64_t seed, int run) {
 // Threads `jobs` stands for (0: the machine's cores, at least 1).
 int ResolveJobs(int jobs);
 
-// Plays spec.runs games of each level; the result is indexed [level][run]. `progress`, if
+// Plays plan.runs games of each level; the result is indexed [level][run]. `progress`, if
 // given, is called on the calling thread with the games done and the total, now and then
 // and once at the end. Installs its own preferences stores while it runs (platform::Prefs()
 // is restored afterwards).
 std::vector<std::vector<GameResult>> PlayBatch(
-    const std::vector<const Level*>& levels, const GameConfiguration& config, const BatchSpec& spec,
+    const std::vector<const Level*>& levels, const GameConfiguration& config, const BatchPlan& plan,
     const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 }  // namespace jollop::board
