@@ -26,8 +26,9 @@ namespace key = data::text_key;
 // "off" cross covers while the setting is off. Returns the button.
 engine::Node& Switch(engine::Node& parent, const std::string& name, std::string_view captionKey, float y,
                      std::function<void()> onClick) {
-  engine::Text& caption = LocalText(parent, name + "Label", captionKey, {-75, y}, {470, 80}, 38, ui::kPanelInk);
+  engine::Text& caption = LocalText(parent, name + "Label", captionKey, {-55, y}, {430, 80}, 38, ui::kPanelInk);
   caption.alignment = 3;  // middle left
+  caption.bestFit = true;  // long captions (German "Benachrichtigungen") shrink instead of breaking
   AnimatedButton& b = ui::IconButton(parent, name, "UI/Tick", {235, y}, 100, "Green");
   engine::Node& off = ui::Image(b.node(), "off", "UI/Button_Grey", {100, 100});
   ui::Image(off, "Cross", "UI/Cross", {66, 66});
@@ -98,7 +99,11 @@ void BuildSettingsPopup(engine::Node& root) {
 
   AnimatedButton& reset = ui::Button(panel, "ResetProgressButton", "", {-162, -360}, {310, 130}, "Orange");
   LocaliseLabel(reset, key::kSettingsResetProgress);
-  if (auto* label = reset.node().Find("Label")) label->GetComponent<engine::Text>()->fontSize = 32;
+  if (auto* label = reset.node().Find("Label")) {
+    auto& text = *label->GetComponent<engine::Text>();
+    text.fontSize = 32;
+    text.bestFit = true;
+  }
   reset.onClick.AddListener([&p] { p.OnResetProgress(); });
   p.resetProgressButton = &reset;
   p.resetProgressImage = reset.node().GetComponent<engine::Image>();
