@@ -52,6 +52,22 @@ TEST(BestFitFontSize, WrapsAtWordsAsThePaintersDo) {
   EXPECT_EQ(WrappedTextSize("abcde", 10, 0, {}), EstimateTextSize("abcde", 10));
 }
 
+TEST(BestFitFontSize, TheCacheMeasuresATextAgainOnlyWhenItChanges) {
+  int measures = 0;
+  BestFitCache cache([&measures](std::string_view line, float px) {
+    ++measures;
+    return HalfEm(line, px);
+  });
+  const float first = cache.FontSize("Einsammeln", 40, 10, {100, 40});
+  EXPECT_EQ(first, BestFitFontSize("Einsammeln", 40, 10, {100, 40}, HalfEm));
+  const int afterFirst = measures;
+  ASSERT_GT(afterFirst, 0);
+  EXPECT_EQ(cache.FontSize("Einsammeln", 40, 10, {100, 40}), first);  // the next frame
+  EXPECT_EQ(measures, afterFirst);
+  cache.FontSize("Einsammeln", 40, 10, {200, 40});  // a wider box is a new fit
+  EXPECT_GT(measures, afterFirst);
+}
+
 TEST(BestFitFontSize, DrawListCarriesTheFlagAndTheScaledMinimum) {
   // A canvas of half the reference size scales font and minimum alike.
   HeadlessHost h({540, 960, ""});

@@ -64,4 +64,17 @@ float BestFitFontSize(std::string_view text, float fontPixels, float minPixels, 
   return static_cast<float>(lo);
 }
 
+float BestFitCache::FontSize(std::string_view text, float fontPixels, float minPixels, Vec2 box) {
+  // Screens hold a few dozen best-fit texts; a cache past a few hundred entries is a text that
+  // keeps changing (a counter), and starting again costs one measure per entry.
+  constexpr std::size_t kMaxEntries = 512;
+  std::string key(text);
+  for (float v : {fontPixels, minPixels, box.x, box.y}) key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+  if (sizes_.size() >= kMaxEntries) sizes_.clear();
+  const float size = BestFitFontSize(text, fontPixels, minPixels, box, measure_);
+  sizes_.emplace(std::move(key), size);
+  return size;
+}
+
 }  // namespace jollop::engine

@@ -3,7 +3,9 @@
 // box. Each front-end supplies its own measure, so that a text shrinks the same way whichever
 // host paints it.
 #include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/core/math.h"
 
@@ -22,5 +24,17 @@ Vec2 WrappedTextSize(std::string_view text, float fontPixels, float width, const
 // The largest whole-pixel size from `fontPixels` down to `minPixels` at which the wrapped text
 // fits `box`; `minPixels` when none fits, `fontPixels` for an empty text or a box without area.
 float BestFitFontSize(std::string_view text, float fontPixels, float minPixels, Vec2 box, const TextMeasure& measure);
+
+// Remembers fitted sizes, so that a text drawn every frame is measured only when its words,
+// size or box change. One per renderer (the measure belongs to its host's fonts).
+class BestFitCache {
+ public:
+  explicit BestFitCache(TextMeasure measure) : measure_(std::move(measure)) {}
+  float FontSize(std::string_view text, float fontPixels, float minPixels, Vec2 box);
+
+ private:
+  TextMeasure measure_;
+  std::unordered_map<std::string, float> sizes_;
+};
 
 }  // namespace jollop::engine

@@ -137,7 +137,7 @@ void WebRenderer::Render(const engine::DrawList& list) {
       case engine::DrawItem::Kind::Text: {
         if (item.text.empty() || item.color.a <= 0 || !(item.fontSize >= 1)) break;
         const float px = item.bestFit
-                             ? engine::BestFitFontSize(item.text, item.fontSize, item.minFontSize, {w, h}, sink_.measure)
+                             ? bestFit_.FontSize(item.text, item.fontSize, item.minFontSize, {w, h})
                              : item.fontSize;
         Emit({kText, static_cast<float>(text_.size()), static_cast<float>(item.text.size()), px,
               static_cast<float>(std::clamp(item.alignment, 0, 8)), cx - w / 2, cy - h / 2, w, h,

@@ -42,6 +42,7 @@ class WebRenderer final : public engine::Renderer, private effects::ParticleCanv
   void Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) override;
 
   CanvasSink sink_;
+  engine::BestFitCache bestFit_{sink_.measure};
   WebTextureCache textures_;
   std::vector<float> commands_;
   std::string text_;

@@ -147,8 +147,7 @@ void SdlRenderer::Render(const engine::DrawList& list) {
       case engine::DrawItem::Kind::Text: {
         float px = item.fontSize * sy;
         if (item.bestFit && text_.hasFonts())
-          px = engine::BestFitFontSize(item.text, px, item.minFontSize * sy, {size.x, size.y},
-                                       [this](std::string_view line, float p) { return text_.Measure(line, p); });
+          px = bestFit_.FontSize(item.text, px, item.minFontSize * sy, {size.x, size.y});
         text_.Draw(item.text, px, item.alignment,
                    SDL_FRect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y}, item.rotation, item.color);
         ++stats_.texts;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/render/renderer.h"
+#include "engine/render/text_fit.h"
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/text_painter.h"
 #include "frontend/sdl/host/texture_cache.h"
@@ -45,6 +46,7 @@ class SdlRenderer final : public engine::Renderer {
   SDL_Renderer* renderer_;
   TextureCache textures_;
   TextPainter text_;
+  engine::BestFitCache bestFit_{[this](std::string_view line, float px) { return text_.Measure(line, px); }};
   ParticlePainter particles_;
   Stats stats_;
   std::deque<std::string> toasts_;
