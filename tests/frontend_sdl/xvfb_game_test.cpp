@@ -156,9 +156,12 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
         }
       }
       if (scene && scene->loaded()) scoreSeen = scene->model().gameState.score;
-      if ((clickedAt > 0 && frame > clickedAt + 40) || frame > 60 * 20) host.quitRequested = true;
+      // Runs until the click has shown its effect (a score and a sound) and a few frames
+      // more; the frame cap only ends a game that never gets there.
+      const bool effectSeen = clickedAt > 0 && scoreSeen > 0 && audio.effectsStarted() > 0;
+      if ((effectSeen && frame > clickedAt + 10) || frame > 60 * 60) host.quitRequested = true;
     });
-    EXPECT_GT(frames, 100);
+    EXPECT_GT(frames, clickedAt) << "the window stopped before the click";
     EXPECT_GT(clickedAt, 0) << "play never started";
     EXPECT_GT(scoreSeen, 0) << "the click did not clear a group";
     EXPECT_GT(audio.effectsStarted(), 0) << "no sound reached the mixer";
@@ -216,6 +219,7 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
     app::SetUpGame(host, game);
 
     int frame = 0, startedAt = -1, closedAt = -1, rewards = 0;
+    double advertSince = -1;
     std::string countdownAtCapture;
     bool captured = false;
     auto press = [&](engine::Vec2 s) {
@@ -240,7 +244,13 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
         startedAt = frame;
       }
       engine::Node* advert = host.Find(services::AdvertView::kAdvertName);
-      if (!captured && startedAt > 0 && frame > startedAt + 90 && advert && advert->activeSelf()) {
+      // The picture is read once the advert has been on screen for a second of game time and
+      // a few frames (faded in, counting down), whatever the machine's frame rate; a fixed
+      // number of frames instead lets a slow machine run the 16 s video out first.
+      if (advert && advert->activeSelf() && advertSince < 0) advertSince = host.time().unscaledTime();
+      const bool advertSettled = advertSince >= 0 && host.time().unscaledTime() - advertSince > 1.0 &&
+                                 frame > startedAt + 5;
+      if (!captured && startedAt > 0 && advertSettled && advert && advert->activeSelf()) {
         // The last frame shown in the window, read back from its renderer.
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);

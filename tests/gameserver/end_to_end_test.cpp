@@ -77,10 +77,11 @@ class EndToEnd : public jollop::testing::DataWorld, public ::testing::WithParamI
     h->StepFrame();
   }
 
-  // Runs frames (which poll the web client) until `done` or 20 s.
+  // Runs frames (which poll the web client) until `done`; the 90 s deadline only ends a
+  // hang (a loaded 2-core machine under the sanitizers answers in well under that).
   template <typename Pred>
   bool RunUntil(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       h->StepFrame();
       std::this_thread::sleep_for(1ms);
@@ -255,9 +256,11 @@ TEST_P(EndToEnd, WrongKeysForeignOrUnknownTokensAndBadBodiesAreRefusedWithoutHar
 }
 
 TEST_P(EndToEnd, AnExpiredAccessTokenIsRefused) {
-  RestartServer(R"({"tokenLifetimeSeconds": 1})");
+  // Long enough that a loaded machine signs in and uploads within it; the wait after the
+  // sync only has to pass it.
+  RestartServer(R"({"tokenLifetimeSeconds": 3})");
   ASSERT_TRUE(Sync());
-  std::this_thread::sleep_for(2100ms);  // past the token's lifetime
+  std::this_thread::sleep_for(3100ms);  // past the token's lifetime
   EXPECT_EQ(CashOut(3, "anna@example.com"), "1003");
 }
 
@@ -319,9 +322,11 @@ TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
   server->Start();
   std::vector<std::string> before = answers;
   // The player asks again for every request (a first try may meet a connection the
-  // crash left dead, which the game reports as "1000").
-  // A loaded machine may need a few more rounds before the restarted server answers all.
-  for (int round = 0; round < 6; ++round) {
+  // crash left dead, which the game reports as "1000"), and keeps asking for the ones not
+  // yet answered until all are, however long a loaded machine takes; the deadline only
+  // ends a server that never answers.
+  const auto deadline = std::chrono::steady_clock::now() + 180s;
+  for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
     for (int i = 0; i < kRequests; ++i)
       if (round == 0 || answers[i] != "1005") send(i);
     ASSERT_TRUE(Idle());

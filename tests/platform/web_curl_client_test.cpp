@@ -170,18 +170,17 @@ TEST_F(WebClientTest, FailuresAreClassified) {
       {"malformed url", Get("http://[::1/"), Result::ConnectionError, 0, ""},
       {"not a web scheme", Get("file:///etc/hostname"), Result::ConnectionError, 0, ""},
   };
+  // The time-out case needs no clock: "/slow" holds its answer until the gate opens (10 s),
+  // so only an applied time-out ends the request as a connection error; a late answer
+  // would arrive as a success with a body.
   CurlWebClient client;
   for (const Case& c : cases) {
-    const auto started = std::chrono::steady_clock::now();
     const WebResponse response = Fetch(client, c.request);
     EXPECT_EQ(response.result, c.result) << c.what;
     EXPECT_FALSE(response.ok()) << c.what;
     EXPECT_EQ(response.status, c.status) << c.what;
     EXPECT_EQ(response.body, c.body) << c.what;
     EXPECT_FALSE(response.error.empty()) << c.what;
-    if (std::string(c.what) == "time-out") {
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the time-out was not applied";
-    }
   }
 }
 

@@ -87,18 +87,22 @@ TEST_F(WalletCrash, KilledPlayerAlwaysLoadsWithAWholeBalance) {
       RunPlayer(fds[1], seed + static_cast<unsigned>(round));
     }
     ::close(fds[1]);
+    int written = balance, pending = balance;
+    Note n{};
+    auto note = [&] {
+      if (n.kind == 0) pending = n.coin;
+      else written = pending = n.coin;
+    };
+    // Every other round waits for the player's first change, so that kills land in the
+    // middle of its work even on a slow, loaded machine; the others may land at start-up.
+    if (round % 2 == 1 && ::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) note();
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "player stopped by itself, status " << status;
 
-    int written = balance, pending = balance;
-    Note n{};
-    while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
-      if (n.kind == 0) pending = n.coin;
-      else written = pending = n.coin;
-    }
+    while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) note();
     ::close(fds[0]);
 
     OpenStores();

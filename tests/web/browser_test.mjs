@@ -51,7 +51,10 @@ function serve() {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, served, port: server.address().port })));
 }
 
+// Waits for `predicate` to hold in the page. The deadline only catches a hang: it is three
+// times what an idle machine needs, so a loaded 2-core machine passes as well.
 async function waitFor(page, what, predicate, seconds, arg) {
+  seconds *= 3;
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
     const value = await page.evaluate(predicate, arg).catch(() => null);
