@@ -1,7 +1,9 @@
 #include "server/net_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <random>
 
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
@@ -31,6 +33,21 @@ std::string FromEnvironment(const char* name, std::string fallback) {
 }  // namespace
 
 std::string NetManager::key;
+
+std::string NetManager::RandomId() {
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
+  static const char* kDigits = "0123456789abcdef";
+  std::string id;
+  for (int word = 0; word < 2; ++word) {
+    std::uint64_t bits = random();
+    for (int i = 0; i < 16; ++i, bits >>= 4) id.push_back(kDigits[bits & 15]);
+  }
+  return id;
+}
 
 ServerSettings ServerSettings::FromJson(std::string_view settingsJson) {
   ServerSettings s;
@@ -132,7 +149,15 @@ void NetManager::Auth(const std::string& facebookId) {
     platform::LogError("net: no signing key configured; the authentication is not sent");
     return;
   }
-  const std::string json = Msg::Write(BuildAuthRequest(facebookId));
+  // The signed time and a fresh nonce: the server takes each request once, and only near
+  // its own clock, so a captured request cannot be replayed.
+  AuthRequest request = BuildAuthRequest(facebookId);
+  request.Time = clock ? clock()
+                       : std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+  request.Nonce = RandomId();
+  const std::string json = Msg::Write(request);
   Post(authUrl, json, AuthToken(json, key));
 }
 

@@ -3,6 +3,7 @@
 // dollars reach the limit, three Amazon gift cards bought with Tokens, short guidance
 // toasts, and the wallet debit when the server confirms a request ("1005").
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ class PaypalPopup : public progress::Popup {
   int currentSelectRewardIndex = 0;
   int cashOutRequestType = 0;
   engine::Node* lockLoadingObj = nullptr;
+  // The RequestId of the cash-out this screen sent last.
+  std::string requestId_;
+  // Expires with the screen, for answers that arrive after it is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   void OnCashClick();
   void OnRewardesClick();
