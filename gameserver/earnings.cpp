@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "game_store.h"
@@ -189,7 +190,6 @@ EarningsOutcome TakeEarnings(Database& db, const ServerConfig& config, const std
         const std::int64_t factor = advert ? 2 : 1;
         const bool levelKind = r.kind == "level" || r.kind == "pass" || r.kind == "dollar";
         if (rule_.needsReceipt && !advert) refuse("no verified advert receipt");
-        else if (r.coins > rule_.coins * factor || *amount > rule_.cents * factor) refuse("more than one record pays");
         else if (levelKind && (!r.level || *r.level < 1 || *r.level > kMaxLevel)) refuse("no level");
         else if (r.kind == "level" && (!r.stars || *r.stars < 1 || *r.stars > 3)) refuse("no stars");
         else if (r.kind == "level" &&
@@ -215,13 +215,13 @@ EarningsOutcome TakeEarnings(Database& db, const ServerConfig& config, const std
               "SELECT COALESCE(SUM(coin_delta), 0), COALESCE(SUM(dollar_cents_delta), 0) FROM earnings WHERE "
               "user_id = $1 AND kind = $2 AND day = $3 AND status = 'credited'",
               {userId, r.kind, day});
-          const std::int64_t coinsToday = AsInt(today.at(0)[0]), centsToday = AsInt(today.at(0)[1]);
-          if (coinsToday + r.coins > rule_.dailyCoins || centsToday + *amount > rule_.dailyCents)
-            refuse("over the daily cap");
-          else {
-            coins = r.coins;
-            cents = *amount;
-          }
+          // A record pays at most what one record of its kind may (twice that after an
+          // advert), and what is left of the kind's daily cap.
+          const std::int64_t coinsLeft = std::max<std::int64_t>(0, rule_.dailyCoins - AsInt(today.at(0)[0]));
+          const std::int64_t centsLeft = std::max<std::int64_t>(0, rule_.dailyCents - AsInt(today.at(0)[1]));
+          coins = std::min({r.coins, std::int64_t{rule_.coins} * factor, coinsLeft});
+          cents = std::min({*amount, std::int64_t{rule_.cents} * factor, centsLeft});
+          if ((r.coins > 0 || *amount > 0) && coins == 0 && cents == 0) refuse("over the daily cap");
         }
       }
       if (coins != 0 || cents != 0) {

@@ -13,14 +13,11 @@ namespace jollop::server {
 namespace {
 
 EarningsQueue* g_queue = nullptr;
-const engine::InstanceReset kReset([] {
-  delete g_queue;
-  g_queue = nullptr;
-});
+const engine::InstanceReset kReset([] { EarningsQueue::ResetInstance(); });
 
 std::string QueuePath() {
   platform::FileStore* files = platform::Current().files;
-  return files ? files->DataPath() + "/json/" + EarningsQueue::kFileName : std::string();
+  return files ? files->DataPath() + EarningsQueue::kRelativePath : std::string();
 }
 
 }  // namespace
@@ -28,6 +25,11 @@ std::string QueuePath() {
 EarningsQueue& EarningsQueue::Instance() {
   if (!g_queue) g_queue = new EarningsQueue();
   return *g_queue;
+}
+
+void EarningsQueue::ResetInstance() {
+  delete g_queue;
+  g_queue = nullptr;
 }
 
 void EarningsQueue::Load() {

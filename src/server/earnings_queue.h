@@ -22,10 +22,13 @@ struct Earning {
 
 class EarningsQueue {
  public:
-  static constexpr const char* kFileName = "earnings_queue.json";
+  // The queue file, under the app's data directory.
+  static constexpr const char* kRelativePath = "/earnings/queue.json";
 
   // The process-wide queue of the current data directory.
   static EarningsQueue& Instance();
+  // Drops the in-memory queue, as a new launch of the game would; the file stays.
+  static void ResetInstance();
 
   // The next credit through the wallets is of this kind (a level's win, the sign-in, ...);
   // a credit without one is recorded as "video" when an advert receipt is waiting, else
