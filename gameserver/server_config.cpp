@@ -85,6 +85,7 @@ ServerConfig ServerConfig::FromFile(const std::string& path) {
 void ServerConfig::ApplyEnvironment() {
   if (const char* key = std::getenv("JOLLOP_SIGNING_KEY"); key && *key) signingKey = key;
   if (const char* db = std::getenv("JOLLOP_DATABASE"); db && *db) database = db;
+  if (const char* key = std::getenv("JOLLOP_AD_RECEIPT_KEY"); key && *key) adReceiptKey = key;
 }
 
 std::string ServerConfig::Problem(bool needCertificate) const {

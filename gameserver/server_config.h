@@ -1,7 +1,8 @@
 #pragma once
 // What an operator sets: where to listen, the certificate, the database, the signing key
 // shared with the game, the money rules and the limits. Read from a JSON file, then the
-// environment over it (JOLLOP_SIGNING_KEY, JOLLOP_DATABASE), then the command line.
+// environment over it (JOLLOP_SIGNING_KEY, JOLLOP_DATABASE, JOLLOP_AD_RECEIPT_KEY), then
+// the command line.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -62,7 +63,8 @@ struct ServerConfig {
   int authTimeWindowSeconds = 300;
   std::string authNonceStore = "database";
   bool acceptLegacyAuth = false;
-  // The key the ad network signs its reward receipts with; without it no receipt verifies.
+  // The key the ad network signs its reward receipts with; without it no receipt verifies
+  // (and the kinds that need one pay nothing).
   std::string adReceiptKey;
   // The earning rules by record kind; a kind not listed is refused.
   std::map<std::string, EarningRule> earningRules{
