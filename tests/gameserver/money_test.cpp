@@ -218,20 +218,35 @@ TEST_P(Money, MoneyValuesOutsideTheirRangesAndTextsWithNulAreRefusedNamingTheMem
   // The check still runs and finds nothing wrong: no stored value left its range.
   const auto check = server->Command({"ledger", "check"});
   EXPECT_EQ(check.exitCode, 0) << check.output;
+  // Entries near the integer range that an older server could write make the check report
+  // the user, not fail (SQLite's SUM would stop at the overflow).
+  WithStore([&](gameserver::GameStore&, gameserver::Database& db) {
+    db.Run([&](gameserver::Transaction& tx) {
+      for (int i = 0; i < 2; ++i)
+        tx.Exec("INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
+                "created_at) VALUES ($1, 'sync', $2, 0, $2, 0, 0)",
+                {user, std::int64_t{9000000000000000000}});
+    });
+  });
+  const auto broken = server->Command({"ledger", "check"});
+  EXPECT_EQ(broken.exitCode, 3) << broken.output;
+  EXPECT_EQ(nlohmann::json::parse(broken.output)["mismatches"], 1);
 }
 
 TEST_P(Money, ACapturedAuthRequestCannotBeReplayed) {
-  RestartServer(R"({"authTimeWindowSeconds": 60})");
   const auto signedBody = [](AuthRequest auth) {
     const std::string body = Msg::Write(auth);
     return std::make_pair(body, NetManager::AuthToken(body, NetManager::key));
   };
-  AuthRequest auth = net->BuildAuthRequest("");
-  auth.Time = static_cast<std::int64_t>(std::time(nullptr));
-  auth.Nonce = NetManager::RandomId();
-  const auto [body, signature] = signedBody(auth);
-  EXPECT_TRUE(std::holds_alternative<UserData>(Msg::Parse(RawPost("/metrix/auth", body, signature))));
-  EXPECT_EQ(CodeOf(RawPost("/metrix/auth", body, signature)), "1003");  // the capture, replayed
+  for (const char* store : {"memory", "database"}) {
+    RestartServer(std::string(R"({"authTimeWindowSeconds": 60, "authNonceStore": ")") + store + R"("})");
+    AuthRequest auth = net->BuildAuthRequest("");
+    auth.Time = static_cast<std::int64_t>(std::time(nullptr));
+    auth.Nonce = NetManager::RandomId();
+    const auto [body, signature] = signedBody(auth);
+    EXPECT_TRUE(std::holds_alternative<UserData>(Msg::Parse(RawPost("/metrix/auth", body, signature)))) << store;
+    EXPECT_EQ(CodeOf(RawPost("/metrix/auth", body, signature)), "1003") << store;  // the capture, replayed
+  }
   struct Case {
     const char* what;
     std::optional<std::int64_t> timeOffset;
