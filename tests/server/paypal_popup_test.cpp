@@ -243,7 +243,7 @@ TEST_F(CashOutScreens, OnlySuccessDebitsTheWalletAndEveryAnswerReleasesTheLock) 
   EXPECT_EQ(profile->Coin(), 60000);
 }
 
-TEST_F(CashOutScreens, WithoutATokenTheScreenSignsInFirstAndAFailedSignInReleasesTheLock) {
+TEST_F(CashOutScreens, WithoutATokenTheScreenSignsInFirstAndEveryFailureReleasesTheLock) {
   Begin("[10000,50000,100000]", "500\t150");
   PaypalPopup& popup = Open();
   net->token.reset();
@@ -255,11 +255,33 @@ TEST_F(CashOutScreens, WithoutATokenTheScreenSignsInFirstAndAFailedSignInRelease
   ASSERT_EQ(web.sent.size(), before + 1);
   EXPECT_EQ(web.sent.back().url, net->authUrl);  // the sign-in goes first
   EXPECT_NE(popup.lockLoadingObj, nullptr);
-  net->DeliverLocalCode("1000");  // the sign-in failed
+  web.Fail(platform::WebResponse::Result::ConnectionError);  // the sign-in failed
   EXPECT_EQ(popup.lockLoadingObj, nullptr);
   EXPECT_EQ(host.toasts.back(), "Something went wrong, error code:1000");
   EXPECT_FLOAT_EQ(profile->Dollar(), 150);
+
+  // A sign-in that succeeds sends the request, and the screen waits for its answer.
+  popup.Submit(0);
+  UserData signedIn;
+  signedIn.UserId = "u-1";
+  signedIn.Coin = 500;
+  signedIn.Dollar = 150;
+  web.AnswerBody(Msg::Write(signedIn), "access-2");
+  ASSERT_FALSE(web.sent.empty());
+  const auto request = std::get<CashOutData>(Msg::Parse(web.sent.back().body));
+  EXPECT_EQ(request.RequestId, popup.requestId_);
+  EXPECT_EQ(request.Email, "anna@example.com");
+  EXPECT_NE(popup.lockLoadingObj, nullptr);
+  net->Dispatch(Answer("1005", popup.requestId_));
+  EXPECT_EQ(popup.lockLoadingObj, nullptr);
+  EXPECT_FLOAT_EQ(profile->Dollar(), 50);
+
+  // With no way to sign in, the request fails at once instead of waiting forever.
+  net->token.reset();
   NetManager::key.clear();
+  popup.Submit(0);
+  EXPECT_EQ(popup.lockLoadingObj, nullptr);
+  EXPECT_EQ(host.toasts.back(), "Something went wrong, error code:1000");
 }
 
 TEST_F(CashOutScreens, TheRecordPanelOpensAndCloses) {

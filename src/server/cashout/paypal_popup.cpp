@@ -213,21 +213,35 @@ void PaypalPopup::Submit(int index) {
     return;
   }
   // The lock keeps the screen from taking touches until the answer arrives; every
-  // failure (a local code, a refusal, a failed sign-in) releases it.
+  // failure (a local code, a refusal, a failed sign-in, a request that cannot be sent)
+  // releases it.
   if (!lockLoadingObj) lockLoadingObj = &data::Utility::CreateUIMask({0, 0, 0, 0.35f}, node());
   const int type = cashOutRequestType;
   if (!net->token || net->token->empty()) {
+    if (NetManager::key.empty()) return FailLocally(codes::kNetworkFailure);  // no sign-in is possible
     // Not signed in yet (the token lives only in memory): sign in first, then send. A
     // failed sign-in arrives as a ResultCode, which releases the lock.
     std::weak_ptr<int> alive = alive_;
     controller->SynchroUserData([this, alive, type, entered] {
-      if (alive.expired()) return;
-      if (ServerController* c = ServerController::Instance()) requestId_ = c->SendCashOutMsg(type, entered);
+      if (!alive.expired()) Send(type, entered);
     });
     return;
   }
-  requestId_ = controller->SendCashOutMsg(type, entered);
-  if (requestId_.empty()) ReleaseLock();
+  Send(type, entered);
+}
+
+void PaypalPopup::Send(int type, const std::string& email) {
+  NetManager* net = NetManager::Instance();
+  ServerController* controller = ServerController::Instance();
+  // Without a token the request would not be sent, and no answer would come.
+  if (!net || !controller || !net->token || net->token->empty()) return FailLocally(codes::kNetworkFailure);
+  requestId_ = controller->SendCashOutMsg(type, email);
+  if (requestId_.empty()) FailLocally(codes::kNetworkFailure);
+}
+
+void PaypalPopup::FailLocally(const char* code) {
+  ReleaseLock();
+  data::Utility::MakeToast(LTLocalization::GetText(text::kError, {code}));
 }
 
 void PaypalPopup::ReleaseLock() {

@@ -87,6 +87,9 @@ class PaypalPopup : public progress::Popup {
   void RefreshGiftCard();
   void ShowCard(Card& card, bool affordable, int requestType, int index);
   void ReleaseLock();
+  // Sends the request now that a token is known; a request that cannot go fails at once.
+  void Send(int type, const std::string& email);
+  void FailLocally(const char* code);
   void OnMoneyChanged(const std::any&);
   engine::Routine CardSequence(int index);
   void Slide(engine::Node& card, float dy);
