@@ -183,7 +183,8 @@ int CashOuts(Command& c) {
       for (const auto& r : store.ListCashOuts(c.status))
         out.push_back({{"id", r.id}, {"user", r.userId}, {"type", r.type}, {"email", r.email},
                        {"adsCount", r.adsCount}, {"dollars", static_cast<double>(r.dollarCents) / 100.0},
-                       {"coins", r.coins}, {"status", r.status}, {"createdAt", r.createdAt}});
+                       {"coins", r.coins}, {"status", r.status}, {"createdAt", r.createdAt},
+                       {"requestId", r.requestId}});
       std::cout << out.dump(2) << "\n";
       return 0;
     });
