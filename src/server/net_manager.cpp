@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/web.h"
+#include "server/time_manager.h"
 
 namespace jollop::server {
 namespace {
@@ -33,6 +34,14 @@ std::string FromEnvironment(const char* name, std::string fallback) {
 }  // namespace
 
 std::string NetManager::key;
+
+std::int64_t NetManager::SignInTime() {
+  // The server's clock once it is known, so that a device whose clock is wrong still
+  // falls within the server's time window; the device's Unix time before that.
+  const TimeManager& time = TimeManager::Instance();
+  if (time.UsesServerTime()) return time.TimeStamp();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 std::string NetManager::RandomId() {
   static std::mt19937_64 random = [] {
@@ -152,10 +161,7 @@ void NetManager::Auth(const std::string& facebookId) {
   // The signed time and a fresh nonce: the server takes each request once, and only near
   // its own clock, so a captured request cannot be replayed.
   AuthRequest request = BuildAuthRequest(facebookId);
-  request.Time = clock ? clock()
-                       : std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+  request.Time = clock ? clock() : SignInTime();
   request.Nonce = RandomId();
   const std::string json = Msg::Write(request);
   Post(authUrl, json, AuthToken(json, key));

@@ -99,8 +99,10 @@ class NetManager : public engine::Component {
   std::string deviceId;
   std::string gameId;
 
-  // The Unix time the AuthRequest carries; the system clock when not set.
+  // The Unix time the AuthRequest carries; SignInTime() when not set.
   std::function<std::int64_t()> clock;
+  // The server's time of the time manager once fetched, else the device's Unix time.
+  static std::int64_t SignInTime();
 
   // 32 random hexadecimal digits: nonces and request ids.
   static std::string RandomId();

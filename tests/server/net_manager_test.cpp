@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "server/scripted_web_client.h"
+#include "server/time_manager.h"
 
 namespace jollop::server {
 namespace {
@@ -74,6 +77,24 @@ TEST_F(NetManagerTest, AuthRequestHasItsMembersInOrderAndASignatureOverTheExactB
   EXPECT_NE(tokenOf(web.sent[1]), tokenOf(web.sent[2]));
   // Every request has its own nonce, so no two are alike.
   EXPECT_NE(std::get<AuthRequest>(Msg::Parse(web.sent[1].body)).Nonce, parsed.Nonce);
+}
+
+TEST_F(NetManagerTest, TheSignInTimeIsTheServersOnceKnownElseTheDevicesUnixTime) {
+  const auto timeOf = [](const platform::WebRequest& r) { return *std::get<AuthRequest>(Msg::Parse(r.body)).Time; };
+  net->Auth("fb-1");
+  const auto device = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(static_cast<double>(timeOf(web.sent.back())), static_cast<double>(device), 5);
+  web.Fail(WebResponse::Result::ConnectionError);  // that sign-in ends here
+  // A device clock an hour off does not matter once the server's time has been fetched.
+  TimeManager& time = TimeManager::Instance();
+  time.SetRunningClock([] { return 2.0; });
+  time.SetTimeUrl("https://game.test/times.php");
+  time.Init(web);
+  web.AnswerBody("1700000000\n");
+  ASSERT_TRUE(time.UsesServerTime());
+  net->Auth("fb-1");
+  EXPECT_EQ(timeOf(web.sent.back()), 1700000000 + 2);
 }
 
 TEST_F(NetManagerTest, RecordsWriteEveryMemberInOrderWithNullForAbsentTexts) {
