@@ -3,6 +3,7 @@
 // the ledger still balances.
 #include <cstdlib>
 
+#include "earnings.h"
 #include "fuzz_support.h"
 #include "game_store.h"
 #include "server/msg.h"
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto* upload = std::get_if<server::UserData>(&message)) store.StoreUserData(user, *upload, 2000);
     else if (auto* cash = std::get_if<server::CashOutData>(&message)) store.CashOut(user, *cash, 2000);
     else if (auto* auth = std::get_if<server::AuthRequest>(&message)) store.Authenticate(*auth, 2000);
+    else if (auto* earned = std::get_if<server::EarningsData>(&message))
+      gameserver::TakeEarnings(*db, config, user, earned->Earnings.value_or(""), 2000);
   } catch (const server::MessageError&) {
   }
   const gameserver::LedgerCheck check = store.CheckLedger();
-  if (check.mismatches || check.duplicateDebits || check.undebitedCashOuts) std::abort();
+  if (check.mismatches || check.duplicateDebits || check.undebitedCashOuts || check.brokenChains) std::abort();
   return 0;
 }

@@ -6,6 +6,9 @@
 
 #include <chrono>
 
+#include "earnings.h"
+#include "ledger.h"
+#include "money_checks.h"
 #include "server/msg.h"
 #include "server_log.h"
 
@@ -35,9 +38,12 @@ bool SameSecret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void Answer(httplib::Response& res, const std::string& code, int status = 200) {
+void Answer(httplib::Response& res, const std::string& code, int status = 200, server::Text member = {},
+            server::Text requestId = {}) {
   server::ResultCode result;
   result.Code = code;
+  result.Member = std::move(member);
+  result.RequestId = std::move(requestId);
   res.status = status;
   res.set_content(server::Msg::Write(result), "application/json;charset=utf-8");
 }
@@ -109,9 +115,9 @@ void GameServer::Routes() {
   http_->Post(kAuthPath, [this, addressAllowed](const httplib::Request& req, httplib::Response& res) {
     if (!addressAllowed(req, res)) return;
     const std::string signature = req.get_header_value("Token");
-    auto refuse = [&](const char* code, const std::string& reason) {
+    auto refuse = [&](const char* code, const std::string& reason, server::Text member = {}) {
       LogEvent(LogLevel::Warning, "auth_refused", {{"remote", req.remote_addr}, {"reason", reason}, {"code", code}});
-      Answer(res, code);
+      Answer(res, code, 200, std::move(member));
     };
     if (signature.empty()) return refuse(codes::kUnauthorized, "missing Token header");
     // The signature covers the exact bytes sent, so it is checked before parsing.
@@ -125,6 +131,10 @@ void GameServer::Routes() {
     }
     auto* auth = std::get_if<server::AuthRequest>(&message);
     if (!auth) return refuse(codes::kUnknownMessage, "not an AuthRequest");
+    if (auto member = MemberWithNul(message)) return refuse(codes::kBadRequest, "a text holds NUL", member);
+    // The signed time and the single-use nonce make a captured request worthless later.
+    if (std::string why = CheckAuthFreshness(*auth, config_, store_, Now()); !why.empty())
+      return refuse(codes::kUnauthorized, why);
     if (!auth->DeviceId || auth->DeviceId->empty() || auth->DeviceId->size() > 128 || !auth->GameId ||
         auth->GameId->empty() || auth->GameId->size() > 128)
       return refuse(codes::kBadRequest, "DeviceId and GameId must be texts of 1 to 128 characters");
@@ -140,10 +150,11 @@ void GameServer::Routes() {
   http_->Post(kJobPath, [this, addressAllowed](const httplib::Request& req, httplib::Response& res) {
     if (!addressAllowed(req, res)) return;
     const std::string token = req.get_header_value("Token");
-    auto refuse = [&](const char* code, const std::string& reason, const std::string& user = {}) {
+    auto refuse = [&](const char* code, const std::string& reason, const std::string& user = {},
+                      server::Text member = {}, server::Text requestId = {}) {
       LogEvent(LogLevel::Warning, "job_refused",
                {{"remote", req.remote_addr}, {"user", user}, {"reason", reason}, {"code", code}});
-      Answer(res, code);
+      Answer(res, code, 200, std::move(member), std::move(requestId));
     };
     if (token.empty()) return refuse(codes::kUnauthorized, "missing Token header");
     const auto user = store_.UserForToken(token, Now());
@@ -155,6 +166,9 @@ void GameServer::Routes() {
       const bool unknown = std::string_view(e.what()).starts_with("unknown message name");
       return refuse(unknown ? codes::kUnknownMessage : codes::kBadRequest, e.what(), *user);
     }
+    if (auto member = MemberWithNul(message)) return refuse(codes::kBadRequest, "a text holds NUL", *user, member);
+    if (auto member = MemberOutOfBounds(message, config_))
+      return refuse(codes::kBadRequest, "a value out of its range", *user, member);
     if (auto* data = std::get_if<server::UserData>(&message)) {
       if (data->UserId != *user) return refuse(codes::kUnauthorized, "UserData of another user", *user);
       const std::string code = store_.StoreUserData(*user, *data, Now());
@@ -163,14 +177,32 @@ void GameServer::Routes() {
       return Answer(res, code);
     }
     if (auto* cash = std::get_if<server::CashOutData>(&message)) {
-      if (cash->UserId != *user) return refuse(codes::kUnauthorized, "CashOutData of another user", *user);
+      if (cash->UserId != *user)
+        return refuse(codes::kUnauthorized, "CashOutData of another user", *user, {}, cash->RequestId);
       if (!store_.Allow("cashout:" + *user, config_.limits.cashOutsPerUserPerHour, 3600, Now()))
-        return refuse(codes::kRateLimited, "user over the cash-out rate", *user);
+        return refuse(codes::kRateLimited, "user over the cash-out rate", *user, {}, cash->RequestId);
       const std::string code = store_.CashOut(*user, *cash, Now());
       LogEvent(code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning, "cashout",
                {{"remote", req.remote_addr}, {"user", *user}, {"type", cash->CashOutType},
-                {"email", Short(cash->Email.value_or(""))}, {"ads", cash->AdsCount}, {"code", code}});
-      return Answer(res, code);
+                {"email", Short(cash->Email.value_or(""))}, {"ads", cash->AdsCount},
+                {"request", Short(cash->RequestId.value_or(""))}, {"code", code}});
+      return Answer(res, code, 200, {}, cash->RequestId);
+    }
+    if (auto* earnings = std::get_if<server::EarningsData>(&message)) {
+      if (earnings->UserId != *user) return refuse(codes::kUnauthorized, "EarningsData of another user", *user);
+      const auto outcome = TakeEarnings(store_.database(), config_, *user, earnings->Earnings.value_or("[]"), Now());
+      if (outcome.code != codes::kSuccess)
+        return refuse(outcome.code.c_str(), "earnings refused", *user, outcome.member);
+      LogEvent(LogLevel::Info, "earnings",
+               {{"remote", req.remote_addr}, {"user", *user}, {"credited", outcome.credited},
+                {"refused", outcome.refused}});
+      server::BalanceData answer;
+      answer.UserId = *user;
+      answer.Coin = static_cast<int>(outcome.balance.coins);
+      answer.Dollar = static_cast<float>(static_cast<double>(outcome.balance.cents) / 100.0);
+      answer.Done = nlohmann::json(outcome.done).dump();
+      res.set_content(server::Msg::Write(answer), "application/json;charset=utf-8");
+      return;
     }
     refuse(codes::kUnknownMessage, std::string("not taken here: ") + std::string(server::Msg::NameOf(message)), *user);
   });

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -24,8 +25,6 @@ std::string Hex(const unsigned char* data, std::size_t size) {
 
 SqlValue TextOrNull(const server::Text& t) { return t ? SqlValue(*t) : SqlValue(nullptr); }
 server::Text Cell(const std::optional<std::string>& c) { return c; }
-
-std::int64_t Cents(float dollars) { return std::llround(static_cast<double>(dollars) * 100.0); }
 
 // Makes `values` ($1 user, $2 version, $3 table, $4 coin, $5 cents, $6 ads, $7 name, $8 avatar,
 // $9 game data, $10 time) the stored copy and keeps it in the history under `source`.
@@ -74,6 +73,9 @@ GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request
           "INSERT INTO user_data (user_id, version, table_name, coin, dollar_cents, ads, updated_at) "
           "VALUES ($1, 0, $2, 0, 0, 0, $3)",
           {userId, TextOrNull(request.Table), now});
+      if (config_.openingCoins > 0 || config_.openingCents > 0)
+        Ledger::Post(tx, userId, {}, {"opening", std::nullopt, {}, config_.openingCoins, config_.openingCents},
+                     Bounds(), now);
     } else {
       userId = *rows[0][0];
       tx.Exec("UPDATE users SET facebook_id = $2 WHERE user_id = $1", {userId, TextOrNull(request.FacebookId)});
@@ -114,14 +116,15 @@ std::optional<std::string> GameStore::UserForToken(const std::string& token, std
 }
 
 std::string GameStore::StoreUserData(const std::string& userId, const UserData& upload, std::int64_t now) {
-  if (upload.Version < 0 || upload.Coin < 0 || upload.Ads < 0 || !std::isfinite(upload.Dollar) || upload.Dollar < 0)
+  if (upload.Version < 0 || upload.Coin < 0 || upload.Ads < 0 ||
+      !DollarsToCents(upload.Dollar, Bounds().maxCents))
     return codes::kBadRequest;
-  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
   std::string code = codes::kSuccess;
   db_.Run([&](Transaction& tx) {
     code = codes::kSuccess;
-    auto rows = tx.Query("SELECT version, coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {userId});
-    if (rows.empty()) {
+    auto balance = Ledger::Lock(tx, db_.dialect(), userId);
+    auto rows = tx.Query("SELECT version FROM user_data WHERE user_id = $1", {userId});
+    if (!balance || rows.empty()) {
       code = codes::kUnauthorized;
       return;
     }
@@ -129,23 +132,18 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
       code = codes::kStale;
       return;
     }
-    const std::int64_t oldCoin = AsInt(rows[0][1]), oldCents = AsInt(rows[0][2]);
-    const std::int64_t cents = Cents(upload.Dollar);
+    // The game's data is kept; the balances stay the ledger's, whatever the upload says.
     const std::vector<SqlValue> values{userId,
                                        std::int64_t{upload.Version},
                                        TextOrNull(upload.Table),
-                                       std::int64_t{upload.Coin},
-                                       cents,
+                                       balance->coins,
+                                       balance->cents,
                                        std::int64_t{upload.Ads},
                                        TextOrNull(upload.UserName),
                                        TextOrNull(upload.Avatar),
                                        TextOrNull(upload.GameData),
                                        now};
     WriteUserData(tx, values, "upload");
-    tx.Exec(
-        "INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
-        "created_at) VALUES ($1, 'sync', $2, $3, $4, $5, $6)",
-        {userId, cents - oldCents, std::int64_t{upload.Coin} - oldCoin, cents, std::int64_t{upload.Coin}, now});
   });
   return code;
 }
@@ -153,45 +151,55 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
 std::string GameStore::CashOut(const std::string& userId, const server::CashOutData& request, std::int64_t now) {
   const int type = request.CashOutType;
   const std::string email = request.Email.value_or("");
-  if (type < 0 || type > 3 || email.empty() || email.size() > 254 || request.AdsCount < 0) return codes::kBadRequest;
+  const std::string requestId = request.RequestId.value_or("");
+  if (type < 0 || type > 3 || email.empty() || email.size() > 254 || request.AdsCount < 0 || requestId.size() > 64)
+    return codes::kBadRequest;
   for (unsigned char ch : email)
     if (ch < 0x20 || ch == 0x7f) return codes::kBadRequest;
+  for (unsigned char ch : requestId)
+    if (!std::isalnum(ch) && ch != '-' && ch != '_') return codes::kBadRequest;
   const std::int64_t cents = type == 3 ? std::int64_t{config_.cashOutLimit} * 100 : 0;
   const std::int64_t coins = type == 3 ? 0 : config_.cardPrices[static_cast<std::size_t>(type)];
-  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
   std::string code;
   db_.Run([&](Transaction& tx) {
     // The user's row is locked first: concurrent requests of one user queue here.
-    auto rows = tx.Query("SELECT coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {userId});
-    if (rows.empty()) {
+    auto balance = Ledger::Lock(tx, db_.dialect(), userId);
+    if (!balance) {
       code = codes::kUnauthorized;
       return;
     }
-    auto earlier = tx.Query(
-        "SELECT id, status FROM cashouts WHERE user_id = $1 AND cash_out_type = $2 AND email = $3 AND ads_count = $4",
-        {userId, std::int64_t{type}, email, std::int64_t{request.AdsCount}});
-    if (!earlier.empty()) {
-      // The same request again: answered as before, paid once.
-      code = earlier[0][1] == std::optional<std::string>("rejected") ? codes::kInsufficient : codes::kSuccess;
-      return;
+    if (!requestId.empty()) {
+      auto earlier = tx.Query("SELECT cash_out_type, email FROM cashouts WHERE user_id = $1 AND request_id = $2",
+                              {userId, requestId});
+      if (!earlier.empty()) {
+        // The same request again (its answer was lost): it was queued then, paid once.
+        const bool same = AsInt(earlier[0][0]) == type && earlier[0][1] == std::optional<std::string>(email);
+        code = same ? codes::kSuccess : codes::kBadRequest;
+        return;
+      }
+    } else {
+      auto earlier = tx.Query(
+          "SELECT id FROM cashouts WHERE user_id = $1 AND cash_out_type = $2 AND email = $3 AND ads_count = $4 AND "
+          "request_id IS NULL AND status <> 'rejected' AND created_at >= $5",
+          {userId, std::int64_t{type}, email, std::int64_t{request.AdsCount},
+           now - config_.cashOutRepeatWindowSeconds});
+      if (!earlier.empty()) {
+        code = codes::kSuccess;  // an older client's retry of the request queued moments ago
+        return;
+      }
     }
-    const std::int64_t coin = AsInt(rows[0][0]), balance = AsInt(rows[0][1]);
-    if (balance < cents || coin < coins) {
+    if (balance->cents < cents || balance->coins < coins) {
       code = codes::kInsufficient;
       return;
     }
     auto inserted = tx.Query(
         "INSERT INTO cashouts (user_id, cash_out_type, email, ads_count, game_id, dollar_cents, coins, status, "
-        "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, 'pending', $8) RETURNING id",
+        "created_at, request_id) VALUES ($1, $2, $3, $4, $5, $6, $7, 'pending', $8, $9) RETURNING id",
         {userId, std::int64_t{type}, email, std::int64_t{request.AdsCount}, TextOrNull(request.GameId), cents, coins,
-         now});
+         now, requestId.empty() ? SqlValue(nullptr) : SqlValue(requestId)});
     const std::int64_t id = AsInt(inserted.at(0)[0]);
-    tx.Exec("UPDATE user_data SET coin = $2, dollar_cents = $3, updated_at = $4 WHERE user_id = $1",
-            {userId, coin - coins, balance - cents, now});
-    tx.Exec(
-        "INSERT INTO ledger (user_id, kind, cashout_id, dollar_cents_delta, coin_delta, dollar_cents_after, "
-        "coin_after, created_at) VALUES ($1, 'cashout', $2, $3, $4, $5, $6, $7)",
-        {userId, id, -cents, -coins, balance - cents, coin - coins, now});
+    if (!Ledger::Post(tx, userId, *balance, {"cashout", id, requestId, -coins, -cents}, Bounds(), now))
+      throw std::runtime_error("a covered cash-out left the balance bounds");
     code = codes::kSuccess;
   });
   return code;
@@ -216,13 +224,15 @@ std::vector<CashOutRecord> GameStore::ListCashOuts(const std::string& status) {
   std::vector<CashOutRecord> out;
   db_.Run([&](Transaction& tx) {
     const std::string sql =
-        "SELECT id, user_id, cash_out_type, email, ads_count, dollar_cents, coins, status, created_at FROM cashouts";
+        "SELECT id, user_id, cash_out_type, email, ads_count, dollar_cents, coins, status, created_at, request_id "
+        "FROM cashouts";
     auto rows = status.empty() ? tx.Query(sql + " ORDER BY id")
                                : tx.Query(sql + " WHERE status = $1 ORDER BY id", {status});
     out.clear();
     for (const auto& r : rows)
       out.push_back({AsInt(r[0]), r[1].value_or(""), static_cast<int>(AsInt(r[2])), r[3].value_or(""),
-                     static_cast<int>(AsInt(r[4])), AsInt(r[5]), AsInt(r[6]), r[7].value_or(""), AsInt(r[8])});
+                     static_cast<int>(AsInt(r[4])), AsInt(r[5]), AsInt(r[6]), r[7].value_or(""), AsInt(r[8]),
+                     r[9].value_or("")});
   });
   return out;
 }
@@ -239,27 +249,83 @@ bool GameStore::Approve(std::int64_t id, std::int64_t now) {
 }
 
 bool GameStore::Reject(std::int64_t id, std::int64_t now) {
-  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
   bool done = false;
   db_.Run([&](Transaction& tx) {
+    done = false;
+    auto request = tx.Query("SELECT user_id FROM cashouts WHERE id = $1 AND status = 'pending'", {id});
+    if (request.empty()) return;
+    const std::string user = *request[0][0];
+    // The balance is locked before the request changes, in the order every cash-out takes.
+    auto balance = Ledger::Lock(tx, db_.dialect(), user);
     auto rows = tx.Query(
         "UPDATE cashouts SET status = 'rejected', decided_at = $2 WHERE id = $1 AND status = 'pending' "
-        "RETURNING user_id, dollar_cents, coins",
+        "RETURNING dollar_cents, coins",
         {id, now});
-    done = !rows.empty();
-    if (!done) return;
-    const std::string user = *rows[0][0];
-    const std::int64_t cents = AsInt(rows[0][1]), coins = AsInt(rows[0][2]);
-    auto balance = tx.Query("SELECT coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {user});
-    const std::int64_t coin = AsInt(balance.at(0)[0]) + coins, dollars = AsInt(balance.at(0)[1]) + cents;
-    tx.Exec("UPDATE user_data SET coin = $2, dollar_cents = $3, updated_at = $4 WHERE user_id = $1",
-            {user, coin, dollars, now});
-    tx.Exec(
-        "INSERT INTO ledger (user_id, kind, cashout_id, dollar_cents_delta, coin_delta, dollar_cents_after, "
-        "coin_after, created_at) VALUES ($1, 'refund', $2, $3, $4, $5, $6, $7)",
-        {user, id, cents, coins, dollars, coin, now});
+    if (rows.empty() || !balance) return;
+    const std::int64_t cents = AsInt(rows[0][0]), coins = AsInt(rows[0][1]);
+    if (!Ledger::Post(tx, user, *balance, {"refund", id, {}, coins, cents}, Bounds(), now))
+      throw std::runtime_error("the refund would leave the balance bounds");
+    done = true;
   });
   return done;
+}
+
+bool GameStore::Adjust(const std::string& userId, std::int64_t coinDelta, std::int64_t centsDelta,
+                       const std::string& note, std::int64_t now) {
+  bool done = false;
+  db_.Run([&](Transaction& tx) {
+    auto balance = Ledger::Lock(tx, db_.dialect(), userId);
+    done = balance && Ledger::Post(tx, userId, *balance, {"adjust", std::nullopt, note, coinDelta, centsDelta},
+                                   Bounds(), now);
+  });
+  return done;
+}
+
+std::optional<Balance> GameStore::BalanceOf(const std::string& userId) {
+  std::optional<Balance> out;
+  db_.Run([&](Transaction& tx) { out = Ledger::Lock(tx, Database::Dialect::Sqlite, userId); });
+  return out;
+}
+
+bool GameStore::TakeNonce(const std::string& nonce, std::int64_t now, int windowSeconds) {
+  // A nonce older than twice the window can be forgotten: its time is refused anyway.
+  const std::int64_t forget = now - 2 * std::int64_t{windowSeconds};
+  if (config_.authNonceStore == "memory") {
+    std::lock_guard lock(nonceMutex_);
+    if (nonces_.size() > 100000)
+      std::erase_if(nonces_, [forget](const auto& entry) { return entry.second < forget; });
+    return nonces_.emplace(nonce, now).second;
+  }
+  bool fresh = false;
+  db_.Run([&](Transaction& tx) {
+    fresh = !tx.Query("INSERT INTO auth_nonces (nonce, seen_at) VALUES ($1, $2) ON CONFLICT (nonce) DO NOTHING "
+                      "RETURNING nonce",
+                      {nonce, now})
+                 .empty();
+    if (fresh && now % 16 == 0) tx.Exec("DELETE FROM auth_nonces WHERE seen_at < $1", {forget});
+  });
+  return fresh;
+}
+
+std::vector<GameStore::LedgerEntry> GameStore::LedgerOf(const std::string& userId) {
+  std::vector<LedgerEntry> out;
+  db_.Run([&](Transaction& tx) {
+    out.clear();
+    for (const auto& r : tx.Query("SELECT id, kind, cashout_id, reference, coin_delta, dollar_cents_delta, coin_after, "
+                                  "dollar_cents_after, created_at FROM ledger WHERE user_id = $1 ORDER BY id DESC",
+                                  {userId}))
+      out.push_back({AsInt(r[0]), r[1].value_or(""), r[2] ? std::optional<std::int64_t>(AsInt(r[2])) : std::nullopt,
+                     r[3].value_or(""), AsInt(r[4]), AsInt(r[5]), AsInt(r[6]), AsInt(r[7]), AsInt(r[8])});
+  });
+  return out;
+}
+
+std::vector<CashOutRecord> GameStore::CashOutsOf(const std::string& userId) {
+  std::vector<CashOutRecord> out;
+  for (auto& r : ListCashOuts(""))
+    if (r.userId == userId) out.push_back(std::move(r));
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 std::vector<GameStore::HistoryEntry> GameStore::History(const std::string& userId) {
@@ -275,28 +341,23 @@ std::vector<GameStore::HistoryEntry> GameStore::History(const std::string& userI
 }
 
 bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now) {
-  const std::string lock = db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "";
   bool done = false;
   db_.Run([&](Transaction& tx) {
-    auto current = tx.Query("SELECT version, coin, dollar_cents FROM user_data WHERE user_id = $1" + lock, {userId});
+    auto balance = Ledger::Lock(tx, db_.dialect(), userId);
+    auto current = tx.Query("SELECT version FROM user_data WHERE user_id = $1", {userId});
     auto old = tx.Query(
-        "SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data_history "
-        "WHERE id = $1 AND user_id = $2",
+        "SELECT table_name, ads, user_name, avatar, game_data FROM user_data_history WHERE id = $1 AND user_id = $2",
         {historyId, userId});
-    done = !current.empty() && !old.empty();
+    done = balance && !current.empty() && !old.empty();
     if (!done) return;
-    // A new version above the current one, so every device adopts the restored copy.
+    // A new version above the current one, so every device adopts the restored copy; the
+    // balances are today's, since a payout is reversed only by a ledger entry.
     const std::int64_t version = AsInt(current[0][0]) + 1;
     const SqlRow& o = old[0];
     auto text = [](const std::optional<std::string>& c) { return c ? SqlValue(*c) : SqlValue(nullptr); };
-    const std::vector<SqlValue> values{userId, version,         text(o[0]), AsInt(o[1]), AsInt(o[2]),
-                                       AsInt(o[3]), text(o[4]), text(o[5]),  text(o[6]),  now};
+    const std::vector<SqlValue> values{userId,      version,    text(o[0]), balance->coins, balance->cents,
+                                       AsInt(o[1]), text(o[2]), text(o[3]), text(o[4]),     now};
     WriteUserData(tx, values, "rollback");
-    tx.Exec(
-        "INSERT INTO ledger (user_id, kind, dollar_cents_delta, coin_delta, dollar_cents_after, coin_after, "
-        "created_at) VALUES ($1, 'sync', $2, $3, $4, $5, $6)",
-        {userId, AsInt(o[2]) - AsInt(current[0][2]), AsInt(o[1]) - AsInt(current[0][1]), AsInt(o[2]), AsInt(o[1]),
-         now});
   });
   return done;
 }
@@ -306,11 +367,6 @@ LedgerCheck GameStore::CheckLedger() {
   db_.Run([&](Transaction& tx) {
     check = {};
     check.users = AsInt(tx.Query("SELECT COUNT(*) FROM user_data").at(0)[0]);
-    check.mismatches = AsInt(
-        tx.Query("SELECT COUNT(*) FROM user_data d WHERE d.dollar_cents <> COALESCE((SELECT SUM(dollar_cents_delta) "
-                 "FROM ledger l WHERE l.user_id = d.user_id), 0) OR d.coin <> COALESCE((SELECT SUM(coin_delta) "
-                 "FROM ledger l WHERE l.user_id = d.user_id), 0)")
-            .at(0)[0]);
     check.duplicateDebits = AsInt(tx.Query("SELECT COUNT(*) FROM (SELECT cashout_id FROM ledger WHERE kind = "
                                            "'cashout' GROUP BY cashout_id HAVING COUNT(*) > 1) AS twice")
                                       .at(0)[0]);
@@ -318,6 +374,35 @@ LedgerCheck GameStore::CheckLedger() {
         AsInt(tx.Query("SELECT COUNT(*) FROM cashouts c WHERE NOT EXISTS (SELECT 1 FROM ledger l WHERE l.kind = "
                        "'cashout' AND l.cashout_id = c.id)")
                   .at(0)[0]);
+    check.refundsOfUnrejected = AsInt(
+        tx.Query("SELECT COUNT(*) FROM (SELECT l.cashout_id FROM ledger l LEFT JOIN cashouts c ON c.id = l.cashout_id "
+                 "WHERE l.kind = 'refund' GROUP BY l.cashout_id, c.status HAVING COUNT(*) > 1 OR "
+                 "MAX(COALESCE(c.status, '')) <> 'rejected') AS wrong")
+            .at(0)[0]);
+    // Every balance recomputed from its entries in C++ with checked 64-bit sums, so that
+    // no stored value can make the check itself fail (SQLite's SUM stops on an overflow).
+    struct Sum {
+      std::int64_t coins = 0, cents = 0;
+      bool overflow = false;
+    };
+    std::map<std::string, Sum> sums;
+    std::string user;
+    Sum* sum = nullptr;
+    for (const auto& r : tx.Query("SELECT user_id, coin_delta, dollar_cents_delta, coin_after, dollar_cents_after "
+                                  "FROM ledger ORDER BY user_id, id")) {
+      if (!sum || r[0].value_or("") != user) {
+        user = r[0].value_or("");
+        sum = &sums[user];
+      }
+      if (__builtin_add_overflow(sum->coins, AsInt(r[1]), &sum->coins) ||
+          __builtin_add_overflow(sum->cents, AsInt(r[2]), &sum->cents))
+        sum->overflow = true;
+      if (sum->overflow || sum->coins != AsInt(r[3]) || sum->cents != AsInt(r[4])) ++check.brokenChains;
+    }
+    for (const auto& r : tx.Query("SELECT user_id, coin, dollar_cents FROM user_data")) {
+      const Sum s = sums.count(r[0].value_or("")) ? sums[r[0].value_or("")] : Sum{};
+      if (s.overflow || s.coins != AsInt(r[1]) || s.cents != AsInt(r[2])) ++check.mismatches;
+    }
   });
   return check;
 }

@@ -4,10 +4,13 @@
 // queue, and the shared rate counters. Every operation is one transaction, so several
 // server instances can share one database.
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ledger.h"
 #include "server/msg.h"
 #include "server_config.h"
 #include "storage/database.h"
@@ -37,6 +40,7 @@ struct CashOutRecord {
   std::int64_t coins = 0;
   std::string status;  // "pending", "paid", "rejected"
   std::int64_t createdAt = 0;
+  std::string requestId;  // empty for a request of an older client
 };
 
 struct LedgerCheck {
@@ -44,6 +48,8 @@ struct LedgerCheck {
   std::int64_t mismatches = 0;         // users whose ledger sum differs from their balance
   std::int64_t duplicateDebits = 0;    // cash-outs debited more than once
   std::int64_t undebitedCashOuts = 0;  // pending or paid cash-outs without their debit
+  std::int64_t refundsOfUnrejected = 0;  // refunds of a cash-out that is not rejected, or twice
+  std::int64_t brokenChains = 0;  // entries whose balance after is not the running sum
 };
 
 class GameStore {
@@ -61,12 +67,14 @@ class GameStore {
   // The user id an access token belongs to while it is valid.
   std::optional<std::string> UserForToken(const std::string& token, std::int64_t now);
 
-  // Keeps the upload when its Version is at least the stored one (with a history row and
-  // a ledger row for the balance change); otherwise refuses it with kStale.
+  // Keeps the upload's game data when its Version is at least the stored one (with a
+  // history row); otherwise refuses it with kStale. Its Coin and Dollar never change the
+  // balances: those are the ledger's.
   std::string StoreUserData(const std::string& userId, const server::UserData& upload, std::int64_t now);
 
-  // Checks the cash-out against the ledger and queues it; a repeat of an accepted request
-  // answers success again without a second debit.
+  // Checks the cash-out against the ledger, queues it and debits it. The same RequestId
+  // again is answered as before and paid once; a request without one (an older client)
+  // that repeats the type and e-mail of one accepted within the repeat window is that one.
   std::string CashOut(const std::string& userId, const server::CashOutData& request, std::int64_t now);
 
   // One more hit on the counter `bucket` in the current window; false past `limit`.
@@ -76,8 +84,20 @@ class GameStore {
   std::vector<CashOutRecord> ListCashOuts(const std::string& status);
   // pending -> paid. False when there is no such pending request.
   bool Approve(std::int64_t id, std::int64_t now);
-  // pending -> rejected, and the amount goes back to the user's balance.
+  // pending -> rejected, and a refund entry puts the amount back on the user's balance.
   bool Reject(std::int64_t id, std::int64_t now);
+
+  // The operator's explicit ledger entry (kind "adjust"), the only way besides the rules
+  // to change a balance. False for an unknown user or a result outside the bounds.
+  bool Adjust(const std::string& userId, std::int64_t coinDelta, std::int64_t centsDelta, const std::string& note,
+              std::int64_t now);
+
+  // The user's balance as the ledger has it; nothing for an unknown user.
+  std::optional<Balance> BalanceOf(const std::string& userId);
+
+  // Takes the single-use nonce of an AuthRequest; false when it was seen within the last
+  // `windowSeconds`.
+  bool TakeNonce(const std::string& nonce, std::int64_t now, int windowSeconds);
 
   // The stored history of a user's data, newest first: (history id, version, source).
   struct HistoryEntry {
@@ -87,14 +107,28 @@ class GameStore {
     std::int64_t createdAt;
   };
   std::vector<HistoryEntry> History(const std::string& userId);
-  // Makes the history entry the stored copy again, as a new version above the current.
+  struct LedgerEntry {
+    std::int64_t id;
+    std::string kind;
+    std::optional<std::int64_t> cashOutId;
+    std::string reference;
+    std::int64_t coinDelta, centsDelta, coinAfter, centsAfter, createdAt;
+  };
+  std::vector<LedgerEntry> LedgerOf(const std::string& userId);
+  std::vector<CashOutRecord> CashOutsOf(const std::string& userId);
+  // Makes the history entry's game data the stored copy again, as a new version above the
+  // current. The balances stay as the ledger has them: money paid out is not restored.
   bool Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now);
 
   LedgerCheck CheckLedger();
 
   static std::string HashToken(const std::string& token);
+  Database& database() { return db_; }
 
  private:
+  std::mutex nonceMutex_;  // the "memory" nonce store
+  std::map<std::string, std::int64_t> nonces_;
+  MoneyBounds Bounds() const { return {std::int64_t{config_.maxDollars} * 100}; }
   Database& db_;
   const ServerConfig& config_;
 };

@@ -36,10 +36,13 @@ const char* kUsage =
     "  cashouts list [--status pending|paid|rejected]\n"
     "  cashouts approve ID      mark a pending cash-out as paid\n"
     "  cashouts reject ID       refuse a pending cash-out; the amount returns to the player\n"
-    "  users history USER_ID    the stored versions of a player's data, newest first\n"
+    "  users history USER_ID    a player's stored data versions, cash-outs and ledger entries\n"
     "  users rollback USER_ID HISTORY_ID\n"
-    "                           make a stored version the current one again\n"
-    "  ledger check             verify that every balance matches its ledger\n"
+    "                           make a stored version's game data the current one again\n"
+    "                           (the balances stay the ledger's)\n"
+    "  ledger check             recompute every balance from its ledger entries\n"
+    "  ledger adjust USER_ID COINS CENTS NOTE\n"
+    "                           an explicit ledger entry (the only way to reverse a payout)\n"
     "\n"
     "Options:\n"
     "  --config FILE            JSON configuration (listen, port, certificate, privateKey,\n"
@@ -180,7 +183,8 @@ int CashOuts(Command& c) {
       for (const auto& r : store.ListCashOuts(c.status))
         out.push_back({{"id", r.id}, {"user", r.userId}, {"type", r.type}, {"email", r.email},
                        {"adsCount", r.adsCount}, {"dollars", static_cast<double>(r.dollarCents) / 100.0},
-                       {"coins", r.coins}, {"status", r.status}, {"createdAt", r.createdAt}});
+                       {"coins", r.coins}, {"status", r.status}, {"createdAt", r.createdAt},
+                       {"requestId", r.requestId}});
       std::cout << out.dump(2) << "\n";
       return 0;
     });
@@ -205,9 +209,23 @@ int Users(Command& c) {
   const std::string action = c.words.size() > 1 ? c.words[1] : "";
   if (action == "history" && c.words.size() == 3) {
     return WithStore(c.config, [&](GameStore& store) {
-      nlohmann::ordered_json out = nlohmann::ordered_json::array();
+      // The profile versions, and beside them the money: cash-outs and ledger entries.
+      nlohmann::ordered_json versions = nlohmann::ordered_json::array();
       for (const auto& h : store.History(c.words[2]))
-        out.push_back({{"id", h.id}, {"version", h.version}, {"source", h.source}, {"createdAt", h.createdAt}});
+        versions.push_back({{"id", h.id}, {"version", h.version}, {"source", h.source}, {"createdAt", h.createdAt}});
+      nlohmann::ordered_json cashouts = nlohmann::ordered_json::array();
+      for (const auto& r : store.CashOutsOf(c.words[2]))
+        cashouts.push_back({{"id", r.id}, {"type", r.type}, {"email", r.email}, {"requestId", r.requestId},
+                            {"dollars", static_cast<double>(r.dollarCents) / 100.0}, {"coins", r.coins},
+                            {"status", r.status}, {"createdAt", r.createdAt}});
+      nlohmann::ordered_json ledger = nlohmann::ordered_json::array();
+      for (const auto& e : store.LedgerOf(c.words[2]))
+        ledger.push_back({{"id", e.id}, {"kind", e.kind},
+                          {"cashOutId", e.cashOutId ? nlohmann::ordered_json(*e.cashOutId) : nullptr},
+                          {"reference", e.reference}, {"coins", e.coinDelta},
+                          {"dollars", static_cast<double>(e.centsDelta) / 100.0}, {"coinsAfter", e.coinAfter},
+                          {"dollarsAfter", static_cast<double>(e.centsAfter) / 100.0}, {"createdAt", e.createdAt}});
+      nlohmann::ordered_json out{{"versions", versions}, {"cashouts", cashouts}, {"ledger", ledger}};
       std::cout << out.dump(2) << "\n";
       return 0;
     });
@@ -226,17 +244,38 @@ int Users(Command& c) {
   return Usage("users needs history USER_ID or rollback USER_ID HISTORY_ID");
 }
 
-int Ledger(Command& c) {
-  if (c.words.size() != 2 || c.words[1] != "check") return Usage("ledger needs check");
-  return WithStore(c.config, [&](GameStore& store) {
-    const LedgerCheck check = store.CheckLedger();
-    nlohmann::ordered_json out{{"users", check.users},
-                               {"mismatches", check.mismatches},
-                               {"duplicateDebits", check.duplicateDebits},
-                               {"undebitedCashOuts", check.undebitedCashOuts}};
-    std::cout << out.dump() << "\n";
-    return check.mismatches == 0 && check.duplicateDebits == 0 && check.undebitedCashOuts == 0 ? 0 : 3;
-  });
+int LedgerCommand(Command& c) {
+  if (c.words.size() == 2 && c.words[1] == "check") {
+    return WithStore(c.config, [&](GameStore& store) {
+      const LedgerCheck check = store.CheckLedger();
+      nlohmann::ordered_json out{{"users", check.users},
+                                 {"mismatches", check.mismatches},
+                                 {"duplicateDebits", check.duplicateDebits},
+                                 {"undebitedCashOuts", check.undebitedCashOuts},
+                                 {"refundsOfUnrejected", check.refundsOfUnrejected},
+                                 {"brokenChains", check.brokenChains}};
+      std::cout << out.dump() << "\n";
+      return check.mismatches == 0 && check.duplicateDebits == 0 && check.undebitedCashOuts == 0 &&
+                     check.refundsOfUnrejected == 0 && check.brokenChains == 0
+                 ? 0
+                 : 3;
+    });
+  }
+  // ledger adjust USER_ID COINS CENTS NOTE: the operator's explicit entry.
+  std::int64_t coins = 0, cents = 0;
+  if (c.words.size() == 6 && c.words[1] == "adjust" && ParseInt(c.words[3], coins) && ParseInt(c.words[4], cents)) {
+    return WithStore(c.config, [&](GameStore& store) {
+      if (!store.Adjust(c.words[2], coins, cents, c.words[5], Now())) {
+        std::fprintf(stderr, "jollop-server: no such user, or the balance would leave its bounds\n");
+        return 1;
+      }
+      const auto balance = store.BalanceOf(c.words[2]);
+      std::printf("balance %lld coins, %lld cents\n", static_cast<long long>(balance->coins),
+                  static_cast<long long>(balance->cents));
+      return 0;
+    });
+  }
+  return Usage("ledger needs check, or adjust USER_ID COINS CENTS NOTE");
 }
 
 }  // namespace
@@ -309,7 +348,7 @@ int main(int argc, char** argv) {
     if (command == "migrate") return WithStore(c.config, [](GameStore&) { return 0; });
     if (command == "cashouts") return CashOuts(c);
     if (command == "users") return Users(c);
-    if (command == "ledger") return Ledger(c);
+    if (command == "ledger") return LedgerCommand(c);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "jollop-server: %s\n", e.what());
     return 1;

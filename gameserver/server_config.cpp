@@ -44,6 +44,26 @@ ServerConfig ServerConfig::FromJsonText(const std::string& text) {
     Read(*it, "authPerDevicePerMinute", c.limits.authPerDevicePerMinute);
     Read(*it, "cashOutsPerUserPerHour", c.limits.cashOutsPerUserPerHour);
   }
+  Read(j, "openingCoins", c.openingCoins);
+  Read(j, "openingCents", c.openingCents);
+  Read(j, "maxDollars", c.maxDollars);
+  Read(j, "cashOutRepeatWindowSeconds", c.cashOutRepeatWindowSeconds);
+  Read(j, "authTimeWindowSeconds", c.authTimeWindowSeconds);
+  Read(j, "authNonceStore", c.authNonceStore);
+  Read(j, "acceptLegacyAuth", c.acceptLegacyAuth);
+  Read(j, "adReceiptKey", c.adReceiptKey);
+  if (auto it = j.find("earningRules"); it != j.end()) {
+    if (!it->is_object()) throw std::runtime_error("configuration member 'earningRules' is not an object");
+    for (auto& [kind, rule] : it->items()) {
+      if (!rule.is_object()) throw std::runtime_error("earning rule '" + kind + "' is not an object");
+      EarningRule& r = c.earningRules[kind];
+      Read(rule, "coins", r.coins);
+      Read(rule, "cents", r.cents);
+      Read(rule, "dailyCoins", r.dailyCoins);
+      Read(rule, "dailyCents", r.dailyCents);
+      Read(rule, "needsReceipt", r.needsReceipt);
+    }
+  }
   if (auto it = j.find("remoteSettings"); it != j.end()) {
     if (!it->is_object()) throw std::runtime_error("configuration member 'remoteSettings' is not an object");
     for (auto& [name, value] : it->items()) {
@@ -65,6 +85,7 @@ ServerConfig ServerConfig::FromFile(const std::string& path) {
 void ServerConfig::ApplyEnvironment() {
   if (const char* key = std::getenv("JOLLOP_SIGNING_KEY"); key && *key) signingKey = key;
   if (const char* db = std::getenv("JOLLOP_DATABASE"); db && *db) database = db;
+  if (const char* key = std::getenv("JOLLOP_AD_RECEIPT_KEY"); key && *key) adReceiptKey = key;
 }
 
 std::string ServerConfig::Problem(bool needCertificate) const {
@@ -80,6 +101,16 @@ std::string ServerConfig::Problem(bool needCertificate) const {
   if (tokenLifetimeSeconds <= 0) return "tokenLifetimeSeconds must be positive";
   if (maxBodyBytes < 1024) return "maxBodyBytes must be at least 1024";
   if (threads < 1) return "threads must be at least 1";
+  if (maxDollars <= 0 || maxDollars > 1000000000) return "maxDollars must be from 1 to 1000000000";
+  if (cashOutLimit > maxDollars) return "cashOutLimit must not exceed maxDollars";
+  if (openingCoins < 0 || openingCents < 0 || openingCents > std::int64_t{maxDollars} * 100)
+    return "openingCoins and openingCents must be from 0 to the maxima";
+  if (cashOutRepeatWindowSeconds < 0) return "cashOutRepeatWindowSeconds must not be negative";
+  if (authTimeWindowSeconds <= 0) return "authTimeWindowSeconds must be positive";
+  if (authNonceStore != "database" && authNonceStore != "memory") return "authNonceStore must be database or memory";
+  for (const auto& [kind, r] : earningRules)
+    if (r.coins < 0 || r.cents < 0 || r.dailyCoins < 0 || r.dailyCents < 0)
+      return "earning rule '" + kind + "' has a negative amount";
   return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What an operator sets: where to listen, the certificate, the database, the signing key
 // shared with the game, the money rules and the limits. Read from a JSON file, then the
-// environment over it (JOLLOP_SIGNING_KEY, JOLLOP_DATABASE), then the command line.
+// environment over it (JOLLOP_SIGNING_KEY, JOLLOP_DATABASE, JOLLOP_AD_RECEIPT_KEY), then
+// the command line.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,18 @@ struct RateLimits {
   int requestsPerAddressPerMinute = 600;  // every endpoint, per client address
   int authPerDevicePerMinute = 30;        // authentications of one device
   int cashOutsPerUserPerHour = 5;         // accepted or refused cash-out requests of one user
+};
+
+// What one earning record of a kind may credit (see earnings.h): at most `coins` coins and
+// `cents` dollar cents per record (twice that with a verified advert receipt), at most
+// `dailyCoins` / `dailyCents` per player and server day, and whether the record needs a
+// verified advert receipt at all. 0 in a daily cap means that kind pays nothing.
+struct EarningRule {
+  int coins = 0;
+  int cents = 0;
+  int dailyCoins = 0;
+  int dailyCents = 0;
+  bool needsReceipt = false;
 };
 
 struct ServerConfig {
@@ -33,6 +46,41 @@ struct ServerConfig {
   std::array<int, 3> cardPrices{10000, 50000, 100000};
 
   RateLimits limits;
+
+  // The balance a new player starts with (the game's starting profile), credited as the
+  // user's first ledger entry.
+  int openingCoins = 0;
+  int openingCents = 0;
+  // The highest dollar balance (and dollar value of any message), in whole dollars.
+  int maxDollars = 100000;
+  // A cash-out without a RequestId (older clients) that repeats the type and e-mail of one
+  // accepted within this many seconds is that request again, not a new one.
+  int cashOutRepeatWindowSeconds = 120;
+  // AuthRequest: the signed Time must be within this many seconds of the server's clock,
+  // and each Nonce is taken once ("database": shared by every instance on the database;
+  // "memory": this process only). acceptLegacyAuth keeps accepting requests without Time
+  // and Nonce, from clients that predate them.
+  int authTimeWindowSeconds = 300;
+  std::string authNonceStore = "database";
+  bool acceptLegacyAuth = false;
+  // The key the ad network signs its reward receipts with; without it no receipt verifies
+  // (and the kinds that need one pay nothing).
+  std::string adReceiptKey;
+  // The earning rules by record kind; a kind not listed is refused.
+  std::map<std::string, EarningRule> earningRules{
+      // A won level: score coins (at most 500), doubled by an advert; once per level and star improvement.
+      {"level", {500, 0, 30000, 0, false}},
+      // The pass-level win (only after an advert): its fixed coins, once per level.
+      {"pass", {500, 0, 10000, 0, true}},
+      // A level's dollar reward (only after an advert): once per level.
+      {"dollar", {0, 1000, 0, 50000, true}},
+      // The daily sign-in: once per server day.
+      {"signin", {1000, 0, 2000, 0, false}},
+      {"wheel", {1000, 0, 5000, 0, false}},
+      {"video", {500, 0, 10000, 0, true}},
+      {"booster", {500, 0, 5000, 0, false}},
+      {"continue", {500, 0, 5000, 0, false}},
+  };
   // Served at the remote-settings endpoint; the eight values the game reads.
   std::map<std::string, int> remoteSettings{{"banner", 0},         {"start", 100},
                                             {"android_middle", 100}, {"end", 100},

@@ -77,7 +77,7 @@ class Player {
       upload.UserId = out.user;
       upload.Version = ++version;
       upload.Coin = 500;
-      upload.Dollar = 1000000;
+      upload.Dollar = 1000;  // the server's balance (the opening $100000) is what pays
       upload.GameData = "['{}','{}']";
       std::string code = Post("/metrix/knife", msg::Msg::Write(upload), out);
       if (code == "1003") token_.clear();
@@ -91,6 +91,7 @@ class Player {
         cash.CashOutType = 3;
         cash.Email = email;
         cash.GameId = "com.jollop.game";
+        cash.RequestId = email.substr(0, email.find('@'));  // a retry sends the same id
         code = Post("/metrix/knife", msg::Msg::Write(cash), out);
         if (code == "1005") out.accepted.push_back(email);
         else unanswered.push_back(email);
@@ -104,6 +105,7 @@ class Player {
       cash.CashOutType = 3;
       cash.Email = unanswered.back();
       cash.GameId = "com.jollop.game";
+      cash.RequestId = cash.Email->substr(0, cash.Email->find('@'));
       if (Post("/metrix/knife", msg::Msg::Write(cash), out) == "1005") {
         out.accepted.push_back(unanswered.back());
         unanswered.pop_back();
@@ -117,6 +119,8 @@ class Player {
     auth.DeviceId = "load-device-" + std::to_string(index_);
     auth.FacebookId = "";
     auth.GameId = "com.jollop.game";
+    auth.Time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auth.Nonce = std::to_string(index_) + "-" + std::to_string(nonces_++) + "-" + std::to_string(*auth.Time) + "-load";
     const std::string body = msg::Msg::Write(auth);
     std::string answer;
     const std::string code = Post("/metrix/auth", body, out,
@@ -161,6 +165,7 @@ class Player {
 
   int index_;
   const std::atomic<bool>& down_;
+  long nonces_ = 0;
   httplib::SSLClient client_;
   std::string token_;
 };
@@ -179,7 +184,7 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
   }
   for (auto _ : state) {
     jollop::testing::ServerProcess server({database, dir / "server",
-                                           R"({"threads": 256, "databasePool": 16, "rateLimits": {
+                                           R"({"threads": 256, "databasePool": 16, "openingCents": 10000000, "rateLimits": {
                                                 "requestsPerAddressPerMinute": 0, "authPerDevicePerMinute": 0,
                                                 "cashOutsPerUserPerHour": 0}})",
                                            /*quiet=*/true});

@@ -89,6 +89,60 @@ const char* const kMigrations[] = {
          window_start BIGINT NOT NULL,
          count BIGINT NOT NULL,
          PRIMARY KEY (bucket, window_start)))",
+    // Cash-outs are told apart by the client's request id, not by type, e-mail and advert
+    // count (two gift cards to one address are two requests). SQLite cannot drop a table
+    // constraint, so it copies the table.
+    "{postgres}ALTER TABLE cashouts DROP CONSTRAINT cashouts_user_id_cash_out_type_email_ads_count_key",
+    "{postgres}ALTER TABLE cashouts ADD COLUMN request_id TEXT",
+    R"({sqlite}CREATE TABLE cashouts_copy (
+         id INTEGER PRIMARY KEY,
+         user_id TEXT NOT NULL REFERENCES users(user_id),
+         cash_out_type BIGINT NOT NULL,
+         email TEXT NOT NULL,
+         ads_count BIGINT NOT NULL,
+         game_id TEXT,
+         dollar_cents BIGINT NOT NULL,
+         coins BIGINT NOT NULL,
+         status TEXT NOT NULL,
+         created_at BIGINT NOT NULL,
+         decided_at BIGINT,
+         request_id TEXT))",
+    "{sqlite}INSERT INTO cashouts_copy (id, user_id, cash_out_type, email, ads_count, game_id, dollar_cents, coins, "
+    "status, created_at, decided_at) SELECT id, user_id, cash_out_type, email, ads_count, game_id, dollar_cents, "
+    "coins, status, created_at, decided_at FROM cashouts",
+    "{sqlite}DROP TABLE cashouts",
+    "{sqlite}ALTER TABLE cashouts_copy RENAME TO cashouts",
+    "{sqlite}CREATE INDEX cashouts_status ON cashouts (status, id)",
+    "CREATE UNIQUE INDEX cashouts_request ON cashouts (user_id, request_id)",
+    "CREATE INDEX cashouts_repeat ON cashouts (user_id, cash_out_type, email, created_at)",
+    // What a ledger entry came from besides a cash-out: an earning record's id, an
+    // operator's note.
+    "ALTER TABLE ledger ADD COLUMN reference TEXT",
+    // Every earning record a client sent, credited or not, so that each id counts once.
+    R"(CREATE TABLE earnings (
+         user_id TEXT NOT NULL REFERENCES users(user_id),
+         earning_id TEXT NOT NULL,
+         kind TEXT NOT NULL,
+         level BIGINT,
+         stars BIGINT,
+         day BIGINT NOT NULL,
+         coin_delta BIGINT NOT NULL,
+         dollar_cents_delta BIGINT NOT NULL,
+         status TEXT NOT NULL,
+         created_at BIGINT NOT NULL,
+         PRIMARY KEY (user_id, earning_id)))",
+    "CREATE INDEX earnings_day ON earnings (user_id, kind, day)",
+    "CREATE INDEX earnings_level ON earnings (user_id, kind, level)",
+    // Advert reward receipts already taken.
+    R"(CREATE TABLE ad_receipts (
+         receipt_id TEXT PRIMARY KEY,
+         user_id TEXT NOT NULL,
+         used_at BIGINT NOT NULL))",
+    // AuthRequest nonces seen within the time window.
+    R"(CREATE TABLE auth_nonces (
+         nonce TEXT PRIMARY KEY,
+         seen_at BIGINT NOT NULL))",
+    "CREATE INDEX auth_nonces_seen ON auth_nonces (seen_at)",
 };
 
 }  // namespace
@@ -119,9 +173,14 @@ void Migrate(Database& db) {
     const std::int64_t count = static_cast<std::int64_t>(std::size(kMigrations));
     for (std::int64_t v = current; v < count; ++v) {
       std::string sql = kMigrations[v];
+      // A step marked {sqlite} or {postgres} belongs to that dialect only.
+      const bool onlySqlite = sql.starts_with("{sqlite}"), onlyPostgres = sql.starts_with("{postgres}");
+      if (onlySqlite) sql.erase(0, 8);
+      if (onlyPostgres) sql.erase(0, 10);
+      if ((onlySqlite && !sqlite) || (onlyPostgres && sqlite)) sql.clear();
       const std::string id = sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY";
       for (auto at = sql.find("{id}"); at != std::string::npos; at = sql.find("{id}")) sql.replace(at, 4, id);
-      tx.Exec(sql);
+      if (!sql.empty()) tx.Exec(sql);
       tx.Exec("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)", {v + 1, Now()});
     }
   });

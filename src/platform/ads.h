@@ -19,6 +19,9 @@ struct AdError {
 struct AdReward {
   std::string label;
   int amount = 0;
+  // The network's signed receipt of this reward, for the game server to verify (empty
+  // when the network signs none).
+  std::string receipt = {};
 };
 
 enum class BannerPosition { TopCenter, BottomCenter };
@@ -75,6 +78,9 @@ class AdMediation {
   virtual void LoadRewardedAd(const AdUnitId& unit) = 0;
   virtual bool IsRewardedAdReady(const AdUnitId& unit) const = 0;
   virtual void ShowRewardedAd(const AdUnitId& unit) = 0;
+  // The player's id on the game server, which the network puts into its signed reward
+  // receipts (networks without server-side verification ignore it).
+  virtual void SetUserId(std::string_view userId) { (void)userId; }
 };
 
 }  // namespace jollop::platform

@@ -43,6 +43,15 @@ void ReadInt(const nlohmann::json& o, const char* member, int& out) {
   WrongType(member, "an integer");
 }
 
+void ReadInt64(const nlohmann::json& o, const char* member, std::optional<std::int64_t>& out) {
+  auto it = o.find(member);
+  if (it == o.end() || it->is_null()) return;
+  if (!it->is_number_integer() ||
+      (it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())))
+    WrongType(member, "a 64-bit integer");
+  out = it->get<std::int64_t>();
+}
+
 void ReadFloat(const nlohmann::json& o, const char* member, float& out) {
   auto it = o.find(member);
   if (it == o.end()) return;
@@ -57,7 +66,8 @@ void ReadFloat(const nlohmann::json& o, const char* member, float& out) {
 
 bool Msg::IsKnownName(std::string_view name) {
   return name == AuthRequest::kName || name == UserData::kName || name == CashOutData::kName ||
-         name == ResultCode::kName || name == RequestCode::kName;
+         name == ResultCode::kName || name == RequestCode::kName || name == EarningsData::kName ||
+         name == BalanceData::kName;
 }
 
 std::string_view Msg::NameOf(const Message& message) {
@@ -75,6 +85,8 @@ nlohmann::ordered_json Msg::ToJson(const Message& message) {
           j["FacebookId"] = TextJson(m.FacebookId);
           j["GameId"] = TextJson(m.GameId);
           j["Table"] = TextJson(m.Table);
+          if (m.Time) j["Time"] = *m.Time;
+          if (m.Nonce) j["Nonce"] = *m.Nonce;
         } else if constexpr (std::is_same_v<T, UserData>) {
           j["UserId"] = TextJson(m.UserId);
           j["Version"] = m.Version;
@@ -91,8 +103,19 @@ nlohmann::ordered_json Msg::ToJson(const Message& message) {
           j["Email"] = TextJson(m.Email);
           j["AdsCount"] = m.AdsCount;
           j["GameId"] = TextJson(m.GameId);
+          if (m.RequestId) j["RequestId"] = *m.RequestId;
         } else if constexpr (std::is_same_v<T, ResultCode>) {
           j["Code"] = TextJson(m.Code);
+          if (m.RequestId) j["RequestId"] = *m.RequestId;
+          if (m.Member) j["Member"] = *m.Member;
+        } else if constexpr (std::is_same_v<T, EarningsData>) {
+          j["UserId"] = TextJson(m.UserId);
+          j["Earnings"] = TextJson(m.Earnings);
+        } else if constexpr (std::is_same_v<T, BalanceData>) {
+          j["UserId"] = TextJson(m.UserId);
+          j["Coin"] = m.Coin;
+          j["Dollar"] = FloatJson(m.Dollar);
+          j["Done"] = TextJson(m.Done);
         } else {
           j["UserId"] = TextJson(m.UserId);
           j["Code"] = TextJson(m.Code);
@@ -115,6 +138,8 @@ Message Msg::FromJson(const nlohmann::json& o) {
     ReadText(o, "FacebookId", m.FacebookId);
     ReadText(o, "GameId", m.GameId);
     ReadText(o, "Table", m.Table);
+    ReadInt64(o, "Time", m.Time);
+    ReadText(o, "Nonce", m.Nonce);
     return m;
   }
   if (name == UserData::kName) {
@@ -138,11 +163,28 @@ Message Msg::FromJson(const nlohmann::json& o) {
     ReadText(o, "Email", m.Email);
     ReadInt(o, "AdsCount", m.AdsCount);
     ReadText(o, "GameId", m.GameId);
+    ReadText(o, "RequestId", m.RequestId);
     return m;
   }
   if (name == ResultCode::kName) {
     ResultCode m;
     ReadText(o, "Code", m.Code);
+    ReadText(o, "RequestId", m.RequestId);
+    ReadText(o, "Member", m.Member);
+    return m;
+  }
+  if (name == EarningsData::kName) {
+    EarningsData m;
+    ReadText(o, "UserId", m.UserId);
+    ReadText(o, "Earnings", m.Earnings);
+    return m;
+  }
+  if (name == BalanceData::kName) {
+    BalanceData m;
+    ReadText(o, "UserId", m.UserId);
+    ReadInt(o, "Coin", m.Coin);
+    ReadFloat(o, "Dollar", m.Dollar);
+    ReadText(o, "Done", m.Done);
     return m;
   }
   if (name == RequestCode::kName) {

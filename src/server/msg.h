@@ -2,6 +2,7 @@
 // The message records of the game-server protocol. Every message, in both directions, is
 // one JSON object whose first member "name" names its type; all members are written, in
 // the fixed order of each record, with JSON null for an absent text.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ struct AuthRequest {
   Text FacebookId;
   Text GameId;
   Text Table = std::string(kTableName);
+  // Trailing members of newer clients, written only when set: the client's clock (Unix
+  // seconds) and a single-use random text, both covered by the request's signature, so
+  // that a captured request cannot be replayed.
+  std::optional<std::int64_t> Time;
+  Text Nonce;
 };
 
 struct UserData {
@@ -47,12 +53,41 @@ struct CashOutData {
   Text Email;
   int AdsCount = 0;
   Text GameId;
+  // Trailing member of newer clients, written only when set: a unique id the client makes
+  // per request and reuses when it retries, so that a request is paid once.
+  Text RequestId;
 };
 
 struct ResultCode {
   static constexpr const char* kName = "ResultCode";
   std::string name = kName;
   Text Code;
+  // Trailing members, written only when set: the RequestId of the cash-out this answers,
+  // and for a refused request the member at fault.
+  Text RequestId;
+  Text Member;
+};
+
+// Client to server at every synchronisation: the coins and dollars earned or spent since
+// the last one, as a JSON array text of earning records (see the server's README). The
+// server credits what its rules allow, each record once by its id.
+struct EarningsData {
+  static constexpr const char* kName = "EarningsData";
+  std::string name = kName;
+  Text UserId;
+  Text Earnings;
+};
+
+// Server to client, the answer to EarningsData: the server's balances (the game adopts
+// them) and the ids of the records it has finished with (credited, already known or
+// refused), as a JSON array text.
+struct BalanceData {
+  static constexpr const char* kName = "BalanceData";
+  std::string name = kName;
+  Text UserId;
+  int Coin = 0;
+  float Dollar = 0;
+  Text Done;
 };
 
 struct RequestCode {
@@ -70,7 +105,7 @@ inline constexpr const char* kHttpError = "1001";
 inline constexpr const char* kUnreadable = "1009";
 }  // namespace codes
 
-using Message = std::variant<AuthRequest, UserData, CashOutData, ResultCode, RequestCode>;
+using Message = std::variant<AuthRequest, UserData, CashOutData, ResultCode, RequestCode, EarningsData, BalanceData>;
 
 // A record's member is not of its type, or the text is not a JSON object.
 class MessageError : public std::runtime_error {

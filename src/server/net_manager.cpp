@@ -1,7 +1,9 @@
 #include "server/net_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <random>
 
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
@@ -9,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/web.h"
+#include "server/time_manager.h"
 
 namespace jollop::server {
 namespace {
@@ -31,6 +34,29 @@ std::string FromEnvironment(const char* name, std::string fallback) {
 }  // namespace
 
 std::string NetManager::key;
+
+std::int64_t NetManager::SignInTime() {
+  // The server's clock once it is known, so that a device whose clock is wrong still
+  // falls within the server's time window; the device's Unix time before that.
+  const TimeManager& time = TimeManager::Instance();
+  if (time.UsesServerTime()) return time.TimeStamp();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string NetManager::RandomId() {
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
+  static const char* kDigits = "0123456789abcdef";
+  std::string id;
+  for (int word = 0; word < 2; ++word) {
+    std::uint64_t bits = random();
+    for (int i = 0; i < 16; ++i, bits >>= 4) id.push_back(kDigits[bits & 15]);
+  }
+  return id;
+}
 
 ServerSettings ServerSettings::FromJson(std::string_view settingsJson) {
   ServerSettings s;
@@ -132,7 +158,12 @@ void NetManager::Auth(const std::string& facebookId) {
     platform::LogError("net: no signing key configured; the authentication is not sent");
     return;
   }
-  const std::string json = Msg::Write(BuildAuthRequest(facebookId));
+  // The signed time and a fresh nonce: the server takes each request once, and only near
+  // its own clock, so a captured request cannot be replayed.
+  AuthRequest request = BuildAuthRequest(facebookId);
+  request.Time = clock ? clock() : SignInTime();
+  request.Nonce = RandomId();
+  const std::string json = Msg::Write(request);
   Post(authUrl, json, AuthToken(json, key));
 }
 

@@ -99,6 +99,14 @@ class NetManager : public engine::Component {
   std::string deviceId;
   std::string gameId;
 
+  // The Unix time the AuthRequest carries; SignInTime() when not set.
+  std::function<std::int64_t()> clock;
+  // The server's time of the time manager once fetched, else the device's Unix time.
+  static std::int64_t SignInTime();
+
+  // 32 random hexadecimal digits: nonces and request ids.
+  static std::string RandomId();
+
   // Points both addresses at the host and takes the signing key.
   void Configure(const ServerSettings& settings);
   // The web client to send through; platform::Web() when none is set.
@@ -115,7 +123,7 @@ class NetManager : public engine::Component {
 
   // The AuthRequest's "Token": MD5(key + "/" + MD5(json + "/" + key)), lower-case hex.
   static std::string AuthToken(std::string_view json, std::string_view key);
-  // The AuthRequest this device sends for the Facebook id.
+  // The AuthRequest this device sends for the Facebook id (Auth adds Time and Nonce).
   AuthRequest BuildAuthRequest(const std::string& facebookId) const;
 
   // Routes one response body to the handlers of its type (the receiving half of a post).

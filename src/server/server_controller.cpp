@@ -1,10 +1,20 @@
 #include "server/server_controller.h"
 
-#include "data/tables/game_data.h"
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include "data/startup/orra_game_framework.h"
+#include "data/tables/game_data.h"
+#include "data/utility.h"
 #include "engine/core/instances.h"
 #include "engine/core/node.h"
 #include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "server/earnings_queue.h"
 #include "server/net_manager.h"
 
 namespace jollop::server {
@@ -40,6 +50,7 @@ void ServerController::OnEnable() {
   }
   net->AddHandler(ResultCode::kName, ServerToClientHandler::Of(this, &ServerController::ResultCodeHandler));
   net->AddHandler(UserData::kName, ServerToClientHandler::Of(this, &ServerController::AuthHandler));
+  net->AddHandler(BalanceData::kName, ServerToClientHandler::Of(this, &ServerController::BalanceHandler));
 }
 
 void ServerController::OnDisable() {
@@ -47,6 +58,7 @@ void ServerController::OnDisable() {
   if (!net) return;
   net->RemoveHandler(ResultCode::kName, ServerToClientHandler::Of(this, &ServerController::ResultCodeHandler));
   net->RemoveHandler(UserData::kName, ServerToClientHandler::Of(this, &ServerController::AuthHandler));
+  net->RemoveHandler(BalanceData::kName, ServerToClientHandler::Of(this, &ServerController::BalanceHandler));
 }
 
 void ServerController::SynchroUserData(std::function<void()> callback) {
@@ -60,12 +72,37 @@ void ServerController::SynchroUserData(std::function<void()> callback) {
   net->Auth(profile_->FacebookId());
 }
 
+std::string ServerController::BalanceNotice(int coins, float dollars) {
+  return fmt::format("Balance updated by the server: {} Tokens, ${:.2f}", coins, dollars);
+}
+
+void ServerController::AdoptBalance(int serverCoins, float serverDollars) {
+  data::Profile& profile = data::GameData::Instance().MainProfile();
+  EarningsQueue& queue = EarningsQueue::Instance();
+  const long long coins = std::max(0LL, static_cast<long long>(serverCoins) + queue.PendingCoins());
+  const int adoptedCoins = static_cast<int>(std::min<long long>(coins, 2147483647LL));
+  const float adoptedDollars = std::max(0.0f, std::round((serverDollars + queue.PendingDollars()) * 100.0f) / 100.0f);
+  const bool coinsDiffer = profile.Coin() != adoptedCoins;
+  const bool dollarsDiffer = std::abs(profile.Dollar() - adoptedDollars) >= 0.005f;
+  // Each write saves the profile; only a real change is written.
+  if (coinsDiffer) profile.SetCoin(adoptedCoins);
+  if (dollarsDiffer) profile.SetDollar(adoptedDollars);
+  if (coinsDiffer || dollarsDiffer) {
+    platform::LogInfo("server: balance corrected to " + std::to_string(adoptedCoins) + " coins");
+    data::Utility::MakeToast(BalanceNotice(adoptedCoins, adoptedDollars));
+  }
+}
+
 void ServerController::AuthHandler(const Message& message) {
   const auto& server = std::get<UserData>(message);
   data::Profile& profile = profile_ ? *profile_ : data::GameData::Instance().MainProfile();
   // Saving the id raises the local version before the comparison.
   profile.SetUserId(server.UserId.value_or(std::string()));
+  NetManager* net = Net();
+  // The server keeps the balances: the game takes them (plus what it has not sent yet)
+  // after the version rule has chosen which copy of the game data wins.
   if (profile.Version() >= server.Version) {
+    AdoptBalance(server.Coin, server.Dollar);
     UserData upload;
     upload.UserId = profile.UserId();
     upload.Version = profile.Version();
@@ -75,23 +112,69 @@ void ServerController::AuthHandler(const Message& message) {
     upload.Dollar = profile.Dollar();
     upload.Ads = profile.AdsCount();
     upload.GameData = data::GameData::Instance().ReadStorageJson();
-    if (NetManager* net = Net()) net->SendMessage(upload);
-  } else if (server.GameData && !server.GameData->empty()) {
-    data::GameData::Instance().WriteStorageJson(*server.GameData);
+    if (net) net->SendMessage(upload);
+  } else {
+    if (server.GameData && !server.GameData->empty()) data::GameData::Instance().WriteStorageJson(*server.GameData);
+    AdoptBalance(server.Coin, server.Dollar);
+  }
+  // What was earned since the last synchronisation goes to the server, which answers
+  // with its balances.
+  if (net) {
+    EarningsData earnings;
+    earnings.UserId = server.UserId;
+    earnings.Earnings = EarningsQueue::Instance().PendingJson();
+    net->SendMessage(earnings);
   }
   if (auto done = callback_) done();
 }
 
-void ServerController::ResultCodeHandler(const Message&) {
-  // The server's answer to an upload needs no action.
+void ServerController::BalanceHandler(const Message& message) {
+  const auto& balance = std::get<BalanceData>(message);
+  std::vector<std::string> done;
+  const auto ids = nlohmann::json::parse(balance.Done.value_or("[]"), nullptr, false);
+  if (ids.is_array())
+    for (const auto& id : ids)
+      if (id.is_string()) done.push_back(id.get<std::string>());
+  EarningsQueue::Instance().Forget(done);
+  AdoptBalance(balance.Coin, balance.Dollar);
 }
 
-void ServerController::SendCashOutMsg(int type, const std::string& email) {
+void ServerController::ResultCodeHandler(const Message& message) {
+  // The server's answer to an upload needs no action. An answer to the pending cash-out
+  // (anything the server itself said) ends it; a local failure code keeps it for a retry.
+  const auto& result = std::get<ResultCode>(message);
+  if (!result.RequestId || *result.RequestId != PendingCashOutId()) return;
+  platform::Preferences* prefs = platform::Current().prefs;
+  if (prefs) prefs->DeleteKey(kPendingCashOutKey);
+}
+
+std::string ServerController::PendingCashOutId() const {
+  platform::Preferences* prefs = platform::Current().prefs;
+  if (!prefs || !prefs->HasKey(kPendingCashOutKey)) return {};
+  const auto pending = nlohmann::json::parse(prefs->GetString(kPendingCashOutKey), nullptr, false);
+  return pending.is_object() ? pending.value("RequestId", std::string()) : std::string();
+}
+
+std::string ServerController::SendCashOutMsg(int type, const std::string& email) {
   const data::Profile& profile = data::GameData::Instance().MainProfile();
   NetManager* net = Net();
   if (!net) {
     platform::LogError("server: no network manager; the cash-out request is not sent");
-    return;
+    return {};
+  }
+  // A retry of the request still waiting for its answer keeps its id.
+  platform::Preferences* prefs = platform::Current().prefs;
+  std::string requestId;
+  if (prefs && prefs->HasKey(kPendingCashOutKey)) {
+    const auto pending = nlohmann::json::parse(prefs->GetString(kPendingCashOutKey), nullptr, false);
+    if (pending.is_object() && pending.value("CashOutType", -1) == type && pending.value("Email", std::string()) == email)
+      requestId = pending.value("RequestId", std::string());
+  }
+  if (requestId.empty()) {
+    requestId = NetManager::RandomId();
+    if (prefs)
+      prefs->SetString(kPendingCashOutKey,
+                       nlohmann::json{{"RequestId", requestId}, {"CashOutType", type}, {"Email", email}}.dump());
   }
   CashOutData request;
   request.UserId = profile.UserId();
@@ -99,7 +182,9 @@ void ServerController::SendCashOutMsg(int type, const std::string& email) {
   request.Email = email;
   request.AdsCount = profile.AdsCount();
   request.GameId = net->gameId;
+  request.RequestId = requestId;
   net->SendMessage(request);
+  return requestId;
 }
 
 void RegisterNetworkServices() {

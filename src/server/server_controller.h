@@ -22,10 +22,22 @@ class ServerController : public engine::Component {
   // newer copy wins and `callback` runs. A failed authentication never calls it.
   void SynchroUserData(std::function<void()> callback);
   // Sends a CashOutData for the profile: type 0..2 a gift card, 3 the PayPal cash-out.
-  void SendCashOutMsg(int type, const std::string& email);
+  // The request carries a unique RequestId, kept in the preferences with the request
+  // until the server has answered it, so that a retry after a lost answer (the same type
+  // and e-mail) sends the same id and is paid once. Returns the id.
+  std::string SendCashOutMsg(int type, const std::string& email);
+  // The id of the cash-out still waiting for the server's answer, if any.
+  std::string PendingCashOutId() const;
 
   void AuthHandler(const Message& message);
   void ResultCodeHandler(const Message& message);
+  // The server's answer to the earnings sent at a synchronisation.
+  void BalanceHandler(const Message& message);
+
+  // The notice shown when the server's balance differs from the game's, with the
+  // balances adopted (coins, then dollars with two decimals).
+  static std::string BalanceNotice(int coins, float dollars);
+  static constexpr const char* kPendingCashOutKey = "cashout_pending_request";
 
  protected:
   void OnCreate() override;
@@ -35,6 +47,9 @@ class ServerController : public engine::Component {
 
  private:
   NetManager* Net() const;
+  // Makes the profile's balances the server's plus what the earnings queue still holds,
+  // with a short notice when that changed them.
+  void AdoptBalance(int serverCoins, float serverDollars);
   std::function<void()> callback_;
   data::Profile* profile_ = nullptr;
 };

@@ -1,21 +1,6 @@
 // The game's real network manager and server controller against a real jollop-server
 // process on loopback, once on SQLite and once on PostgreSQL.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <nlohmann/json.hpp>
-#include <thread>
-
-#include "data/data_fixture.h"
-#include "engine/headless_host.h"
-#include "engine/core/node.h"
-#include "game_store.h"
-#include "platform/desktop/curl_web_client.h"
-#include "server/net_manager.h"
-#include "server/server_controller.h"
-#include "storage/database.h"
-#include "server/scripted_web_client.h"
-#include "support/backends.h"
+#include "support/end_to_end_fixture.h"
 
 namespace jollop::server {
 namespace {
@@ -24,129 +9,17 @@ using namespace std::chrono_literals;
 using jollop::testing::Backend;
 using jollop::testing::ServerProcess;
 
-class EndToEnd : public jollop::testing::DataWorld, public ::testing::WithParamInterface<Backend> {
- protected:
-  void SetUp() override {
-    DataWorld::SetUp();
-    std::string why;
-    database = jollop::testing::FreshDatabase(GetParam(), dir.path(), &why);
-    if (database.empty()) GTEST_SKIP() << "\n*** PostgreSQL tests SKIPPED: " << why << " ***\n";
-    StartServer("{}");
-    profile = &Start().MainProfile();  // version 4, 500 coins, 12.5 dollars
-    NewGameClient();
-  }
-  void TearDown() override {
-    if (h) {
-      platform::Services s = platform::Current();
-      s.web = nullptr;
-      platform::SetCurrent(s);
-    }
-    web.reset();
-    NetManager::key.clear();
-    DataWorld::TearDown();
-  }
-
-  void StartServer(const std::string& extraConfig) {
-    server = std::make_unique<ServerProcess>(
-        ServerProcess::Options{database, std::filesystem::path(dir.path()) / "server", extraConfig, /*quiet=*/false});
-    server->Start();
-  }
-
-  // A server with other settings in place of the running one, the game pointed at it.
-  void RestartServer(const std::string& extraConfig) {
-    server.reset();
-    StartServer(extraConfig);
-    net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
-    UseCurl();
-  }
-  void UseCurl() {
-    web = std::make_unique<platform::desktop::CurlWebClient>(server->certificatePath());
-    jollop::testing::UseWebClient(web.get());
-  }
-
-  // The game's framework root with the network services, pointed at the server.
-  void NewGameClient() {
-    UseCurl();
-    engine::Node& root = h->host().CreateNode("OrraFramework");
-    net = &root.AddComponent<NetManager>();
-    net->Configure({server->BaseUrl(), jollop::testing::kTestSigningKey, ""});
-    controller = &root.AddComponent<ServerController>();
-    net->AddHandler(ResultCode::kName, ServerToClientHandler::Make(this, nullptr, [this](const Message& m) {
-      codes.push_back(std::get<ResultCode>(m).Code.value_or("null"));
-    }));
-    h->StepFrame();
-  }
-
-  // Runs frames (which poll the web client) until `done`; the 90 s deadline only ends a
-  // hang (a loaded 2-core machine under the sanitizers answers in well under that).
-  template <typename Pred>
-  bool RunUntil(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      h->StepFrame();
-      std::this_thread::sleep_for(1ms);
-    }
-    return done();
-  }
-  bool Idle() { return RunUntil([this] { return web->PendingCount() == 0; }); }
-
-  bool Sync() {
-    bool finished = false;
-    controller->SynchroUserData([&finished] { finished = true; });
-    return RunUntil([&] { return finished && web->PendingCount() == 0; });
-  }
-  std::string NextCode() {
-    const std::size_t before = codes.size();
-    RunUntil([&] { return codes.size() > before; });
-    return codes.size() > before ? codes.back() : "none";
-  }
-  std::string CashOut(int type, const std::string& email) {
-    controller->SendCashOutMsg(type, email);
-    return NextCode();
-  }
-
-  // The server's records, read from its database.
-  template <typename Work>
-  void WithStore(Work work) {
-    auto db = gameserver::OpenDatabase(database, 1);
-    gameserver::ServerConfig config;
-    gameserver::GameStore store(*db, config);
-    work(store, *db);
-  }
-  std::int64_t ServerCents(const std::string& user) {
-    std::int64_t cents = -1;
-    WithStore([&](gameserver::GameStore&, gameserver::Database& db) {
-      db.Run([&](gameserver::Transaction& tx) {
-        cents = gameserver::AsInt(tx.Query("SELECT dollar_cents FROM user_data WHERE user_id = $1", {user}).at(0)[0]);
-      });
-    });
-    return cents;
-  }
-  gameserver::LedgerCheck Ledger() {
-    gameserver::LedgerCheck check;
-    WithStore([&](gameserver::GameStore& store, gameserver::Database&) { check = store.CheckLedger(); });
-    return check;
-  }
-
-  std::string database;
-  std::unique_ptr<ServerProcess> server;
-  std::unique_ptr<engine::HeadlessHost> h = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, ""});
-  std::unique_ptr<platform::desktop::CurlWebClient> web;
-  data::Profile* profile = nullptr;
-  NetManager* net = nullptr;
-  ServerController* controller = nullptr;
-  std::vector<std::string> codes;
-};
-
 TEST_P(EndToEnd, FirstSyncUploadsTheProfileAndAFreshInstallAdoptsTheServersCopy) {
   ASSERT_TRUE(Sync()) << server->Log();
   const std::string user = profile->UserId();
   EXPECT_EQ(user.size(), 24u);
   EXPECT_EQ(codes, std::vector<std::string>{"1005"});  // the upload's answer
-  profile->SetCoin(777);
+  Grant(user, 277, 0);  // 777 coins on the server
+  profile->SetAdsCount(9);
   profile->SetVersion(20);
   ASSERT_TRUE(Sync());
   EXPECT_EQ(profile->UserId(), user);  // the same device keeps its user
+  EXPECT_EQ(profile->Coin(), 777);     // the server's balance
 
   // The game's data is wiped on this device: it starts again from the shipped profile.
   files = std::make_unique<platform::desktop::LocalFileStore>(std::filesystem::path(dir.path()) / "reinstall");
@@ -156,18 +29,30 @@ TEST_P(EndToEnd, FirstSyncUploadsTheProfileAndAFreshInstallAdoptsTheServersCopy)
   profile = &Start().MainProfile();
   ASSERT_EQ(profile->Coin(), 500);
   ASSERT_TRUE(Sync());
+  profile = &data::GameData::Instance().MainProfile();
   EXPECT_EQ(profile->UserId(), user);
-  EXPECT_EQ(profile->Coin(), 777);  // the server's newer copy won
+  EXPECT_EQ(profile->AdsCount(), 9);  // the server's newer copy won
+  EXPECT_EQ(profile->Coin(), 777);
   EXPECT_GE(profile->Version(), 21);
 }
 
 TEST_P(EndToEnd, ACoveredCashOutIsQueuedAndDebitedOnceEvenWhenSentTwice) {
-  profile->SetDollar(150);
   ASSERT_TRUE(Sync());
   const std::string user = profile->UserId();
+  Grant(user, 0, 13750);
   ASSERT_EQ(ServerCents(user), 15000);
   EXPECT_EQ(CashOut(3, "anna@example.com"), "1005");
-  EXPECT_EQ(CashOut(3, "anna@example.com"), "1005");  // a repeat: answered again, paid once
+  // A repeat (the same request id, as after a lost answer): answered again, paid once.
+  CashOutData repeat;
+  repeat.UserId = user;
+  repeat.CashOutType = 3;
+  repeat.Email = "anna@example.com";
+  WithStore([&](gameserver::GameStore& store, gameserver::Database&) {
+    repeat.RequestId = store.ListCashOuts("pending").at(0).requestId;
+  });
+  const auto again = std::get<ResultCode>(Msg::Parse(RawJob(repeat)));
+  EXPECT_EQ(again.Code, "1005");
+  EXPECT_EQ(again.RequestId, repeat.RequestId);
   EXPECT_EQ(ServerCents(user), 5000);
   WithStore([&](gameserver::GameStore& store, gameserver::Database&) {
     const auto queue = store.ListCashOuts("pending");
@@ -266,8 +151,8 @@ TEST_P(EndToEnd, AnExpiredAccessTokenIsRefused) {
 
 TEST_P(EndToEnd, CashOutsPerUserAreRateLimited) {
   RestartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 2}})");
-  profile->SetDollar(1000);
   ASSERT_TRUE(Sync());
+  Grant(profile->UserId(), 0, 98750);
   EXPECT_EQ(CashOut(3, "a@example.com"), "1005");
   EXPECT_EQ(CashOut(3, "b@example.com"), "1005");
   EXPECT_EQ(CashOut(3, "c@example.com"), "1007");
@@ -275,26 +160,28 @@ TEST_P(EndToEnd, CashOutsPerUserAreRateLimited) {
 }
 
 TEST_P(EndToEnd, TheOperatorRollsABadUploadBack) {
+  profile->SetAdsCount(5);
   ASSERT_TRUE(Sync());
-  profile->SetCoin(0);  // a bad upload
+  profile->SetAdsCount(0);  // a bad upload
   ASSERT_TRUE(Sync());
   const std::string user = profile->UserId();
   auto history = server->Command({"users", "history", user});
   ASSERT_EQ(history.exitCode, 0);
-  const auto entries = nlohmann::json::parse(history.output);
+  const auto entries = nlohmann::json::parse(history.output)["versions"];
   ASSERT_EQ(entries.size(), 2u);
   const std::string good = std::to_string(entries[1]["id"].get<long long>());
   ASSERT_EQ(server->Command({"users", "rollback", user, good}).exitCode, 0);
   // The restored copy carries a version above the device's, so the device adopts it.
   profile->SetVersion(0);
   ASSERT_TRUE(Sync());
-  EXPECT_EQ(profile->Coin(), 500);
+  profile = &data::GameData::Instance().MainProfile();
+  EXPECT_EQ(profile->AdsCount(), 5);
   EXPECT_EQ(server->Command({"ledger", "check"}).exitCode, 0);
 }
 
 TEST_P(EndToEnd, AKilledServerLosesNoAcceptedCashOutAndPaysNoneTwice) {
-  profile->SetDollar(100000);
   ASSERT_TRUE(Sync());
+  Grant(profile->UserId(), 0, 10000000 - 1250);
   RestartServer(R"({"rateLimits": {"cashOutsPerUserPerHour": 0}})");
   const std::string token = *net->token;
   constexpr int kRequests = 60;

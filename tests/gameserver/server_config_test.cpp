@@ -18,6 +18,15 @@ TEST(ServerConfigTest, ReadsMembersAndNamesTheOneOfTheWrongType) {
   EXPECT_EQ(c.remoteSettings.at("android_dollar_ui"), 1);
   EXPECT_EQ(c.remoteSettings.at("android_middle"), 100);
   EXPECT_TRUE(c.Problem(false).empty());
+  // The money rules: a rule given in part keeps the rest of its defaults.
+  const auto money = ServerConfig::FromJsonText(
+      R"({"acceptLegacyAuth": true, "maxDollars": 500, "earningRules": {"wheel": {"dailyCoins": 7}, "quiz": {"coins": 3}}})");
+  EXPECT_TRUE(money.acceptLegacyAuth);
+  EXPECT_EQ(money.maxDollars, 500);
+  EXPECT_EQ(money.earningRules.at("wheel").dailyCoins, 7);
+  EXPECT_EQ(money.earningRules.at("wheel").coins, ServerConfig{}.earningRules.at("wheel").coins);
+  EXPECT_EQ(money.earningRules.at("quiz").coins, 3);
+  EXPECT_THROW(ServerConfig::FromJsonText(R"({"earningRules": {"wheel": 5}})"), std::runtime_error);
   try {
     ServerConfig::FromJsonText(R"({"port": "eighty"})");
     FAIL() << "a text port was taken";
@@ -36,7 +45,11 @@ TEST(ServerConfigTest, RefusesWhatCannotServe) {
   for (const Case& c : {Case{R"({"signingKey": "short"})", "signing key", false},
                         Case{R"({"signingKey": "0123456789abcdefg", "cashOutLimit": 0})", "cashOutLimit", false},
                         Case{R"({"signingKey": "0123456789abcdefg", "cardPrices": [1, 0, 3]})", "card price", false},
-                        Case{R"({"signingKey": "0123456789abcdefg"})", "certificate", true}}) {
+                        Case{R"({"signingKey": "0123456789abcdefg"})", "certificate", true},
+                        Case{R"({"signingKey": "0123456789abcdefg", "maxDollars": 0})", "maxDollars", false},
+                        Case{R"({"signingKey": "0123456789abcdefg", "authNonceStore": "disk"})", "authNonceStore", false},
+                        Case{R"({"signingKey": "0123456789abcdefg", "earningRules": {"wheel": {"coins": -1}}})",
+                             "earning rule 'wheel'", false}}) {
     const auto config = ServerConfig::FromJsonText(c.json);
     const std::string problem = config.Problem(c.https);
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.json << ": " << problem;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "server/scripted_web_client.h"
+#include "server/time_manager.h"
 
 namespace jollop::server {
 namespace {
@@ -45,12 +48,19 @@ class NetManagerTest : public jollop::testing::DataWorld {
 TEST_F(NetManagerTest, AuthRequestHasItsMembersInOrderAndASignatureOverTheExactBody) {
   net->deviceId = "dev";
   net->gameId = "com.jollop.game";
+  net->clock = [] { return std::int64_t{1766000000}; };
   net->Auth("fb-1");
   ASSERT_EQ(web.sent.size(), 1u);
   const auto& request = web.sent[0];
-  const std::string body = R"({"name":"AuthRequest","DeviceId":"dev","FacebookId":"fb-1","GameId":"com.jollop.game","Table":"jollop"})";
+  // The members in order, then the signed time and a fresh 32-digit nonce.
+  const std::string legacy = R"({"name":"AuthRequest","DeviceId":"dev","FacebookId":"fb-1","GameId":"com.jollop.game","Table":"jollop")";
+  const std::string body = request.body;
+  EXPECT_EQ(body.substr(0, legacy.size()), legacy);
+  const auto parsed = std::get<AuthRequest>(Msg::Parse(body));
+  ASSERT_TRUE(parsed.Nonce.has_value());
+  EXPECT_EQ(parsed.Nonce->size(), 32u);
+  EXPECT_EQ(body.substr(legacy.size()), R"(,"Time":1766000000,"Nonce":")" + *parsed.Nonce + R"("})");
   EXPECT_EQ(request.url, "https://game.test/metrix/auth");
-  EXPECT_EQ(request.body, body);
   EXPECT_EQ(request.timeoutSeconds, 30.0);
   const std::string inner = data::Utility::Md5Sum(body + "/0123456789abcdefg");
   const std::string token = data::Utility::Md5Sum("0123456789abcdefg/" + inner);
@@ -65,6 +75,26 @@ TEST_F(NetManagerTest, AuthRequestHasItsMembersInOrderAndASignatureOverTheExactB
   EXPECT_NE(tokenOf(web.sent[1]), token);
   EXPECT_NE(tokenOf(web.sent[2]), token);
   EXPECT_NE(tokenOf(web.sent[1]), tokenOf(web.sent[2]));
+  // Every request has its own nonce, so no two are alike.
+  EXPECT_NE(std::get<AuthRequest>(Msg::Parse(web.sent[1].body)).Nonce, parsed.Nonce);
+}
+
+TEST_F(NetManagerTest, TheSignInTimeIsTheServersOnceKnownElseTheDevicesUnixTime) {
+  const auto timeOf = [](const platform::WebRequest& r) { return *std::get<AuthRequest>(Msg::Parse(r.body)).Time; };
+  net->Auth("fb-1");
+  const auto device = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(static_cast<double>(timeOf(web.sent.back())), static_cast<double>(device), 5);
+  web.Fail(WebResponse::Result::ConnectionError);  // that sign-in ends here
+  // A device clock an hour off does not matter once the server's time has been fetched.
+  TimeManager& time = TimeManager::Instance();
+  time.SetRunningClock([] { return 2.0; });
+  time.SetTimeUrl("https://game.test/times.php");
+  time.Init(web);
+  web.AnswerBody("1700000000\n");
+  ASSERT_TRUE(time.UsesServerTime());
+  net->Auth("fb-1");
+  EXPECT_EQ(timeOf(web.sent.back()), 1700000000 + 2);
 }
 
 TEST_F(NetManagerTest, RecordsWriteEveryMemberInOrderWithNullForAbsentTexts) {

@@ -69,6 +69,13 @@ class CashOutScreens : public jollop::testing::DataWorld {
     EXPECT_NE(top, nullptr);
     return *top->GetComponent<PaypalPopup>();
   }
+  // The server's answer to the cash-out with that request id.
+  static std::string Answer(const char* code, const std::string& requestId) {
+    ResultCode result;
+    result.Code = code;
+    result.RequestId = requestId;
+    return Msg::Write(result);
+  }
   static bool Shown(const PaypalPopup::Card& card) {
     return card.input->node().activeSelf() && card.ok->node().activeSelf();
   }
@@ -195,8 +202,15 @@ TEST_F(CashOutScreens, OnlySuccessDebitsTheWalletAndEveryAnswerReleasesTheLock) 
   EXPECT_EQ(host.toasts.back(), "Something went wrong, error code:1001");
   EXPECT_FLOAT_EQ(profile->Dollar(), 150);
 
+  // The answer to an upload (a success without a request id) is not the screen's.
   popup.Submit(0);
   net->Dispatch(R"({"name":"ResultCode","Code":"1005"})");
+  EXPECT_FLOAT_EQ(profile->Dollar(), 150);
+  EXPECT_NE(popup.lockLoadingObj, nullptr);
+  // Nor is an answer to another request id.
+  net->Dispatch(Answer("1005", "someone-elses-request"));
+  EXPECT_FLOAT_EQ(profile->Dollar(), 150);
+  net->Dispatch(Answer("1005", popup.requestId_));
   EXPECT_FLOAT_EQ(profile->Dollar(), 50);
   EXPECT_EQ(Count("cash"), "50");  // refreshed by the dollar-change event
   EXPECT_EQ(popup.lockLoadingObj, nullptr);
@@ -206,16 +220,68 @@ TEST_F(CashOutScreens, OnlySuccessDebitsTheWalletAndEveryAnswerReleasesTheLock) 
   // A gift card debits its price in coins.
   profile->SetCoin(60000);
   popup.SelectReward(1);
-  net->Dispatch(R"({"name":"ResultCode","Code":"1005"})");
+  popup.cards[2].input->set_text("anna@example.com");
+  popup.Submit(2);
+  net->Dispatch(Answer("1005", popup.requestId_));
   EXPECT_EQ(profile->Coin(), 10000);
 
+  // A refusal of the screen's own request releases the lock too.
+  profile->SetCoin(60000);
+  popup.SelectReward(1);
+  popup.Submit(2);
+  net->Dispatch(Answer("1006", popup.requestId_));
+  EXPECT_EQ(popup.lockLoadingObj, nullptr);
+  EXPECT_EQ(profile->Coin(), 60000);
+
   // Once the screen is closed its handler is gone.
+  const std::string last = popup.requestId_;
   const std::size_t handlers = net->HandlerCount(ResultCode::kName);
   scene->CloseCurrentPopup();
   h.StepSeconds(1);
   EXPECT_EQ(net->HandlerCount(ResultCode::kName), handlers - 1);
-  net->Dispatch(R"({"name":"ResultCode","Code":"1005"})");
-  EXPECT_EQ(profile->Coin(), 10000);
+  net->Dispatch(Answer("1005", last));
+  EXPECT_EQ(profile->Coin(), 60000);
+}
+
+TEST_F(CashOutScreens, WithoutATokenTheScreenSignsInFirstAndEveryFailureReleasesTheLock) {
+  Begin("[10000,50000,100000]", "500\t150");
+  PaypalPopup& popup = Open();
+  net->token.reset();
+  net->authUrl = "https://game.test/metrix/auth";
+  NetManager::key = "0123456789abcdefg";
+  popup.cards[0].input->set_text("anna@example.com");
+  const std::size_t before = web.sent.size();
+  popup.Submit(0);
+  ASSERT_EQ(web.sent.size(), before + 1);
+  EXPECT_EQ(web.sent.back().url, net->authUrl);  // the sign-in goes first
+  EXPECT_NE(popup.lockLoadingObj, nullptr);
+  web.Fail(platform::WebResponse::Result::ConnectionError);  // the sign-in failed
+  EXPECT_EQ(popup.lockLoadingObj, nullptr);
+  EXPECT_EQ(host.toasts.back(), "Something went wrong, error code:1000");
+  EXPECT_FLOAT_EQ(profile->Dollar(), 150);
+
+  // A sign-in that succeeds sends the request, and the screen waits for its answer.
+  popup.Submit(0);
+  UserData signedIn;
+  signedIn.UserId = "u-1";
+  signedIn.Coin = 500;
+  signedIn.Dollar = 150;
+  web.AnswerBody(Msg::Write(signedIn), "access-2");
+  ASSERT_FALSE(web.sent.empty());
+  const auto request = std::get<CashOutData>(Msg::Parse(web.sent.back().body));
+  EXPECT_EQ(request.RequestId, popup.requestId_);
+  EXPECT_EQ(request.Email, "anna@example.com");
+  EXPECT_NE(popup.lockLoadingObj, nullptr);
+  net->Dispatch(Answer("1005", popup.requestId_));
+  EXPECT_EQ(popup.lockLoadingObj, nullptr);
+  EXPECT_FLOAT_EQ(profile->Dollar(), 50);
+
+  // With no way to sign in, the request fails at once instead of waiting forever.
+  net->token.reset();
+  NetManager::key.clear();
+  popup.Submit(0);
+  EXPECT_EQ(popup.lockLoadingObj, nullptr);
+  EXPECT_EQ(host.toasts.back(), "Something went wrong, error code:1000");
 }
 
 TEST_F(CashOutScreens, TheRecordPanelOpensAndCloses) {

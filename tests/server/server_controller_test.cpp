@@ -7,6 +7,9 @@
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "server/earnings_queue.h"
 #include "server/net_manager.h"
 #include "server/scripted_web_client.h"
 
@@ -52,10 +55,12 @@ TEST_F(SyncTest, AnEqualServerVersionAfterTheIdIsSavedLetsTheLocalCopyUpload) {
   UserData server;
   server.UserId = "u-42";
   server.Version = 5;
+  server.Coin = 500;  // the server's balances are the game's: nothing to adopt
+  server.Dollar = 12.5f;
   Sync(server);
   EXPECT_EQ(profile->UserId(), "u-42");
   EXPECT_EQ(profile->Version(), 5);
-  ASSERT_EQ(web.sent.size(), 2u);
+  ASSERT_EQ(web.sent.size(), 3u);  // the upload, then the (empty) earnings
   const auto upload = std::get<UserData>(Msg::Parse(web.sent[1].body));
   EXPECT_EQ(upload.UserId, "u-42");
   EXPECT_EQ(upload.Version, 5);
@@ -74,13 +79,15 @@ TEST_F(SyncTest, ANewerServerCopyWithoutGameDataChangesOnlyTheUserId) {
   UserData server;
   server.UserId = "u-9";
   server.Version = 9;
-  server.Coin = 1;
+  server.Coin = 500;
+  server.Dollar = 12.5f;
   server.GameData = "";
   Sync(server);
   EXPECT_EQ(profile->UserId(), "u-9");
   EXPECT_EQ(profile->Version(), 6);
   EXPECT_EQ(profile->Coin(), 500);
-  EXPECT_EQ(web.sent.size(), 1u);  // nothing uploaded
+  ASSERT_EQ(web.sent.size(), 2u);  // nothing uploaded, only the earnings
+  EXPECT_TRUE(std::holds_alternative<EarningsData>(Msg::Parse(web.sent[1].body)));
   EXPECT_EQ(callbacks, 1);
 }
 
@@ -93,10 +100,12 @@ TEST_F(SyncTest, ANewerServerCopyWithGameDataIsImported) {
   UserData server;
   server.UserId = "u-1";
   server.Version = 50;
+  server.Coin = 77;
+  server.Dollar = 12.5f;
   server.GameData = withCoins;
   Sync(server);
   EXPECT_EQ(profile->Coin(), 77);
-  EXPECT_EQ(web.sent.size(), 1u);
+  EXPECT_EQ(web.sent.size(), 2u);  // the earnings only
   EXPECT_NE(local, game.ReadStorageJson());
 }
 
@@ -112,11 +121,69 @@ TEST_F(SyncTest, CashOutSendsTheProfilesIdAndAdsCountWithTheTypeAndEmail) {
   profile->SetUserId("u-7");
   profile->SetAdsCount(12);
   net->token = "access-1";
-  controller->SendCashOutMsg(3, "anna@example.com");
+  const std::string id = controller->SendCashOutMsg(3, "anna@example.com");
   ASSERT_EQ(web.sent.size(), 1u);
+  EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(web.sent[0].body,
             R"({"name":"CashOutData","UserId":"u-7","CashOutType":3,"Email":"anna@example.com","AdsCount":12,)"
-            R"("GameId":"com.jollop.game"})");
+            R"("GameId":"com.jollop.game","RequestId":")" + id + R"("})");
+}
+
+TEST_F(SyncTest, ACashOutRetriedAfterALostAnswerKeepsItsRequestIdUntilTheServerAnswers) {
+  profile->SetUserId("u-7");
+  net->token = "access-1";
+  const std::string first = controller->SendCashOutMsg(0, "anna@example.com");
+  web.Fail(platform::WebResponse::Result::ConnectionError);  // the answer is lost
+  EXPECT_EQ(controller->PendingCashOutId(), first);
+  // The id is kept in the preferences, so it survives a restart of the game.
+  EXPECT_NE(platform::Prefs().GetString(ServerController::kPendingCashOutKey).find(first), std::string::npos);
+  EXPECT_EQ(controller->SendCashOutMsg(0, "anna@example.com"), first);  // the retry
+  ResultCode answer;
+  answer.Code = "1005";
+  answer.RequestId = first;
+  web.AnswerBody(Msg::Write(answer));
+  EXPECT_EQ(controller->PendingCashOutId(), "");
+  // The next request, even for the same card and address, is a new one.
+  const std::string second = controller->SendCashOutMsg(0, "anna@example.com");
+  EXPECT_NE(second, first);
+  // Another card or address while one waits is another request too.
+  EXPECT_NE(controller->SendCashOutMsg(1, "anna@example.com"), second);
+}
+
+TEST_F(SyncTest, TheGameAdoptsTheServersBalancePlusWhatItHasNotSentAndSaysSo) {
+  EarningsQueue::Instance().Expect("level", 3, 2);
+  EarningsQueue::Instance().Earned(40, 0);  // earned offline, not yet sent
+  UserData server;
+  server.UserId = "u-1";
+  server.Version = 1;
+  server.Coin = 300;  // the server corrected the game's 540
+  server.Dollar = 2.5f;
+  Sync(server);
+  EXPECT_EQ(profile->Coin(), 340);
+  EXPECT_FLOAT_EQ(profile->Dollar(), 2.5f);
+  EXPECT_EQ(host.toasts.back(), ServerController::BalanceNotice(340, 2.5f));
+  // The upload carries the adopted balance and the earnings carry the queue.
+  ASSERT_EQ(web.sent.size(), 3u);
+  EXPECT_EQ(std::get<UserData>(Msg::Parse(web.sent[1].body)).Coin, 340);
+  const auto earnings = std::get<EarningsData>(Msg::Parse(web.sent[2].body));
+  const auto records = nlohmann::json::parse(*earnings.Earnings);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["Kind"], "level");
+  EXPECT_EQ(records[0]["Level"], 3);
+  EXPECT_EQ(records[0]["Coin"], 40);
+
+  // The server credits the record: the queue forgets it and the balance is the server's.
+  web.AnswerBody(R"({"name":"ResultCode","Code":"1005"})");
+  BalanceData balance;
+  balance.UserId = "u-1";
+  balance.Coin = 340;
+  balance.Dollar = 2.5f;
+  balance.Done = nlohmann::json::array({records[0]["Id"]}).dump();
+  const std::size_t toasts = host.toasts.size();
+  web.AnswerBody(Msg::Write(balance));
+  EXPECT_TRUE(EarningsQueue::Instance().Pending().empty());
+  EXPECT_EQ(profile->Coin(), 340);
+  EXPECT_EQ(host.toasts.size(), toasts);  // nothing changed, nothing said
 }
 
 TEST_F(SyncTest, DisablingTheControllerTakesItsHandlersOff) {

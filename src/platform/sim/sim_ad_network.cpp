@@ -1,7 +1,10 @@
 #include "platform/sim/sim_ad_network.h"
-#include "platform/sim/sim_clock.h"
 
+#include <ctime>
 #include <utility>
+
+#include "platform/sim/reward_receipt.h"
+#include "platform/sim/sim_clock.h"
 
 namespace jollop::platform::sim {
 namespace {
@@ -113,7 +116,16 @@ void SimAdNetwork::EndShowing(bool watchedToEnd) {
     return;
   }
   if (watchedToEnd && options_.grantsRewards) {
-    Post([this, id = done.unit, reward = options_.reward] {
+    AdReward reward = options_.reward;
+    if (!options_.receiptKey.empty()) {
+      // A reward id unique to this network instance and moment, as a real network's
+      // transaction id is.
+      const auto now = static_cast<std::int64_t>(std::time(nullptr));
+      const std::string rewardId = std::to_string(now) + "-" + std::to_string(random_()) + "-" +
+                                   std::to_string(++rewardsGranted_);
+      reward.receipt = SignRewardReceipt(options_.receiptKey, rewardId, userId_, now);
+    }
+    Post([this, id = done.unit, reward = std::move(reward)] {
       if (rewardedEvents_.rewardReceived) rewardedEvents_.rewardReceived(id, reward);
     });
   }

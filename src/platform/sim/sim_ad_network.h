@@ -26,6 +26,8 @@ class SimAdNetwork final : public AdMediation {
     unsigned seed = 1;
     bool grantsRewards = true;   // a rewarded showing that runs to its end pays
     AdReward reward{"reward", 1};
+    // Rewards carry a receipt signed with this key (see reward_receipt.h); empty: none.
+    std::string receiptKey = {};
   };
 
   struct Banner {
@@ -86,6 +88,7 @@ class SimAdNetwork final : public AdMediation {
   void LoadRewardedAd(const AdUnitId& unit) override { Load(unit, Kind::Rewarded); }
   bool IsRewardedAdReady(const AdUnitId& unit) const override { return IsReady(unit, Kind::Rewarded); }
   void ShowRewardedAd(const AdUnitId& unit) override { Show(unit, Kind::Rewarded); }
+  void SetUserId(std::string_view userId) override { userId_ = std::string(userId); }
 
  private:
   enum class Kind { Interstitial, Rewarded };
@@ -115,6 +118,8 @@ class SimAdNetwork final : public AdMediation {
   bool Fills();
 
   Options options_;
+  std::string userId_;
+  int rewardsGranted_ = 0;
   std::mt19937 random_;
   std::string sdkKey_;
   bool initializing_ = false;

@@ -11,6 +11,7 @@
 #include "progress/scene_transition.h"
 #include "progress/screens/game_screens.h"
 #include "progress/shop/currency_bars.h"
+#include "server/earnings_queue.h"
 #include "services/ads/ads_position.h"
 #include "services/ads/button_ads.h"
 #include "services/kochava_attribute_handler.h"
@@ -47,6 +48,8 @@ void WinPopup::OnStart() {
 
 void WinPopup::Setup(const board::WinPopupSetup& s) {
   passLevelWin = s.passLevel;
+  earningLevel_ = s.level;
+  earningStars_ = s.stars;
   SetStars(s.stars);
   SetLevel(s.level);
   SetScore(s.score);
@@ -102,6 +105,9 @@ void WinPopup::OnAdsFinished() {
 }
 
 void WinPopup::PayAndLeave(int coins) {
+  // The server checks the credit against the level's rules.
+  if (passLevelWin) server::EarningsQueue::Instance().Expect("pass", earningLevel_);
+  else server::EarningsQueue::Instance().Expect("level", earningLevel_, earningStars_);
   // The burst runs on the coin bar, which outlives this popup; the map follows the credit.
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
     bar->AddCoins(coins, [] { ReturnToLevelMap(); });

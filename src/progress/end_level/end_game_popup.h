@@ -39,6 +39,8 @@ class WinPopup : public EndGamePopup {
   int coinCount = 0;
   // The win came through the pass-level offer (no interstitial when it is collected).
   bool passLevelWin = false;
+  int earningLevel_ = 0;  // what the reward is for, as the server checks it
+  int earningStars_ = 0;
 
   // The level screen's set-up, in order.
   void Setup(const board::WinPopupSetup& setup);

@@ -9,6 +9,7 @@
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
 #include "progress/shop/currency_bars.h"
+#include "server/earnings_queue.h"
 #include "services/ads/button_ads.h"
 
 namespace jollop::progress {
@@ -49,6 +50,7 @@ void DollarPopup::OnAdsFinished() {
   auto& stages = data::GameData::Instance().stageDataDictionary;
   if (auto it = stages.find(id); it != stages.end() && it->second) it->second->SetDollarFinish(1);
   else platform::LogWarning("dollar reward: no stage record for level " + id);
+  server::EarningsQueue::Instance().Expect("dollar", board->model().level.id);
   if (BuyDollarsBar* bar = BuyDollarsBar::instance) {
     bar->FlyDollar(addDollar);
   } else {
@@ -74,6 +76,7 @@ void CoinPopup::SetCoinCount(int coins) {
 
 namespace {
 void PayCoins(int coins) {
+  server::EarningsQueue::Instance().Expect("signin");
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
     bar->AddCoins(coins);
   } else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) {

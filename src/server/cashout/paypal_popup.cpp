@@ -207,9 +207,41 @@ void PaypalPopup::Submit(int index) {
     platform::LogError("cash-out: no server controller; the request is not sent");
     return;
   }
-  // The lock keeps the screen from taking touches until the answer arrives.
+  NetManager* net = NetManager::Instance();
+  if (!net) {
+    platform::LogError("cash-out: no network manager; the request is not sent");
+    return;
+  }
+  // The lock keeps the screen from taking touches until the answer arrives; every
+  // failure (a local code, a refusal, a failed sign-in, a request that cannot be sent)
+  // releases it.
   if (!lockLoadingObj) lockLoadingObj = &data::Utility::CreateUIMask({0, 0, 0, 0.35f}, node());
-  controller->SendCashOutMsg(cashOutRequestType, entered);
+  const int type = cashOutRequestType;
+  if (!net->token || net->token->empty()) {
+    if (NetManager::key.empty()) return FailLocally(codes::kNetworkFailure);  // no sign-in is possible
+    // Not signed in yet (the token lives only in memory): sign in first, then send. A
+    // failed sign-in arrives as a ResultCode, which releases the lock.
+    std::weak_ptr<int> alive = alive_;
+    controller->SynchroUserData([this, alive, type, entered] {
+      if (!alive.expired()) Send(type, entered);
+    });
+    return;
+  }
+  Send(type, entered);
+}
+
+void PaypalPopup::Send(int type, const std::string& email) {
+  NetManager* net = NetManager::Instance();
+  ServerController* controller = ServerController::Instance();
+  // Without a token the request would not be sent, and no answer would come.
+  if (!net || !controller || !net->token || net->token->empty()) return FailLocally(codes::kNetworkFailure);
+  requestId_ = controller->SendCashOutMsg(type, email);
+  if (requestId_.empty()) FailLocally(codes::kNetworkFailure);
+}
+
+void PaypalPopup::FailLocally(const char* code) {
+  ReleaseLock();
+  data::Utility::MakeToast(LTLocalization::GetText(text::kError, {code}));
 }
 
 void PaypalPopup::ReleaseLock() {
@@ -219,12 +251,18 @@ void PaypalPopup::ReleaseLock() {
 }
 
 void PaypalPopup::OnResultCode(const Message& message) {
-  const std::string code = std::get<ResultCode>(message).Code.value_or("");
+  const auto& result = std::get<ResultCode>(message);
+  const std::string code = result.Code.value_or("");
+  // Answers that name another request (or a success without a request id, such as the
+  // answer to an upload) are not this screen's: the wallet changes only on the answer
+  // to its own request id.
+  if (result.RequestId ? *result.RequestId != requestId_ : code == codes::kSuccess) return;
   if (code != codes::kSuccess) {
     ReleaseLock();
     data::Utility::MakeToast(LTLocalization::GetText(text::kError, {code}));
     return;
   }
+  requestId_.clear();
   data::Profile& p = profile_ ? *profile_ : data::GameData::Instance().MainProfile();
   if (cashOutRequestType >= 0 && cashOutRequestType <= 2) p.SetCoin(p.Coin() - cardPrices[cashOutRequestType]);
   else if (cashOutRequestType == 3) p.SetDollar(p.Dollar() - static_cast<float>(cashOutLimit));

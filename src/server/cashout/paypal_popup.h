@@ -3,6 +3,7 @@
 // dollars reach the limit, three Amazon gift cards bought with Tokens, short guidance
 // toasts, and the wallet debit when the server confirms a request ("1005").
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ class PaypalPopup : public progress::Popup {
   int currentSelectRewardIndex = 0;
   int cashOutRequestType = 0;
   engine::Node* lockLoadingObj = nullptr;
+  // The RequestId of the cash-out this screen sent last.
+  std::string requestId_;
+  // Expires with the screen, for answers that arrive after it is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   void OnCashClick();
   void OnRewardesClick();
@@ -82,6 +87,9 @@ class PaypalPopup : public progress::Popup {
   void RefreshGiftCard();
   void ShowCard(Card& card, bool affordable, int requestType, int index);
   void ReleaseLock();
+  // Sends the request now that a token is known; a request that cannot go fails at once.
+  void Send(int type, const std::string& email);
+  void FailLocally(const char* code);
   void OnMoneyChanged(const std::any&);
   engine::Routine CardSequence(int index);
   void Slide(engine::Node& card, float dy);

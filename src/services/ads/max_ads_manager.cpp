@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/remote_settings.h"
+#include "server/earnings_queue.h"
 
 namespace jollop::services {
 namespace {
@@ -137,7 +138,11 @@ void MaxAdsManager::SetUpRewarded() {
   });
   events.hidden = Guarded<const AdUnitId&>([](MaxAdsManager& m, const AdUnitId&) { m.LoadRewardedAd(); });
   events.rewardReceived = Guarded<const AdUnitId&, const AdReward&>(
-      [](MaxAdsManager& m, const AdUnitId&, const AdReward&) { m.PayReward(); });
+      [](MaxAdsManager& m, const AdUnitId&, const AdReward& reward) {
+        // The receipt goes with the credit the reward pays, for the server to verify.
+        if (!reward.receipt.empty()) server::EarningsQueue::Instance().NoteReceipt(reward.receipt);
+        m.PayReward();
+      });
   Sdk()->SetRewardedEvents(std::move(events));
   LoadRewardedAd();
 }
@@ -213,6 +218,12 @@ bool MaxAdsManager::IsRewardedAdsReady() {
 void MaxAdsManager::ShowRewardAds(std::function<void()> completeCallback) {
   rewardVideoCallback = std::move(completeCallback);
   if (!Sdk()) return;
+  // The network signs the reward for this player, so the server takes it for no other.
+  try {
+    Sdk()->SetUserId(data::GameData::Instance().MainProfile().UserId());
+  } catch (const std::exception& e) {
+    platform::LogWarning(std::string("ads: no player id for the reward receipt: ") + e.what());
+  }
   if (Sdk()->IsRewardedAdReady(rewardedAdUnitId1)) {
     Sdk()->ShowRewardedAd(rewardedAdUnitId1);
   } else if (Sdk()->IsRewardedAdReady(rewardedAdUnitId2)) {

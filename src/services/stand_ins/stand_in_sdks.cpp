@@ -1,6 +1,8 @@
 #include "services/stand_ins/stand_in_sdks.h"
 
 #include <fmt/format.h>
+
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "data/startup/orra_game_data.h"
@@ -71,6 +73,9 @@ StandInOptions StandInOptions::FromJson(const nlohmann::json& json) {
   number("adsLatency", 0, 600, o.ads.loadDelaySeconds);
   number("interstitialSeconds", 0, 600, o.ads.showSeconds);
   number("rewardedSeconds", 0, 600, o.ads.rewardedShowSeconds);
+  text("adReceiptKey", o.ads.receiptKey);
+  // The key is a secret the server shares: the environment may give it instead.
+  if (const char* key = std::getenv("JOLLOP_AD_RECEIPT_KEY"); key && *key) o.ads.receiptKey = key;
   text("attributionNetwork", o.attributionNetwork);
   if (o.attributionNetwork.empty()) o.attributionNetwork = "FREE";
   text("remoteSettingsEndpoint", o.remoteSettingsEndpoint);
