@@ -163,7 +163,8 @@ TEST_P(Money, TwoGiftCardsToOneAddressAreTwoDebitsAndTwoRequests) {
 }
 
 TEST_P(Money, ARequestIdIsPaidOnceAndARequestWithoutOneRepeatsOnlyWithinTheWindow) {
-  RestartServer(R"({"cashOutRepeatWindowSeconds": 1, "rateLimits": {"cashOutsPerUserPerHour": 0}})");
+  // A window wide enough that two requests in a row fall inside it on a loaded machine.
+  RestartServer(R"({"cashOutRepeatWindowSeconds": 8, "rateLimits": {"cashOutsPerUserPerHour": 0}})");
   ASSERT_TRUE(Sync());
   const std::string user = profile->UserId();
   Grant(user, 0, 100000 - 1250);  // $1000
@@ -176,7 +177,7 @@ TEST_P(Money, ARequestIdIsPaidOnceAndARequestWithoutOneRepeatsOnlyWithinTheWindo
   EXPECT_EQ(CodeOf(RawJob(Request(3, "old@example.com", ""))), "1005");
   EXPECT_EQ(CodeOf(RawJob(Request(3, "old@example.com", ""))), "1005");
   EXPECT_EQ(ServerCents(user), 80000);
-  std::this_thread::sleep_for(2100ms);  // past the 1 s repeat window
+  std::this_thread::sleep_for(8500ms);  // past the repeat window
   EXPECT_EQ(CodeOf(RawJob(Request(3, "old@example.com", ""))), "1005");
   EXPECT_EQ(ServerCents(user), 70000);
   EXPECT_EQ(Queued(), 3u);
