@@ -1,5 +1,6 @@
 // jollop-server: the reference game server, and the operator's commands on its data.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <openssl/rand.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -133,6 +135,11 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
   return 0;
 }
 
+std::string HexByte(unsigned char b) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  return {kDigits[b >> 4], kDigits[b & 15]};
+}
+
 // The game's own settings carry the key the game signs with.
 std::string GameSigningKey(const std::string& settingsPath) {
   std::ifstream in(settingsPath);
@@ -142,6 +149,30 @@ std::string GameSigningKey(const std::string& settingsPath) {
   const auto json = nlohmann::json::parse(text.str(), nullptr, false);
   if (!json.is_object() || !json.contains("signingKey") || !json["signingKey"].is_string()) return {};
   return json["signingKey"].get<std::string>();
+}
+
+// The development server's reward-receipt key: made once at random and kept in the
+// development folder, readable by its owner only. The game's stand-in ad network signs with
+// it when started with JOLLOP_AD_RECEIPT_KEY set from that file.
+std::string DevReceiptKey(const fs::path& file) {
+  if (std::ifstream in(file); in) {
+    std::string key;
+    std::getline(in, key);
+    if (key.size() >= 32) return key;
+  }
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  std::string key;
+  for (unsigned char b : bytes) key += HexByte(b);
+  const fs::path temp = file.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << key << "\n";
+    if (!out) return {};
+  }
+  ::chmod(temp.c_str(), 0600);
+  fs::rename(temp, file);
+  return key;
 }
 
 int Dev(Command& c) {
@@ -159,6 +190,13 @@ int Dev(Command& c) {
   if (config.signingKey.empty()) config.signingKey = GameSigningKey(c.gameSettings);
   if (config.signingKey.empty())
     return Usage("no signing key: give --game-settings FILE (the game's settings.json) or JOLLOP_SIGNING_KEY");
+  const fs::path receiptKey = fs::absolute(fs::path(c.devDir) / "ad-receipt.key");
+  if (config.adReceiptKey.empty()) {
+    config.adReceiptKey = DevReceiptKey(receiptKey);
+    if (config.adReceiptKey.empty()) return Usage("cannot write " + receiptKey.string());
+    std::fprintf(stderr, "Rewarded videos are credited when the game signs their receipts with the same key:\n"
+                         "  JOLLOP_AD_RECEIPT_KEY=$(cat %s) jollop ...\n", receiptKey.c_str());
+  }
   return Serve(config, c.portFile, true, fs::absolute(cert).string());
 }
 

@@ -47,9 +47,10 @@ struct ServerConfig {
 
   RateLimits limits;
 
-  // The balance a new player starts with (the game's starting profile), credited as the
-  // user's first ledger entry.
-  int openingCoins = 0;
+  // The balance a new player starts with, credited as the user's first ledger entry. The
+  // defaults are the shipped game's starting profile (200 coins, no dollars), so a new
+  // player keeps what the game showed before its first sync.
+  int openingCoins = 200;
   int openingCents = 0;
   // The highest dollar balance (and dollar value of any message), in whole dollars.
   int maxDollars = 100000;
