@@ -177,7 +177,7 @@ TEST_P(Money, ARequestIdIsPaidOnceAndARequestWithoutOneRepeatsOnlyWithinTheWindo
   EXPECT_EQ(CodeOf(RawJob(Request(3, "old@example.com", ""))), "1005");
   EXPECT_EQ(CodeOf(RawJob(Request(3, "old@example.com", ""))), "1005");
   EXPECT_EQ(ServerCents(user), 80000);
-  std::this_thread::sleep_for(8500ms);  // past the repeat window
+  std::this_thread::sleep_for(9500ms);  // past the repeat window (kept in whole seconds)
   EXPECT_EQ(CodeOf(RawJob(Request(3, "old@example.com", ""))), "1005");
   EXPECT_EQ(ServerCents(user), 70000);
   EXPECT_EQ(Queued(), 3u);
