@@ -46,10 +46,12 @@ std::string Usage(const std::string& command) {
       "  --booster-tap-rate P chance a booster on the board is tapped at once (default 0.6)\n"
       "  --penalty-tap-rate P chance a turn taps a block without a match (default 0.02)\n"
       "  --booster-stock N    in-level boosters of each offered kind (default 0)\n"
-      "  --seconds-per-move S pace between taps, seconds (default 1.2)\n"
+      "  --seconds-per-move S median pace between taps, seconds (default 1.2)\n"
+      "  --pace-spread S      spread of the pace over games: each game plays at the median\n"
+      "                       times exp(S*z), z standard normal (default 0: one pace)\n"
       "  --continue           take the lose popup's continue once\n"
       "  --max-seconds S      a game not ended by then is stuck (default 900)\n"
-      "  --runs N             games per level (default 200)\n"
+      "  --runs N             games per level (default 200; check: 50)\n"
       "  --seed N             first run seed (default 1); run r plays seed N + r*0x9e3779b97f4a7c15\n"
       "  --jobs N             threads (default: every core); results do not depend on it\n"
       "  --config FILE        game configuration (default resources/game_configuration.json)\n";
@@ -74,8 +76,12 @@ std::string Usage(const std::string& command) {
   if (command == "report")
     return "usage: jollop-sim report LEVEL_FILE... --out FILE.svg [--targets TABLE.tsv] [options]\n"
            "Plays every level and draws the pass-rate curve (with 95% intervals and, from the\n"
-           "design table, the target bands) and the stars' distribution per level.\n" +
-           player;
+           "design table, the target bands) and the stars' distribution per level. Prints per\n"
+           "chapter the pass rates, the moves used by 1- and 3-star wins, the obstacles the\n"
+           "table asks for against those shipped, and the timed levels' pass rates by pace.\n" +
+           player +
+           "  --paces A,B,...      median paces the timed levels are also played at (default 1.2,2.0,2.5)\n"
+           "  --skill-sweep        also play a weaker and a stronger player; draw all three curves\n";
   return "usage: jollop-sim COMMAND [options]   (jollop-sim help COMMAND, or COMMAND --help)\n"
          "commands:\n"
          "  play     play levels with a bot and print statistics\n"
@@ -147,6 +153,22 @@ Args ParseArgs(int argc, char** argv) {
       o.secondsPerMove = ParseReal(value(), arg);
       if (!(o.secondsPerMove >= 0.05 && o.secondsPerMove <= 60))
         throw UsageError{"--seconds-per-move must be between 0.05 and 60"};
+    } else if (arg == "--pace-spread") {
+      o.paceSpread = ParseReal(value(), arg);
+      if (!(o.paceSpread >= 0 && o.paceSpread <= 2)) throw UsageError{"--pace-spread must be between 0 and 2"};
+    } else if (arg == "--paces") {
+      a.paces.clear();
+      std::string v = value();
+      std::size_t start = 0;
+      while (start <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', start), v.size());
+        const double pace = ParseReal(v.substr(start, comma - start), arg);
+        if (!(pace >= 0.05 && pace <= 60)) throw UsageError{"--paces must be between 0.05 and 60"};
+        a.paces.push_back(pace);
+        start = comma + 1;
+      }
+    } else if (arg == "--skill-sweep") {
+      a.skillSweep = true;
     } else if (arg == "--max-seconds") {
       o.maxSeconds = ParseReal(value(), arg);
       if (!(o.maxSeconds >= 1 && o.maxSeconds <= 86400)) throw UsageError{"--max-seconds must be between 1 and 86400"};

@@ -26,6 +26,10 @@ struct Args {
   std::string fromRun;  // replay: a runs file, and which line of it
   int run = -1;
   std::vector<std::pair<int, int>> taps;
+  // report: median paces (seconds per move) the timed levels are also played at.
+  std::vector<double> paces{1.2, 2.0, 2.5};
+  // report: also play a weaker and a stronger player and draw their curves.
+  bool skillSweep = false;
   bool help = false;
 };
 
