@@ -170,7 +170,12 @@ std::string PlayToTheEnd(engine::HeadlessHost& h, int level, std::uint64_t seed)
     h.PressAt(scene->CellScreenPoint(cell));
     h.StepSeconds(1.0);
   }
-  h.StepSeconds(6);  // the bonus, if any, and the 0.75 s before the popup
+  // The bonus, if any (a booster per move left, each set off), and the 0.75 s before the
+  // popup; the deadline only catches a hang.
+  const auto ended = [&] {
+    return !scene->currentPopups.empty() && scene->currentPopups.back()->name() != "BoosterAwardPopup";
+  };
+  for (int wait = 0; wait < 240 && !ended(); ++wait) h.StepSeconds(0.5);
   return scene->currentPopups.empty() ? "" : scene->currentPopups.back()->name();
 }
 

@@ -1,4 +1,5 @@
-// jollop-sim check: static faults of each level, and boards the bot never wins.
+// jollop-sim check: static faults of each level, boards the bot never wins, and stars or
+// levels the games show to be unreachable or trivial.
 #include <fmt/format.h>
 
 #include "board/sim/board_batch.h"
@@ -39,6 +40,7 @@ int Check(const Args& a) {
     auto& w = warnings[index[p]];
     if (s.wins == 0 && s.winRateWithContinue == 0)
       w.push_back(fmt::format("unwinnable: the {} bot won none of {} games", a.batch.bot, s.runs));
+    for (auto& line : CheckPlayed(*playable[p], results[p])) w.push_back(std::move(line));
     if (s.stuck > 0) w.push_back(fmt::format("{} of {} games did not end (stuck)", s.stuck, s.runs));
   }
   for (std::size_t i = 0; i < levels.size(); ++i) {

@@ -86,7 +86,7 @@ std::string Usage(const std::string& command) {
          "commands:\n"
          "  play     play levels with a bot and print statistics\n"
          "  replay   play taps or a recorded run on the real board scene\n"
-         "  check    warn about levels that cannot be won or hold faulty values\n"
+         "  check    warn about levels that cannot be won, hold faulty values or trivial stars\n"
          "  report   draw the pass-rate curve and the stars' distribution (SVG)\n";
 }
 
