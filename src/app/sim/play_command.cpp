@@ -3,6 +3,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <filesystem>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -50,7 +52,9 @@ int Play(const Args& a) {
     if (runs) {
       for (std::size_t r = 0; r < results[l].size(); ++r) {
         const GameResult& g = results[l][r];
-        nlohmann::ordered_json line{{"file", a.files[l]}, {"config", ConfigPath(a)}, {"level", level.id},
+        // Absolute paths: a runs file is replayed from any directory.
+        nlohmann::ordered_json line{{"file", std::filesystem::absolute(a.files[l]).string()},
+                                    {"config", std::filesystem::absolute(ConfigPath(a)).string()}, {"level", level.id},
                                     {"run", r}, {"seed", g.seed}, {"bot", a.batch.bot},
                                     {"secondsPerMove", a.batch.options.secondsPerMove},
                                     {"maxSeconds", a.batch.options.maxSeconds},
