@@ -57,6 +57,7 @@ int Play(const Args& a) {
                                     {"config", std::filesystem::absolute(ConfigPath(a)).string()}, {"level", level.id},
                                     {"run", r}, {"seed", g.seed}, {"bot", a.batch.bot},
                                     {"secondsPerMove", a.batch.options.secondsPerMove},
+                                    {"paceSpread", a.batch.options.paceSpread},
                                     {"maxSeconds", a.batch.options.maxSeconds},
                                     {"continueOffer", a.batch.options.continueOffer},
                                     {"player", PlayerJson(a.batch)}, {"won", g.won},

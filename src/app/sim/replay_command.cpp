@@ -40,6 +40,7 @@ int ReplayRun(const Args& a) {
     const GameConfiguration config = LoadJsonFile<GameConfiguration>(r.at("config").get<std::string>());
     SimulationOptions o;
     o.secondsPerMove = r.at("secondsPerMove").get<double>();
+    o.paceSpread = r.value("paceSpread", 0.0);  // files written before paces spread have none
     o.maxSeconds = r.at("maxSeconds").get<double>();
     o.continueOffer = r.at("continueOffer").get<bool>();
     const auto& p = r.at("player");
