@@ -193,8 +193,27 @@ void SetThresholds(Level& level, std::vector<Win> wins, int floor) {
   const std::size_t fast = std::max<std::size_t>(1, (wins.size() * 3 + 9) / 10);
   std::vector<int> fastScores;
   for (std::size_t i = 0; i < fast; ++i) fastScores.push_back(wins[i].score);
+  std::sort(fastScores.begin(), fastScores.end());
   level.score2 = std::max(level.score1 + 10, RoundTen(median(scores)));
-  level.score3 = std::max(level.score2 + 10, RoundTen(median(fastScores)));
+  // Three stars from the fast wins' median score, or higher up among them while that would
+  // still give three stars to wins no faster than the one-star wins.
+  const auto meanMoves = [&](auto inside) {
+    double sum = 0;
+    int n = 0;
+    for (const Win& w : wins)
+      if (inside(w.score)) {
+        sum += w.moves;
+        ++n;
+      }
+    return n == 0 ? -1.0 : sum / n;
+  };
+  const double oneStar = meanMoves([&](int s) { return s < level.score2; });
+  for (const double p : {0.5, 0.6, 0.7, 0.8, 0.9}) {
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(fastScores.size() - 1) + 0.5);
+    level.score3 = std::max(level.score2 + 10, RoundTen(fastScores[i]));
+    const double threeStars = meanMoves([&](int s) { return s >= level.score3; });
+    if (oneStar < 0 || threeStars < 0 || threeStars < oneStar) break;
+  }
 }
 
 TuneOutcome TuneRow(const DesignRow& row, const GameConfiguration& config, const TuneSettings& s) {
@@ -207,6 +226,7 @@ TuneOutcome TuneRow(const DesignRow& row, const GameConfiguration& config, const
     if (level.id != row.level) out.warnings.push_back(fmt::format("hand-made file has id {}", level.id));
     if (level.limitType != row.limit) out.warnings.push_back("hand-made file has another limit kind than its row");
     level.awardBoostersWithRemainingMoves = row.Bonus();
+    if (row.Bonus()) level.awardedBoosterType = BoosterType::ColorBomb;
   } else {
     asked = design::StartingAmounts(row, design::BuildLevel(row, rowSeed, {}));
     level = design::BuildLevel(row, rowSeed, asked);

@@ -79,6 +79,8 @@ int Play(const Args& a) {
                         {"loss", {{"meanMoves", s.lossMeanMoves}, {"meanScore", s.lossMeanScore}, {"failedGoals", failed}}},
                         {"scoreP10", s.scoreP10}, {"scoreP50", s.scoreP50}, {"scoreP90", s.scoreP90},
                         {"stars1", s.oneStar}, {"stars2", s.twoStars}, {"stars3", s.threeStars},
+                        {"zeroStarWins", s.zeroStarWins}, {"oneStarWinMoves", s.oneStarWinMoves},
+                        {"threeStarWinMoves", s.threeStarWinMoves}, {"nearMissRate", s.nearMissRate},
                         {"reshuffles", s.meanReshuffles}, {"boostersMade", s.meanBoostersMade},
                         {"boostersUsed", s.meanBoostersUsed}, {"penaltyTaps", s.meanPenaltyTaps}});
       continue;
@@ -95,6 +97,8 @@ int Play(const Args& a) {
                s.lossMeanScore, failText.empty() ? " -" : failText);
     fmt::print("  score p10 {} p50 {} p90 {}; stars 1: {:.1f}% 2: {:.1f}% 3: {:.1f}%\n", s.scoreP10, s.scoreP50,
                s.scoreP90, 100 * s.oneStar, 100 * s.twoStars, 100 * s.threeStars);
+    fmt::print("  moves of wins with 1 star {:.1f}, with 3 stars {:.1f}; wins without a star {}\n", s.oneStarWinMoves,
+               s.threeStarWinMoves, s.zeroStarWins);
     fmt::print("  per game: reshuffles {:.2f}, boosters made {:.2f}, used {:.2f}, penalty taps {:.2f}\n",
                s.meanReshuffles, s.meanBoostersMade, s.meanBoostersUsed, s.meanPenaltyTaps);
   }

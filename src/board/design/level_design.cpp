@@ -329,7 +329,8 @@ Level BuildLevel(const DesignRow& row, std::uint64_t seed, const GoalAmounts& am
   level.limitType = row.limit;
   level.penalty = m.penalty;
   level.awardBoostersWithRemainingMoves = row.Bonus();
-  level.awardedBoosterType = static_cast<BoosterType>(row.level % 4);
+  // A colour bomb per move left clears the most, so a faster win scores clearly more.
+  level.awardedBoosterType = row.Bonus() ? BoosterType::ColorBomb : static_cast<BoosterType>(row.level % 4);
   level.collectableChance = m.chance;
   for (int b = 0; b < kNumBoosterTypes; ++b) level.availableBoosters.Set(static_cast<BoosterType>(b), true);
 

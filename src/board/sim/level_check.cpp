@@ -155,7 +155,8 @@ namespace jollop::board {
 
 std::vector<std::string> CheckPlayed(const Level& level, const std::vector<GameResult>& games) {
   std::vector<std::string> out;
-  int wins = 0, zero = 0, two = 0, three = 0, oneMove = 0;
+  int wins = 0, zero = 0, two = 0, three = 0, oneMove = 0, ones = 0;
+  double oneMoves = 0, threeMoves = 0;
   for (const auto& g : games) {
     if (!g.won) continue;
     ++wins;
@@ -164,6 +165,11 @@ std::vector<std::string> CheckPlayed(const Level& level, const std::vector<GameR
     two += stars >= 2 ? 1 : 0;
     three += stars == 3 ? 1 : 0;
     oneMove += g.movesUsed <= 1 ? 1 : 0;
+    if (stars == 1) {
+      ++ones;
+      oneMoves += g.movesUsed;
+    }
+    if (stars == 3) threeMoves += g.movesUsed;
   }
   if (zero > 0) out.push_back(fmt::format("{} of {} wins score below score1 {}: a win without a star", zero, wins, level.score1));
   if (oneMove * 10 > wins) out.push_back(fmt::format("trivial: {} of {} wins took one move", oneMove, wins));
@@ -171,6 +177,11 @@ std::vector<std::string> CheckPlayed(const Level& level, const std::vector<GameR
   if (three == 0) out.push_back(fmt::format("no win of {} reaches 3 stars (score3 {})", wins, level.score3));
   else if (two == 0) out.push_back(fmt::format("no win of {} reaches 2 stars (score2 {})", wins, level.score2));
   if (three == wins) out.push_back(fmt::format("every win gets 3 stars (score3 {})", level.score3));
+  // Where faster wins score more, three stars should go to the faster wins.
+  if (level.limitType == LimitType::Moves && level.awardBoostersWithRemainingMoves && ones >= kMinWins / 2 &&
+      three >= kMinWins / 2 && threeMoves / three >= oneMoves / ones)
+    out.push_back(fmt::format("3-star wins use {:.1f} moves on average, 1-star wins {:.1f}: the stars do not reward speed",
+                              threeMoves / three, oneMoves / ones));
   return out;
 }
 
