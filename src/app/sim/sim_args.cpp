@@ -34,7 +34,7 @@ double Share(const std::string& text, const std::string& what) {
   return v;
 }
 
-constexpr const char* kCommands[] = {"play", "replay", "check", "report", "help"};
+constexpr const char* kCommands[] = {"play", "replay", "check", "report", "preview", "help"};
 
 }  // namespace
 
@@ -64,9 +64,13 @@ std::string Usage(const std::string& command) {
            "  --runs-out FILE      every run's seed and outcome, one JSON line each (for replay)\n";
   if (command == "replay")
     return "usage: jollop-sim replay LEVEL_FILE --seed N --tap X,Y [--tap X,Y ...] [--config FILE]\n"
-           "       jollop-sim replay --from-run RUNS_FILE --run K\n"
+           "       jollop-sim replay --from-run RUNS_FILE --run K [--trace FILE.tsv] [--heat FILE.svg]\n"
+           "       jollop-sim replay --from-run RUNS_FILE --heat FILE.svg\n"
            "Plays taps (or run K, counted from 0, of a file written by play --runs-out) on the\n"
-           "real board scene of the headless host and prints the final board as JSON.\n";
+           "real board scene of the headless host and prints the final board as JSON.\n"
+           "  --trace FILE.tsv     run K's taps: time, cell, what was tapped, score and limit after\n"
+           "  --heat FILE.svg      how often each cell was tapped over every run of the file (or\n"
+           "                       run K), drawn over the board\n";
   if (command == "check")
     return "usage: jollop-sim check LEVEL_FILE... [options]\n"
            "Warns about impossible goals, out-of-range chances and limits, thresholds out of\n"
@@ -82,12 +86,17 @@ std::string Usage(const std::string& command) {
            player +
            "  --paces A,B,...      median paces the timed levels are also played at (default 1.2,2.0,2.5)\n"
            "  --skill-sweep        also play a weaker and a stronger player; draw all three curves\n";
+  if (command == "preview")
+    return "usage: jollop-sim preview LEVEL_FILE --out FILE.png [--seed N] [--config FILE]\n"
+           "Draws the level's board as the game shows it once play starts (540x960), with the\n"
+           "random blocks of seed N (default 1).\n";
   return "usage: jollop-sim COMMAND [options]   (jollop-sim help COMMAND, or COMMAND --help)\n"
          "commands:\n"
          "  play     play levels with a bot and print statistics\n"
          "  replay   play taps or a recorded run on the real board scene\n"
          "  check    warn about levels that cannot be won, hold faulty values or trivial stars\n"
-         "  report   draw the pass-rate curve and the stars' distribution (SVG)\n";
+         "  report   draw the pass-rate curve and the stars' distribution (SVG)\n"
+         "  preview  draw a level's board as the game does (PNG)\n";
 }
 
 Args ParseArgs(int argc, char** argv) {
@@ -184,6 +193,10 @@ Args ParseArgs(int argc, char** argv) {
       a.targets = value();
     } else if (arg == "--from-run") {
       a.fromRun = value();
+    } else if (arg == "--trace") {
+      a.trace = value();
+    } else if (arg == "--heat") {
+      a.heat = value();
     } else if (arg == "--run") {
       const long long n = ParseInteger(value(), arg);
       if (n < 0) throw UsageError{"--run must not be negative"};
@@ -209,7 +222,8 @@ Args ParseArgs(int argc, char** argv) {
   if (a.command == "check" && !runsGiven) a.batch.runs = 50;
   if (a.command == "replay") {
     if (!a.fromRun.empty()) {
-      if (a.run < 0) throw UsageError{"--from-run needs --run K"};
+      if (a.run < 0 && a.heat.empty()) throw UsageError{"--from-run needs --run K (or --heat FILE.svg)"};
+      if (!a.trace.empty() && a.run < 0) throw UsageError{"--trace needs --run K"};
       if (!a.files.empty() || !a.taps.empty()) throw UsageError{"--from-run takes no level file and no --tap"};
     } else if (a.files.size() != 1) {
       throw UsageError{"replay takes one level file"};
@@ -218,6 +232,8 @@ Args ParseArgs(int argc, char** argv) {
   }
   if (a.files.empty()) throw UsageError{"no level file given\n" + Usage(a.command)};
   if (a.command == "report" && a.out.empty()) throw UsageError{"report needs --out FILE.svg"};
+  if (a.command == "preview" && (a.out.empty() || a.files.size() != 1))
+    throw UsageError{"preview takes one level file and --out FILE.png"};
   return a;
 }
 
