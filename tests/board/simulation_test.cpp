@@ -182,5 +182,16 @@ TEST(SimulatorCli, PreviewTraceAndHeatMapOfARecordedRun) {
   fs::remove_all(dir);
 }
 
+TEST(SimulatorCli, CheckFindsCellsUnderTheHud) {
+  if (!std::filesystem::exists(std::string(JOLLOP_BINARY_DIR) + "/src/app/sim/jollop-sim"))
+    GTEST_SKIP() << "simulator not built";
+  const std::string config = " --config " + kResources + "/game_configuration.json --runs 5";
+  // A 7x8 board reaches down into the booster bar on a 4:3 tablet; a 9x9 one stays clear.
+  const auto [rc, out] = RunSim("check " + kResources + "/Levels/30.json " + kResources + "/Levels/3.json" + config);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("30.json: warning: 7 cell(s) lie under the HUD at 1536x2048"), std::string::npos) << out;
+  EXPECT_EQ(out.find("3.json: warning"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace jollop::board::test

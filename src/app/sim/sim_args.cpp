@@ -74,8 +74,10 @@ std::string Usage(const std::string& command) {
   if (command == "check")
     return "usage: jollop-sim check LEVEL_FILE... [options]\n"
            "Warns about impossible goals, out-of-range chances and limits, thresholds out of\n"
-           "order, and boards the bot never wins in --runs games (default 50). Exit status 1\n"
-           "when any level has a warning.\n" +
+           "order, boards the bot never wins in --runs games (default 50), stars those games\n"
+           "never reach or always reach, wins without a star, trivial boards, and cells the\n"
+           "HUD covers at 1080x1920, 1080x2340 and 1536x2048. Exit status 1 when any level has\n"
+           "a warning.\n" +
            player;
   if (command == "report")
     return "usage: jollop-sim report LEVEL_FILE... --out FILE.svg [--targets TABLE.tsv] [options]\n"
@@ -94,7 +96,8 @@ std::string Usage(const std::string& command) {
          "commands:\n"
          "  play     play levels with a bot and print statistics\n"
          "  replay   play taps or a recorded run on the real board scene\n"
-         "  check    warn about levels that cannot be won, hold faulty values or trivial stars\n"
+         "  check    warn about levels that cannot be won, hold faulty values, trivial stars or\n"
+         "           cells under the HUD\n"
          "  report   draw the pass-rate curve and the stars' distribution (SVG)\n"
          "  preview  draw a level's board as the game does (PNG)\n";
 }
