@@ -81,6 +81,8 @@ TEST(Thresholds, TheGuaranteedWinScoreCountsWhatTheGoalsDestroy) {
       {{score(900)}, 900},
       {{block(BlockType::Block2, 20), block(BlockType::Ball, 4)}, 20 * 10 + 4 * 30},
       {{ice(10), block(BlockType::Block1, 5)}, 10 * 20 + 5 * 10},
+      // Two goals on one kind are met by the same pieces.
+      {{block(BlockType::Ball, 4), block(BlockType::Ball, 3)}, 4 * 30},
       // The score goal when it is the higher.
       {{score(1000), ice(10)}, 1000},
       {{}, 0},

@@ -1,6 +1,7 @@
 #include "tuner.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -161,13 +162,19 @@ LimitRange LimitRangeOf(LimitType type) {
 }
 
 int GuaranteedWinScore(const Level& level, const GameConfiguration& config) {
-  int pieces = 0;
+  // Per kind the largest amount asked: two goals on one kind are met by the same pieces.
+  std::array<int, kNumBlockTypes> blocks{};
+  std::array<int, kNumBlockerTypes> covers{};
   for (const auto& g : level.goals) {
     if (const auto* b = dynamic_cast<const CollectBlockGoal*>(g.get()))
-      pieces += std::max(0, b->amount) * config.GetBlockScore(b->blockType);
+      blocks[static_cast<std::size_t>(b->blockType)] = std::max(blocks[static_cast<std::size_t>(b->blockType)], b->amount);
     else if (const auto* c = dynamic_cast<const CollectBlockerGoal*>(g.get()))
-      pieces += std::max(0, c->amount) * config.GetBlockerScore(c->blockerType);
+      covers[static_cast<std::size_t>(c->blockerType)] = std::max(covers[static_cast<std::size_t>(c->blockerType)], c->amount);
   }
+  int pieces = 0;
+  for (int k = 0; k < kNumBlockTypes; ++k) pieces += blocks[static_cast<std::size_t>(k)] * config.GetBlockScore(static_cast<BlockType>(k));
+  for (int k = 0; k < kNumBlockerTypes; ++k)
+    pieces += covers[static_cast<std::size_t>(k)] * config.GetBlockerScore(static_cast<BlockerType>(k));
   return std::max(ScoreGoalOf(level), pieces);
 }
 

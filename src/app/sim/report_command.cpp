@@ -153,13 +153,15 @@ int Report(const Args& a) {
   BatchPlan plan = a.batch;
   plan.options.continueOffer = true;
   const auto results = PlayBatch(pointers, config, plan, Progress);
-  // The weaker player errs twice as often and does not look ahead; the stronger one rarely
-  // errs; both keep the pace.
+  // The weaker player errs twice as often, does not look ahead and taps 30% slower; the
+  // stronger one errs a third as often and taps 20% faster.
   std::vector<std::vector<GameResult>> weaker, stronger;
   if (a.skillSweep) {
     BatchPlan weak = plan, strong = plan;
     weak.options.player.mistakeRate = std::min(1.0, plan.options.player.mistakeRate * 2);
     weak.options.player.lookAhead = 0;
+    weak.options.secondsPerMove = plan.options.secondsPerMove * 1.3;
+    strong.options.secondsPerMove = plan.options.secondsPerMove * 0.8;
     strong.options.player.mistakeRate = plan.options.player.mistakeRate / 3;
     weaker = PlayBatch(pointers, config, weak, Progress);
     stronger = PlayBatch(pointers, config, strong, Progress);
