@@ -1,7 +1,7 @@
 // The level editor page in Debian's headless chromium: loads editor.html from a loopback
 // server, paints a stone, an ice cover and a hole on the board, checks the level, play-tests
-// it on the game's real board scene beside the editor (and taps a group there), and saves
-// it: the saved text is a level file with the painted tiles. Writes a screenshot of the
+// it on the game's real board scene beside the editor (and taps a group there), runs the
+// player model on it, and saves it: the saved text is a level file with the painted tiles. Writes a screenshot of the
 // play-test to the artefacts folder.
 //
 //   node tests/web/editor_test.mjs SITE_DIR ARTIFACTS_DIR
@@ -102,6 +102,12 @@ async function main() {
     await waitFor(page, "a scored tap on the play-test board", () => window.jollopTest.state().score > 0, 20);
     await page.screenshot({ path: join(artifacts, "editor-playtest.png") });
 
+    // The player model on the edited level, in slices on the page: the starting level (500
+    // points in 25 moves) is one a player wins most of the time, and no game may hang.
+    await page.click("#simulate");
+    const result = await waitFor(page, "the player model's games", () => window.jollopEditor.result(), 120);
+    if (result.runs !== 200 || result.stuck !== 0 || !(result.winRate > 0.5)) fail(`player model: ${JSON.stringify(result)}`);
+
     // Save: the level file text the game's writer produces, with the painted tiles.
     await page.click("#save");
     const saved = JSON.parse(await waitFor(page, "the saved level", () => window.jollopEditor.saved(), 10));
@@ -111,7 +117,7 @@ async function main() {
     if (saved.limit !== level.limit || saved.score3 !== level.score3) fail("the saved level lost its settings");
     if (errors.length) fail(`page errors: ${errors.join("; ")}`);
     console.log(`editor: painted, checked, play-tested (score ${(await page.evaluate(() => window.jollopTest.state())).score}), ` +
-                `saved ${saved.width}x${saved.height}`);
+                `player model ${(100 * result.winRate).toFixed(1)}% of 200, saved ${saved.width}x${saved.height}`);
   } finally {
     await browser.close();
     server.close();
