@@ -197,6 +197,11 @@ TEST(PlayerSummary, WilsonIntervalEdges) {
     EXPECT_NEAR(i.low, c.low, 0.001) << c.wins << "/" << c.trials;
     EXPECT_NEAR(i.high, c.high, 0.001) << c.wins << "/" << c.trials;
   }
+  // Exact where every game or none was won.
+  for (const int n : {3, 200, 2000}) {
+    EXPECT_EQ(WilsonInterval(n, n).high, 1.0) << n;
+    EXPECT_EQ(WilsonInterval(0, n).low, 0.0) << n;
+  }
 }
 
 }  // namespace

@@ -177,7 +177,9 @@ Interval WilsonInterval(int successes, int trials) {
   const double denom = 1 + z * z / n;
   const double centre = (p + z * z / (2 * n)) / denom;
   const double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / denom;
-  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+  // All or none: the bound on that side is exact (the formula lands a rounding error off it,
+  // which reports print as 0.9999999999999998).
+  return {successes <= 0 ? 0.0 : std::max(0.0, centre - half), successes >= trials ? 1.0 : std::min(1.0, centre + half)};
 }
 
 LevelSummary Summarise(const std::vector<GameResult>& results) {
