@@ -30,6 +30,14 @@ TEST(DesignTable, ReadsRowsSkippingCommentsAndBlankLines) {
   EXPECT_TRUE(rows[1].hand);
   EXPECT_EQ(rows[1].limit, LimitType::Time);
   EXPECT_EQ(rows[1].line, 6);
+  // Move levels have the remaining-moves bonus unless a row turns it off; timed levels never.
+  EXPECT_TRUE(rows[0].Bonus());
+  EXPECT_FALSE(rows[1].Bonus());
+  EXPECT_EQ(rows[0].mechanics.flex, 20);
+  const auto off = ParseDesignTable(std::string(kHeader) + "1\t1\tgen\trect 8x8\t4\tnobonus, flex 0\tscore\tmoves\t80-90\n");
+  EXPECT_FALSE(off[0].Bonus());
+  EXPECT_EQ(off[0].mechanics.flex, 0);
+  EXPECT_FALSE(BuildLevel(off[0], 1, {500, 0, 0}).awardBoostersWithRemainingMoves);
 }
 
 TEST(DesignTable, FaultsNameTheLineAndTheCell) {
@@ -43,6 +51,8 @@ TEST(DesignTable, FaultsNameTheLineAndTheCell) {
       {"1\t1\tgen\trect 8x8\t4\t-\tscore\tturns\t80-90", "line 2: limit must be moves or time"},
       {"2\t1\tgen\trect 8x8\t4\t-\tscore\tmoves\t80-90", "line 2: the first row must be level 1"},
       {"1\t1\tgen\trect 8x8\t4\t-\tscore", "line 2: 7 cells, at least 9 expected"},
+      {"1\t1\tgen\trect 8x8\t4\tbonus, nobonus\tscore\tmoves\t80-90", "line 2: bonus and nobonus contradict"},
+      {"1\t1\tgen\trect 8x8\t4\tflex 120\tscore\tmoves\t80-90", "line 2: flex 120 is outside 0-100"},
   };
   for (const Case& c : cases) {
     try {
@@ -144,6 +154,21 @@ TEST(LevelChecks, FindImpossibleGoalsBadRangesAndThresholds) {
          g->blockType = BlockType::Block6;
          g->amount = 3;
          l.goals[2] = g;
+       }},
+      {"limit 3 is too short to play", [](Level& l) { l.limit = 3; }},
+      {"only one colour", [](Level& l) { l.availableColors.resize(1); }},
+      {"cell 0,0 is isolated", [](Level& l) {
+         // Holes right of and below the top-left corner wall it in.
+         std::get<BlockTile>(l.tiles[1]).type = BlockType::Empty;
+         std::get<BlockTile>(l.tiles[7]).type = BlockType::Empty;
+       }},
+      {"the stars reward the last tap's overshoot", [](Level& l) {
+         l.limitType = LimitType::Time;
+         l.goals.resize(1);
+         auto g = std::make_shared<ReachScoreGoal>();
+         g->score = 500;
+         l.goals[0] = g;
+         // Ice and ball goals gone: keep the board's obstacles out of the goal checks.
        }},
       {"collectables: the goals need 2", [](Level& l) {
          auto g = std::make_shared<CollectBlockGoal>();

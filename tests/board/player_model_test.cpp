@@ -126,6 +126,26 @@ TEST_F(PlayerModel, InLevelBoostersAreSpentWhenTheLevelIsAboutToBeLost) {
   EXPECT_GT(used, 0);
 }
 
+TEST_F(PlayerModel, MoreInLevelBoostersNeverLoseMoreGamesOrLeaveOneStuck) {
+  // An ice level and a level of several goals: each booster goes where its pattern clears
+  // the most for the goals still open, and is placed on a cell that takes it.
+  for (const int n : {45, 100}) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const Level level = Shipped(n);
+    BatchPlan plan;
+    plan.runs = 300;
+    plan.seed = 3;
+    double last = -1;
+    for (const int stock : {0, 1, 3}) {
+      plan.options.player.boosterStock = stock;
+      const LevelSummary s = Run(level, plan);
+      EXPECT_EQ(s.stuck, 0) << stock;
+      EXPECT_GE(s.winRate, last - 0.03) << stock;
+      last = s.winRate;
+    }
+  }
+}
+
 TEST_F(PlayerModel, AGameWithoutAnyMoveIsStuckNotLost) {
   // Balls only: nothing to tap, and regeneration replaces colour blocks only.
   Level level = MakeLevel({"BBB", "BBB"});
@@ -176,6 +196,11 @@ TEST(PlayerSummary, WilsonIntervalEdges) {
     const Interval i = WilsonInterval(c.wins, c.trials);
     EXPECT_NEAR(i.low, c.low, 0.001) << c.wins << "/" << c.trials;
     EXPECT_NEAR(i.high, c.high, 0.001) << c.wins << "/" << c.trials;
+  }
+  // Exact where every game or none was won.
+  for (const int n : {3, 200, 2000}) {
+    EXPECT_EQ(WilsonInterval(n, n).high, 1.0) << n;
+    EXPECT_EQ(WilsonInterval(0, n).low, 0.0) << n;
   }
 }
 

@@ -170,7 +170,12 @@ std::string PlayToTheEnd(engine::HeadlessHost& h, int level, std::uint64_t seed)
     h.PressAt(scene->CellScreenPoint(cell));
     h.StepSeconds(1.0);
   }
-  h.StepSeconds(6);  // the bonus, if any, and the 0.75 s before the popup
+  // The bonus, if any (a booster per move left, each set off), and the 0.75 s before the
+  // popup; the deadline only catches a hang.
+  const auto ended = [&] {
+    return !scene->currentPopups.empty() && scene->currentPopups.back()->name() != "BoosterAwardPopup";
+  };
+  for (int wait = 0; wait < 240 && !ended(); ++wait) h.StepSeconds(0.5);
   return scene->currentPopups.empty() ? "" : scene->currentPopups.back()->name();
 }
 
@@ -226,17 +231,21 @@ namespace {
 // A recorded run of the player model, pressed on the scene at the times the simulator
 // pressed them, ends the same way: what `jollop-sim replay --from-run` relies on.
 TEST_F(SceneReplayTest, ARecordedRunPlaysTheSameOnTheScene) {
-  for (const int n : {3, 8}) {  // a move level with ice, a timed level
+  struct Case { int n; std::uint64_t seed; };
+  // A move level with ice, a short timed level, and timed runs of some fifty taps that end
+  // on the clock: each tap's frame counts on the scene's clock as on the simulator's.
+  const Case cases[] = {{3, 21}, {8, 21}, {53, 6018027440424182936ULL}, {144, 15755400384260043844ULL}};
+  for (const auto [n, seed] : cases) {
     SCOPED_TRACE("level " + std::to_string(n));
     const std::string file = std::string(JOLLOP_RESOURCE_DIR) + "/Levels/" + std::to_string(n) + ".json";
     const Level level = LoadJsonFile<Level>(file);
     const GameConfiguration cfg = LoadJsonFile<GameConfiguration>(config);
     SimulationOptions options;
     options.recordTaps = true;
-    const GameResult game = PlayGame(level, cfg, 21, "player", options);
+    const GameResult game = PlayGame(level, cfg, seed, "player", options);
     prefs.DeleteAll();
     ASSERT_FALSE(game.taps.empty());
-    SceneReplay r{level, cfg, JOLLOP_RESOURCE_DIR, 21, {}};
+    SceneReplay r{level, cfg, JOLLOP_RESOURCE_DIR, seed, {}};
     for (const PlayedTap& t : game.taps) {
       r.taps.emplace_back(t.cell % level.width, t.cell / level.width);
       r.tapTimes.push_back(t.time - BoardDriver::kGoalsPopupTime);

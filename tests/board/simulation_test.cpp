@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -138,6 +139,58 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
   for (const char* args : {" --seed 1 --tap 4294967296,0", " --seed 1 --tap -1,0", " --seed 1 --tap 0,99999999999"})
     EXPECT_EQ(RunSim("replay " + level + " " + config + args).first, 2) << args;
   std::filesystem::remove(bad);
+}
+
+TEST(SimulatorCli, PreviewTraceAndHeatMapOfARecordedRun) {
+  if (!std::filesystem::exists(std::string(JOLLOP_BINARY_DIR) + "/src/app/sim/jollop-sim"))
+    GTEST_SKIP() << "simulator not built";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "jollop_sim_tools_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string level = kResources + "/Levels/3.json";
+  const std::string config = " --config " + kResources + "/game_configuration.json";
+  // The board as the game draws it.
+  ASSERT_EQ(RunSim("preview " + level + config + " --out " + (dir / "board.png").string()).first, 0);
+  std::ifstream png(dir / "board.png", std::ios::binary);
+  std::string magic(8, '\0');
+  png.read(magic.data(), 8);
+  EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+  EXPECT_NE(RunSim("preview " + level + config).first, 0);  // no --out
+
+  // Run 1 of a runs file: its taps one a line, and its taps over the board.
+  const fs::path runs = dir / "runs.jsonl";
+  ASSERT_EQ(RunSim("play " + level + config + " --runs 4 --seed 2 --runs-out " + runs.string()).first, 0);
+  const auto [rc, out] = RunSim("replay --from-run " + runs.string() + " --run 1 --trace " + (dir / "trace.tsv").string() +
+                                " --heat " + (dir / "one.svg").string());
+  ASSERT_EQ(rc, 0);
+  std::ifstream trace(dir / "trace.tsv");
+  std::string header, first;
+  std::getline(trace, header);
+  std::getline(trace, first);
+  EXPECT_EQ(header, "# tap\tseconds\tx\ty\tpiece\tarmed\tscore\tlimit");
+  EXPECT_EQ(first.rfind("1\t0.00\t", 0), 0u) << first;
+  EXPECT_EQ(nlohmann::json::parse(out)["width"], 8);
+  EXPECT_TRUE(fs::exists(dir / "one.svg"));
+  // Every run of the file over the board: one count per cell.
+  ASSERT_EQ(RunSim("replay --from-run " + runs.string() + " --heat " + (dir / "all.svg").string()).first, 0);
+  std::ifstream svg(dir / "all.svg");
+  std::stringstream text;
+  text << svg.rdbuf();
+  EXPECT_NE(text.str().find("over 4 run(s)"), std::string::npos);
+  EXPECT_NE(RunSim("replay --from-run " + runs.string() + " --trace " + (dir / "t.tsv").string()).first, 0);  // no --run
+  fs::remove_all(dir);
+}
+
+TEST(SimulatorCli, CheckFindsCellsUnderTheHud) {
+  if (!std::filesystem::exists(std::string(JOLLOP_BINARY_DIR) + "/src/app/sim/jollop-sim"))
+    GTEST_SKIP() << "simulator not built";
+  const std::string config = " --config " + kResources + "/game_configuration.json --runs 5";
+  // A 7x8 board reaches down into the booster bar on a 4:3 tablet; a 9x9 one stays clear.
+  const auto [rc, out] = RunSim("check " + kResources + "/Levels/30.json " + kResources + "/Levels/3.json" + config);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("30.json: warning: 7 cell(s) lie under the HUD at 1536x2048"), std::string::npos) << out;
+  EXPECT_EQ(out.find("3.json: warning"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // files, and a tuned row that is the same whatever the number of threads.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,78 @@ namespace {
 using namespace jollop::board;
 namespace fs = std::filesystem;
 
-TEST(Thresholds, EveryWinEarnsAStarAndTheThresholdsRise) {
-  struct Case { std::vector<int> scores; int floor; int s1, s2, s3; };
+TEST(Thresholds, EveryWinEarnsAStarAndThreeStarsGoToTheFastestWins) {
+  struct Case { std::vector<Win> wins; int floor; int s1, s2, s3; };
   const Case cases[] = {
-      // One star at or below the lowest win, two from the median, three near the top.
-      {{500, 620, 700, 810, 900, 950, 1000, 1200, 1400, 1600}, 0, 500, 900, 1200},
-      // A score goal sets the floor of the first star.
-      {{1234, 1300, 1500}, 1200, 1230, 1300, 1310},
+      // One star from the guaranteed score, two from the median, three from the fastest
+      // 30% (moves 5, 6, 8: median score 1400).
+      {{{500, 20}, {620, 18}, {700, 17}, {810, 15}, {900, 14}, {950, 12}, {1000, 11}, {1400, 8}, {1200, 6}, {1600, 5}},
+       450, 450, 900, 1400},
+      // A score goal sets the first star; rounded down to tens.
+      {{{1234, 9}, {1300, 8}, {1500, 7}}, 1205, 1200, 1300, 1500},
       // All wins alike: still three distinct thresholds.
-      {{700, 700, 700}, 0, 700, 710, 720},
+      {{{700, 10}, {700, 10}, {700, 10}}, 0, 10, 700, 710},
       // No win at all.
       {{}, 600, 600, 610, 620},
   };
   for (const Case& c : cases) {
     Level level;
-    SetThresholds(level, c.scores, c.floor);
+    SetThresholds(level, c.wins, c.floor);
     EXPECT_EQ(level.score1, c.s1);
     EXPECT_EQ(level.score2, c.s2);
     EXPECT_EQ(level.score3, c.s3);
-    for (int s : c.scores) EXPECT_GE(StarsFor(level, s), 1) << s;
+    for (const Win& w : c.wins) EXPECT_GE(StarsFor(level, w.score), w.score >= c.floor ? 1 : 0) << w.score;
+  }
+}
+
+TEST(Thresholds, TheGuaranteedWinScoreCountsWhatTheGoalsDestroy) {
+  GameConfiguration config;
+  config.defaultTileScore = 10;
+  BlockScore ball;
+  ball.type = BlockType::Ball;
+  ball.score = 30;
+  BlockerScore iceScore;
+  iceScore.type = BlockerType::Ice;
+  iceScore.score = 20;
+  config.tileScoreOverrides = {ball, iceScore};
+  struct Case { std::vector<std::function<std::unique_ptr<Goal>()>> goals; int want; };
+  const auto score = [](int s) {
+    return [s] {
+      auto g = std::make_unique<ReachScoreGoal>();
+      g->score = s;
+      return std::unique_ptr<Goal>(std::move(g));
+    };
+  };
+  const auto block = [](BlockType t, int n) {
+    return [t, n] {
+      auto g = std::make_unique<CollectBlockGoal>();
+      g->blockType = t;
+      g->amount = n;
+      return std::unique_ptr<Goal>(std::move(g));
+    };
+  };
+  const auto ice = [](int n) {
+    return [n] {
+      auto g = std::make_unique<CollectBlockerGoal>();
+      g->blockerType = BlockerType::Ice;
+      g->amount = n;
+      return std::unique_ptr<Goal>(std::move(g));
+    };
+  };
+  const Case cases[] = {
+      {{score(900)}, 900},
+      {{block(BlockType::Block2, 20), block(BlockType::Ball, 4)}, 20 * 10 + 4 * 30},
+      {{ice(10), block(BlockType::Block1, 5)}, 10 * 20 + 5 * 10},
+      // Two goals on one kind are met by the same pieces.
+      {{block(BlockType::Ball, 4), block(BlockType::Ball, 3)}, 4 * 30},
+      // The score goal when it is the higher.
+      {{score(1000), ice(10)}, 1000},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    Level level;
+    for (const auto& make : c.goals) level.goals.push_back(make());
+    EXPECT_EQ(GuaranteedWinScore(level, config), c.want);
   }
 }
 
@@ -93,6 +147,8 @@ TEST(TuneRow, ReachesTheBandAndIsTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(LevelFileText(one.level), LevelFileText(three.level));
   EXPECT_TRUE(one.inBand) << one.summary.winRate;
   EXPECT_TRUE(one.warnings.empty());
+  // Reached by the limit alone: the designer's ice and goals ship as asked.
+  EXPECT_TRUE(one.changes.empty()) << one.changes.front();
   EXPECT_GE(one.level.limit, LimitRangeOf(LimitType::Moves).min);
   EXPECT_LE(one.level.limit, LimitRangeOf(LimitType::Moves).max);
   platform::SetCurrent({});

@@ -15,6 +15,7 @@
 #include "board/sim/board_batch.h"
 #include "board/design/level_design.h"
 #include "board/level/level_format.h"
+#include "board/sim/level_check.h"
 #include "board/sim/level_writer.h"
 #include "board/sim/memory_preferences.h"
 #include "platform/platform.h"
@@ -33,9 +34,12 @@ struct UsageError {
 constexpr const char* kUsage =
     "usage: jollop-levels [TABLE] [options]\n"
     "Builds every row of the design table (default resources-src/levels/levels.tsv) into a\n"
-    "level file, plays it with the player model and tunes its limit (and, for generated\n"
-    "rows, its goal amounts) into the row's pass-rate band; star thresholds come from the\n"
-    "winning runs' scores. Writes the stage table's rows to agree with the levels.\n"
+    "level file, plays it with the player model and tunes its limit into the row's\n"
+    "pass-rate band. Only when no limit in range reaches the band does it change a generated\n"
+    "row's obstacles and goal amounts, within the row's flex, or place its obstacles anew;\n"
+    "each change is printed and recorded in the calibration file. Star thresholds come from\n"
+    "the winning runs' scores (three stars from the fastest wins); no win is left without a\n"
+    "star. Writes the stage table's rows to agree with the levels.\n"
     "  --out DIR            level files (default resources/Levels)\n"
     "  --hand DIR           hand-made levels of 'hand' rows (default resources-src/levels/hand)\n"
     "  --stage-table FILE   stage rows to write (default resources-src/tables/stage_data.tsv)\n"
@@ -46,10 +50,16 @@ constexpr const char* kUsage =
     "  --runs N             probe games per level (default 400)\n"
     "  --verify-runs N      games at the chosen limit (default 600)\n"
     "  --jobs N             threads (default: every core); results do not depend on it\n"
-    "  --seconds-per-move S pace of the player on timed levels (default 1.2)\n"
+    "  --seconds-per-move S median pace of the player (default 1.2)\n"
+    "  --pace-spread S      spread of the pace over players: each game plays at the median\n"
+    "                       times exp(S*z), z standard normal (default 0.35)\n"
     "  --mistake-rate P     the player model's mistake rate (default 0.12)\n"
-    "  --check              tune nothing: play the shipped files, report the pass rates\n"
-    "                       against the bands and check the stage table; exit 1 on a fault\n";
+    "  --check              tune nothing: play the shipped files on fresh seeds (none the\n"
+    "                       tuner played), report the pass rates with their 95% intervals\n"
+    "                       against the bands and check the stage table; exit 1 when a\n"
+    "                       level's interval lies wholly outside its band, a level has a\n"
+    "                       warning, or the stage table disagrees\n"
+    "  --check-seed N       the fresh seed of --check (default 2)\n";
 
 struct Args {
   std::string table = "resources-src/levels/levels.tsv";
@@ -61,6 +71,7 @@ struct Args {
   int first = 1, last = 200;
   bool someLevels = false;
   bool check = false;
+  std::uint64_t checkSeed = 2;
   levels::TuneSettings tune;
 };
 
@@ -82,6 +93,7 @@ double Real(const std::string& text, const std::string& what, double lo, double 
 
 Args Parse(int argc, char** argv) {
   Args a;
+  a.tune.play.paceSpread = 0.35;
   bool tableGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -102,6 +114,8 @@ Args Parse(int argc, char** argv) {
     else if (arg == "--verify-runs") a.tune.verifyRuns = static_cast<int>(Integer(value(), arg, 20, 1000000));
     else if (arg == "--jobs") a.tune.jobs = static_cast<int>(Integer(value(), arg, 1, 1024));
     else if (arg == "--seconds-per-move") a.tune.play.secondsPerMove = Real(value(), arg, 0.05, 60);
+    else if (arg == "--pace-spread") a.tune.play.paceSpread = Real(value(), arg, 0, 2);
+    else if (arg == "--check-seed") a.checkSeed = static_cast<std::uint64_t>(Integer(value(), arg, 0, 1LL << 40));
     else if (arg == "--mistake-rate") a.tune.play.player.mistakeRate = Real(value(), arg, 0, 1);
     else if (arg == "--check") a.check = true;
     else if (arg == "--levels") {
@@ -143,40 +157,52 @@ int Run(const Args& a) {
   if (!a.check) std::filesystem::create_directories(a.out);
   std::ostringstream record;
   record << "# level\tchapter\tsource\tlimit\tpass\tlow95\thigh95\twith continue\ttarget\tin band\tscore1\tscore2\tscore3"
-            "\tstars1\tstars2\tstars3\n";
-  int outside = 0, faults = 0, done = 0;
+            "\tstars1\tstars2\tstars3\tchanges\n";
+  int outside = 0, clearlyOutside = 0, faults = 0, done = 0;
   const int total = std::max(0, std::min<int>(a.last, static_cast<int>(rows.size())) - a.first + 1);
   for (const auto& row : rows) {
     if (row.level < a.first || row.level > a.last) continue;
     levels::TuneOutcome t;
     if (a.check) {
       t.level = LoadJsonFile<Level>(std::filesystem::path(a.out) / (std::to_string(row.level) + ".json"));
+      // Seeds of their own: the tuner's games start at seed * 7919 + 1.
       BatchPlan plan;
-      plan.seed = a.tune.seed * 7919 + 100;
+      plan.seed = 0xC4ECull * 1000003ULL + a.checkSeed * 7919;
       plan.runs = a.tune.verifyRuns;
       plan.options = a.tune.play;
       plan.jobs = a.tune.jobs;
-      t.summary = Summarise(PlayBatch({&t.level}, config, plan).front());
+      const auto games = PlayBatch({&t.level}, config, plan).front();
+      t.summary = Summarise(games);
+      for (auto& w : CheckPlayed(t.level, games)) t.warnings.push_back(std::move(w));
       t.inBand = t.summary.winRate >= row.targetLow && t.summary.winRate <= row.targetHigh;
       if (t.summary.wins == 0) t.warnings.push_back("the player model never wins it");
+      for (auto& w : CheckLevel(t.level)) t.warnings.push_back(std::move(w));
     } else {
       t = levels::TuneRow(row, config, a.tune);
       WriteText(std::filesystem::path(a.out) / (std::to_string(row.level) + ".json"), LevelFileText(t.level));
     }
     ++done;
     outside += t.inBand ? 0 : 1;
+    const bool clear = t.summary.winRateHigh < row.targetLow || t.summary.winRateLow > row.targetHigh;
+    clearlyOutside += clear ? 1 : 0;
     faults += t.warnings.empty() ? 0 : 1;
     const Level& l = t.level;
     const auto& s = t.summary;
     const std::string limit = fmt::format("{} {}", l.limit, l.limitType == LimitType::Moves ? "moves" : "s");
-    fmt::print(stderr, "{}[{:3}/{}] level {:3} ch {:2} {:5}: {:>9}, pass {:>6} (target {:.0f}-{:.0f}){}{}\n",
+    fmt::print(stderr, "{}[{:3}/{}] level {:3} ch {:2} {:5}: {:>9}, pass {:>6} [{}, {}] (target {:.0f}-{:.0f}){}{}\n",
                tty ? "\r" : "", done, total, row.level, row.chapter, row.fixed ? "fixed" : row.hand ? "hand" : "gen", limit, Pct(s.winRate),
-               100 * row.targetLow, 100 * row.targetHigh, t.inBand ? "" : "  OUTSIDE", t.rounds > 1 ? fmt::format("  ({} tuning rounds)", t.rounds) : "");
+               Pct(s.winRateLow), Pct(s.winRateHigh), 100 * row.targetLow, 100 * row.targetHigh,
+               clear ? "  OUTSIDE" : t.inBand ? "" : "  outside (interval overlaps)",
+               t.rounds > 1 ? fmt::format("  ({} tuning rounds)", t.rounds) : "");
+    for (const auto& c : t.changes) fmt::print(stderr, "    level {}: changed: {}\n", row.level, c);
     for (const auto& w : t.warnings) fmt::print(stderr, "    level {}: warning: {}\n", row.level, w);
-    record << fmt::format("{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.0f}-{:.0f}\t{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\n",
+    std::string changes;
+    for (const auto& c : t.changes) changes += (changes.empty() ? "" : "; ") + c;
+    record << fmt::format("{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.3f}\t{:.0f}-{:.0f}\t{}\t{}\t{}\t{}\t{:.3f}\t{:.3f}\t{:.3f}\t{}\n",
                           row.level, row.chapter, row.fixed ? "fixed" : row.hand ? "hand" : "gen", limit, s.winRate, s.winRateLow,
                           s.winRateHigh, s.winRateWithContinue, 100 * row.targetLow, 100 * row.targetHigh,
-                          t.inBand ? "yes" : "no", l.score1, l.score2, l.score3, s.oneStar, s.twoStars, s.threeStars);
+                          t.inBand ? "yes" : "no", l.score1, l.score2, l.score3, s.oneStar, s.twoStars, s.threeStars,
+                          changes.empty() ? "-" : changes);
   }
   if (!a.check && !a.someLevels) {
     WriteText(a.calibration, record.str());
@@ -186,11 +212,11 @@ int Run(const Args& a) {
   std::vector<std::string> stageFaults;
   if (!a.someLevels) stageFaults = levels::CheckStageTable(a.stage, a.out, static_cast<int>(rows.size()));
   for (const auto& f : stageFaults) fmt::print(stderr, "stage table: {}\n", f);
-  fmt::print(stderr, "{} level(s): {} outside their band, {} with warnings, stage table {}\n", done, outside, faults,
-             stageFaults.empty() ? "agrees" : "DISAGREES");
+  fmt::print(stderr, "{} level(s): {} outside their band ({} with the whole 95% interval outside), {} with warnings, stage table {}\n",
+             done, outside, clearlyOutside, faults, stageFaults.empty() ? "agrees" : "DISAGREES");
   if (!a.check && !a.someLevels)
     fmt::print(stderr, "now pack the tables: cmake --build --preset dev --target pack-tables\n");
-  return a.check && (outside > 0 || faults > 0 || !stageFaults.empty()) ? 1 : 0;
+  return a.check && (clearlyOutside > 0 || faults > 0 || !stageFaults.empty()) ? 1 : 0;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // jollop-sim: the designer's simulator. Plays levels with bots (statistics, records of
 // every run), replays taps or recorded runs on the real board scene, checks levels for
-// faults and draws the pass-rate curve. `jollop-sim --help` lists the commands.
+// faults, draws the pass-rate curve and pictures a level's board. `jollop-sim --help` lists the commands.
 #include <iostream>
 
 #include "board/level/level_format.h"
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     if (a.command == "play") return sim::Play(a);
     if (a.command == "replay") return sim::Replay(a);
     if (a.command == "check") return sim::Check(a);
+    if (a.command == "preview") return sim::Preview(a);
     return sim::Report(a);
   } catch (const sim::UsageError& e) {
     std::cerr << "jollop-sim: " << e.text << (e.text.back() == '\n' ? "" : "\n");

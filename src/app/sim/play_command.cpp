@@ -3,6 +3,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <filesystem>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -50,9 +52,12 @@ int Play(const Args& a) {
     if (runs) {
       for (std::size_t r = 0; r < results[l].size(); ++r) {
         const GameResult& g = results[l][r];
-        nlohmann::ordered_json line{{"file", a.files[l]}, {"config", ConfigPath(a)}, {"level", level.id},
+        // Absolute paths: a runs file is replayed from any directory.
+        nlohmann::ordered_json line{{"file", std::filesystem::absolute(a.files[l]).string()},
+                                    {"config", std::filesystem::absolute(ConfigPath(a)).string()}, {"level", level.id},
                                     {"run", r}, {"seed", g.seed}, {"bot", a.batch.bot},
                                     {"secondsPerMove", a.batch.options.secondsPerMove},
+                                    {"paceSpread", a.batch.options.paceSpread},
                                     {"maxSeconds", a.batch.options.maxSeconds},
                                     {"continueOffer", a.batch.options.continueOffer},
                                     {"player", PlayerJson(a.batch)}, {"won", g.won},
@@ -74,6 +79,8 @@ int Play(const Args& a) {
                         {"loss", {{"meanMoves", s.lossMeanMoves}, {"meanScore", s.lossMeanScore}, {"failedGoals", failed}}},
                         {"scoreP10", s.scoreP10}, {"scoreP50", s.scoreP50}, {"scoreP90", s.scoreP90},
                         {"stars1", s.oneStar}, {"stars2", s.twoStars}, {"stars3", s.threeStars},
+                        {"zeroStarWins", s.zeroStarWins}, {"oneStarWinMoves", s.oneStarWinMoves},
+                        {"threeStarWinMoves", s.threeStarWinMoves}, {"nearMissRate", s.nearMissRate},
                         {"reshuffles", s.meanReshuffles}, {"boostersMade", s.meanBoostersMade},
                         {"boostersUsed", s.meanBoostersUsed}, {"penaltyTaps", s.meanPenaltyTaps}});
       continue;
@@ -90,6 +97,8 @@ int Play(const Args& a) {
                s.lossMeanScore, failText.empty() ? " -" : failText);
     fmt::print("  score p10 {} p50 {} p90 {}; stars 1: {:.1f}% 2: {:.1f}% 3: {:.1f}%\n", s.scoreP10, s.scoreP50,
                s.scoreP90, 100 * s.oneStar, 100 * s.twoStars, 100 * s.threeStars);
+    fmt::print("  moves of wins with 1 star {:.1f}, with 3 stars {:.1f}; wins without a star {}\n", s.oneStarWinMoves,
+               s.threeStarWinMoves, s.zeroStarWins);
     fmt::print("  per game: reshuffles {:.2f}, boosters made {:.2f}, used {:.2f}, penalty taps {:.2f}\n",
                s.meanReshuffles, s.meanBoostersMade, s.meanBoostersUsed, s.meanPenaltyTaps);
   }

@@ -1,4 +1,6 @@
 // jollop-sim replay: taps, or a recorded run, on the real board scene.
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -33,25 +35,134 @@ nlohmann::json RunRecord(const std::string& file, int run) {
   throw UsageError{fmt::format("{} holds no run {}", file, run)};
 }
 
+struct Recorded {
+  Level level;
+  GameConfiguration config;
+  std::uint64_t seed = 0;
+  GameResult game;
+};
+
+// The run of a record played again on the logic driver (the bots are deterministic), with
+// its taps.
+Recorded PlayRecord(const nlohmann::json& r) {
+  Recorded out;
+  out.level = LoadJsonFile<Level>(r.at("file").get<std::string>());
+  out.config = LoadJsonFile<GameConfiguration>(r.at("config").get<std::string>());
+  SimulationOptions o;
+  o.secondsPerMove = r.at("secondsPerMove").get<double>();
+  o.paceSpread = r.value("paceSpread", 0.0);  // files written before paces spread have none
+  o.maxSeconds = r.at("maxSeconds").get<double>();
+  o.continueOffer = r.at("continueOffer").get<bool>();
+  const auto& p = r.at("player");
+  o.player.mistakeRate = p.at("mistakeRate").get<double>();
+  o.player.lookAhead = p.at("lookAhead").get<int>();
+  o.player.boosterTapRate = p.at("boosterTapRate").get<double>();
+  o.player.penaltyTapRate = p.at("penaltyTapRate").get<double>();
+  o.player.boosterStock = p.at("boosterStock").get<int>();
+  o.recordTaps = true;
+  out.seed = r.at("seed").get<std::uint64_t>();
+  out.game = PlayGame(out.level, out.config, out.seed, r.at("bot").get<std::string>(), o);
+  return out;
+}
+
+const char* PieceName(const TileEntity* e) {
+  if (e == nullptr) return "empty";
+  if (IsBoosterBlock(e)) return "booster";
+  if (IsColorBlock(e)) return "block";
+  return "obstacle";
+}
+
+// Every tap of the run on the driver: when, where, what it hit, and the score and limit
+// just after it.
+void WriteTrace(const Recorded& rec, const std::string& path) {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out << "# tap\tseconds\tx\ty\tpiece\tarmed\tscore\tlimit\n";
+  BoardDriver driver(rec.level, rec.config, rec.seed);
+  driver.Start();
+  driver.Advance(BoardDriver::kGoalsPopupTime);
+  const int w = rec.level.width;
+  for (std::size_t i = 0; i < rec.game.taps.size(); ++i) {
+    const PlayedTap& t = rec.game.taps[i];
+    if (t.time > driver.Now()) driver.Advance(t.time - driver.Now());
+    const char* piece = PieceName(driver.model().tileEntities[t.cell]);
+    if (t.armedBooster >= 0) driver.flow().OnBoosterButtonPressed(static_cast<BoosterType>(t.armedBooster));
+    driver.TapIndex(t.cell);
+    out << fmt::format("{}\t{:.2f}\t{}\t{}\t{}\t{}\t{}\t{}\n", i + 1, t.time - BoardDriver::kGoalsPopupTime, t.cell % w,
+                       t.cell / w, piece, t.armedBooster >= 0 ? EnumNames<BoosterType>::names[static_cast<std::size_t>(t.armedBooster)] : std::string_view("-"),
+                       driver.model().gameState.score, driver.model().currentLimit);
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+// Taps per cell drawn over the board: holes dark, cells from white (never) to red (most).
+void WriteHeat(const Level& level, const std::vector<int>& taps, int runs, const std::string& path) {
+  constexpr int kCell = 48, kMargin = 30;
+  const int most = std::max(1, *std::max_element(taps.begin(), taps.end()));
+  std::string s = fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" font-family=\"sans-serif\" "
+      "font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+      "<text x=\"{2}\" y=\"20\">level {3}: taps per cell over {4} run(s), most {5}</text>\n",
+      level.width * kCell + 2 * kMargin, level.height * kCell + 2 * kMargin, kMargin, level.id, runs, most);
+  for (int y = 0; y < level.height; ++y)
+    for (int x = 0; x < level.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(x + y * level.width);
+      const bool hole = i < level.tiles.size() && IsHoleTile(level.tiles[i]);
+      const double share = static_cast<double>(taps[i]) / most;
+      const int fade = static_cast<int>(std::lround(255 * (1 - share)));
+      s += fmt::format("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" stroke=\"#999\"/>\n",
+                       kMargin + x * kCell, kMargin + y * kCell, kCell, kCell,
+                       hole ? std::string("#333") : fmt::format("rgb(255,{0},{0})", fade));
+      if (!hole)
+        s += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n", kMargin + x * kCell + kCell / 2,
+                         kMargin + y * kCell + kCell / 2 + 4, taps[i]);
+    }
+  s += "</svg>\n";
+  std::ofstream out(path, std::ios::trunc);
+  if (!out || !(out << s) || !out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+int HeatOfFile(const Args& a) {
+  std::ifstream in(a.fromRun);
+  if (!in) throw UsageError{"cannot read " + a.fromRun};
+  std::string line;
+  std::vector<int> taps;
+  Level level;
+  int runs = 0;
+  for (int n = 0; std::getline(in, line); ++n) {
+    if (line.empty()) continue;
+    const auto record = nlohmann::json::parse(line);
+    const Recorded rec = PlayRecord(record);
+    if (runs == 0) {
+      level = rec.level;
+      taps.assign(static_cast<std::size_t>(level.width * level.height), 0);
+    } else if (rec.level.id != level.id || rec.level.width != level.width || rec.level.height != level.height) {
+      continue;  // a runs file of several levels: the first level's runs only
+    }
+    for (const PlayedTap& t : rec.game.taps) ++taps[static_cast<std::size_t>(t.cell)];
+    ++runs;
+  }
+  if (runs == 0) throw UsageError{a.fromRun + " holds no run"};
+  WriteHeat(level, taps, runs, a.heat);
+  std::cerr << fmt::format("jollop-sim: heat map of {} run(s) of level {} written to {}\n", runs, level.id, a.heat);
+  return 0;
+}
+
 int ReplayRun(const Args& a) {
+  if (a.run < 0) return HeatOfFile(a);
   const nlohmann::json r = RunRecord(a.fromRun, a.run);
   try {
-    const Level level = LoadJsonFile<Level>(r.at("file").get<std::string>());
-    const GameConfiguration config = LoadJsonFile<GameConfiguration>(r.at("config").get<std::string>());
-    SimulationOptions o;
-    o.secondsPerMove = r.at("secondsPerMove").get<double>();
-    o.maxSeconds = r.at("maxSeconds").get<double>();
-    o.continueOffer = r.at("continueOffer").get<bool>();
-    const auto& p = r.at("player");
-    o.player.mistakeRate = p.at("mistakeRate").get<double>();
-    o.player.lookAhead = p.at("lookAhead").get<int>();
-    o.player.boosterTapRate = p.at("boosterTapRate").get<double>();
-    o.player.penaltyTapRate = p.at("penaltyTapRate").get<double>();
-    o.player.boosterStock = p.at("boosterStock").get<int>();
-    o.recordTaps = true;
-    const auto seed = r.at("seed").get<std::uint64_t>();
-    // The bots are deterministic: playing the run again on the logic driver gives its taps.
-    const GameResult game = PlayGame(level, config, seed, r.at("bot").get<std::string>(), o);
+    const Recorded rec = PlayRecord(r);
+    const Level& level = rec.level;
+    const GameConfiguration& config = rec.config;
+    const std::uint64_t seed = rec.seed;
+    const GameResult& game = rec.game;
+    if (!a.trace.empty()) WriteTrace(rec, a.trace);
+    if (!a.heat.empty()) {
+      std::vector<int> taps(static_cast<std::size_t>(level.width * level.height), 0);
+      for (const PlayedTap& t : game.taps) ++taps[static_cast<std::size_t>(t.cell)];
+      WriteHeat(level, taps, 1, a.heat);
+    }
     if (game.continued)
       std::cerr << "jollop-sim: run " << a.run << " took a continue; the scene replay stops at the loss\n";
     SceneReplay replay;

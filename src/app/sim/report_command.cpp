@@ -10,6 +10,7 @@
 #include "board/sim/board_batch.h"
 #include "board/design/level_design.h"
 #include "board/level/level_format.h"
+#include "report_figures.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {
@@ -24,6 +25,8 @@ struct Point {
   bool hasTarget = false;
   double low = 0, high = 0;
   int chapter = 0;
+  // Pass rates of a weaker and a stronger player (skill sweep), or negative.
+  double weaker = -1, stronger = -1;
 };
 
 constexpr double kWidth = 1400;
@@ -82,6 +85,19 @@ std::string Svg(const std::vector<Point>& points, const std::string& title) {
     const bool inside = !points[i].hasTarget || (r >= points[i].low && r <= points[i].high);
     s += fmt::format("<circle cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"2.5\" fill=\"{}\"/>\n", X(i), Y(r), inside ? "#2a5db0" : "#d62728");
   }
+  const auto curve = [&](auto value, const char* colour) {
+    std::string d;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      d += fmt::format("{}{:.1f},{:.1f}", i == 0 ? "M" : " L", X(i), Y(value(points[i])));
+    s += fmt::format("<path d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"1\"/>\n", d, colour);
+  };
+  const bool sweep = !points.empty() && points.front().weaker >= 0;
+  if (sweep) {
+    curve([](const Point& p) { return p.weaker; }, "#9467bd");
+    curve([](const Point& p) { return p.stronger; }, "#2ca02c");
+    s += fmt::format("<text x=\"{}\" y=\"{}\" fill=\"#555\">weaker player (purple), stronger player (green)</text>\n",
+                     kWidth - kRight - 330, kCurveTop - 8);
+  }
   s += fmt::format("<text x=\"{}\" y=\"{}\">pass rate of the player model (blue, 95% intervals; red: outside the "
                    "target band in green); with one continue (orange, dashed)</text>\n",
                    kLeft, kCurveTop - 8);
@@ -98,10 +114,18 @@ std::string Svg(const std::vector<Point>& points, const std::string& title) {
       top += hgt;
     }
   }
+  for (int p = 0; p <= 100; p += 50) {
+    const double y = kStarsTop + kStarsHeight * p / 100.0;
+    s += fmt::format("<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\">{}%</text>\n", kLeft - 6, y + 4, p);
+  }
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (points[i].level % 10 == 0 || points.size() <= 30)
+      s += fmt::format("<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n", X(i),
+                       kStarsTop + kStarsHeight + 14, points[i].level);
   s += fmt::format("<text x=\"{}\" y=\"{}\">stars per game: none (grey), 1, 2, 3 (light to dark)</text>\n", kLeft,
                    kStarsTop - 8);
   s += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">level</text>\n", kLeft + plotWidth / 2,
-                   kStarsTop + kStarsHeight + 28);
+                   kStarsTop + kStarsHeight + 34);
   s += "</svg>\n";
   return s;
 }
@@ -129,6 +153,19 @@ int Report(const Args& a) {
   BatchPlan plan = a.batch;
   plan.options.continueOffer = true;
   const auto results = PlayBatch(pointers, config, plan, Progress);
+  // The weaker player errs twice as often, does not look ahead and taps 30% slower; the
+  // stronger one errs a third as often and taps 20% faster.
+  std::vector<std::vector<GameResult>> weaker, stronger;
+  if (a.skillSweep) {
+    BatchPlan weak = plan, strong = plan;
+    weak.options.player.mistakeRate = std::min(1.0, plan.options.player.mistakeRate * 2);
+    weak.options.player.lookAhead = 0;
+    weak.options.secondsPerMove = plan.options.secondsPerMove * 1.3;
+    strong.options.secondsPerMove = plan.options.secondsPerMove * 0.8;
+    strong.options.player.mistakeRate = plan.options.player.mistakeRate / 3;
+    weaker = PlayBatch(pointers, config, weak, Progress);
+    stronger = PlayBatch(pointers, config, strong, Progress);
+  }
 
   std::vector<Point> points;
   for (std::size_t l = 0; l < levels.size(); ++l) {
@@ -143,6 +180,10 @@ int Report(const Args& a) {
       p.chapter = it->second.chapter;
     } else {
       p.chapter = (p.level - 1) / 20 + 1;
+    }
+    if (a.skillSweep) {
+      p.weaker = Summarise(weaker[l]).winRate;
+      p.stronger = Summarise(stronger[l]).winRate;
     }
     points.push_back(p);
   }
@@ -179,6 +220,60 @@ int Report(const Args& a) {
                list.back()->level, 100 * *lo, 100 * Median(rates), 100 * *hi, target, inside, counted);
   }
   if (withTarget > 0) fmt::print("in band: {} of {} levels\n", inBand, withTarget);
+  if (a.skillSweep) {
+    fmt::print("pass rate by skill, chapter medians: weaker / model / stronger\n");
+    for (const auto& [chapter, list] : chapters) {
+      std::vector<double> w, m, st;
+      for (const Point* p : list) {
+        w.push_back(p->weaker);
+        m.push_back(p->summary.winRate);
+        st.push_back(p->stronger);
+      }
+      fmt::print("{:>7}  {:5.1f}% / {:5.1f}% / {:5.1f}%\n", chapter, 100 * Median(w), 100 * Median(m), 100 * Median(st));
+    }
+  }
+
+  std::vector<LevelFigures> figures;
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    LevelFigures f;
+    f.level = &levels[l];
+    const auto it = targets.find(levels[l].id);
+    f.row = it == targets.end() ? nullptr : &it->second;
+    f.chapter = points[l].chapter;
+    f.summary = points[l].summary;
+    f.results = &results[l];
+    figures.push_back(f);
+  }
+  fmt::print("\n{}", StarsTable(figures));
+  if (!targets.empty()) fmt::print("\n{}", ObstaclesTable(figures));
+  // Timed levels at other paces, first attempts only.
+  std::vector<LevelFigures> timed;
+  std::vector<const Level*> timedLevels;
+  for (const auto& f : figures)
+    if (f.level->limitType == LimitType::Time) {
+      timed.push_back(f);
+      timedLevels.push_back(f.level);
+    }
+  if (!timed.empty() && !a.paces.empty()) {
+    std::vector<std::vector<double>> rates;
+    for (const double pace : a.paces) {
+      BatchPlan at = a.batch;
+      at.options.secondsPerMove = pace;
+      const auto played = PlayBatch(timedLevels, config, at, Progress);
+      std::vector<double> r;
+      for (const auto& games : played) r.push_back(Summarise(games).winRate);
+      rates.push_back(std::move(r));
+    }
+    fmt::print("\n{}", PaceTable(timed, a.paces, rates));
+  }
+  fmt::print("\n{}", Dashboard(figures));
+  std::vector<double> pass, withContinue;
+  for (const auto& f : figures) {
+    pass.push_back(f.summary.winRate);
+    withContinue.push_back(f.summary.winRateWithContinue);
+  }
+  const FunnelModel funnel;
+  fmt::print("\n{}", FunnelTable(Funnel(pass, withContinue, funnel), funnel.players));
   fmt::print("wrote {}\n", a.out);
   return 0;
 }

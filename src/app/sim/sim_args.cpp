@@ -34,7 +34,7 @@ double Share(const std::string& text, const std::string& what) {
   return v;
 }
 
-constexpr const char* kCommands[] = {"play", "replay", "check", "report", "help"};
+constexpr const char* kCommands[] = {"play", "replay", "check", "report", "preview", "help"};
 
 }  // namespace
 
@@ -46,10 +46,12 @@ std::string Usage(const std::string& command) {
       "  --booster-tap-rate P chance a booster on the board is tapped at once (default 0.6)\n"
       "  --penalty-tap-rate P chance a turn taps a block without a match (default 0.02)\n"
       "  --booster-stock N    in-level boosters of each offered kind (default 0)\n"
-      "  --seconds-per-move S pace between taps, seconds (default 1.2)\n"
+      "  --seconds-per-move S median pace between taps, seconds (default 1.2)\n"
+      "  --pace-spread S      spread of the pace over games: each game plays at the median\n"
+      "                       times exp(S*z), z standard normal (default 0: one pace)\n"
       "  --continue           take the lose popup's continue once\n"
       "  --max-seconds S      a game not ended by then is stuck (default 900)\n"
-      "  --runs N             games per level (default 200)\n"
+      "  --runs N             games per level (default 200; check: 50)\n"
       "  --seed N             first run seed (default 1); run r plays seed N + r*0x9e3779b97f4a7c15\n"
       "  --jobs N             threads (default: every core); results do not depend on it\n"
       "  --config FILE        game configuration (default resources/game_configuration.json)\n";
@@ -62,26 +64,42 @@ std::string Usage(const std::string& command) {
            "  --runs-out FILE      every run's seed and outcome, one JSON line each (for replay)\n";
   if (command == "replay")
     return "usage: jollop-sim replay LEVEL_FILE --seed N --tap X,Y [--tap X,Y ...] [--config FILE]\n"
-           "       jollop-sim replay --from-run RUNS_FILE --run K\n"
+           "       jollop-sim replay --from-run RUNS_FILE --run K [--trace FILE.tsv] [--heat FILE.svg]\n"
+           "       jollop-sim replay --from-run RUNS_FILE --heat FILE.svg\n"
            "Plays taps (or run K, counted from 0, of a file written by play --runs-out) on the\n"
-           "real board scene of the headless host and prints the final board as JSON.\n";
+           "real board scene of the headless host and prints the final board as JSON.\n"
+           "  --trace FILE.tsv     run K's taps: time, cell, what was tapped, score and limit after\n"
+           "  --heat FILE.svg      how often each cell was tapped over every run of the file (or\n"
+           "                       run K), drawn over the board\n";
   if (command == "check")
     return "usage: jollop-sim check LEVEL_FILE... [options]\n"
            "Warns about impossible goals, out-of-range chances and limits, thresholds out of\n"
-           "order, and boards the bot never wins in --runs games (default 50). Exit status 1\n"
-           "when any level has a warning.\n" +
+           "order, boards the bot never wins in --runs games (default 50), stars those games\n"
+           "never reach or always reach, wins without a star, trivial boards, and cells the\n"
+           "HUD covers at 1080x1920, 1080x2340 and 1536x2048. Exit status 1 when any level has\n"
+           "a warning.\n" +
            player;
   if (command == "report")
     return "usage: jollop-sim report LEVEL_FILE... --out FILE.svg [--targets TABLE.tsv] [options]\n"
            "Plays every level and draws the pass-rate curve (with 95% intervals and, from the\n"
-           "design table, the target bands) and the stars' distribution per level.\n" +
-           player;
+           "design table, the target bands) and the stars' distribution per level. Prints per\n"
+           "chapter the pass rates, the moves used by 1- and 3-star wins, the obstacles the\n"
+           "table asks for against those shipped, and the timed levels' pass rates by pace.\n" +
+           player +
+           "  --paces A,B,...      median paces the timed levels are also played at (default 1.2,2.0,2.5)\n"
+           "  --skill-sweep        also play a weaker and a stronger player; draw all three curves\n";
+  if (command == "preview")
+    return "usage: jollop-sim preview LEVEL_FILE --out FILE.png [--seed N] [--config FILE]\n"
+           "Draws the level's board as the game shows it once play starts (540x960), with the\n"
+           "random blocks of seed N (default 1).\n";
   return "usage: jollop-sim COMMAND [options]   (jollop-sim help COMMAND, or COMMAND --help)\n"
          "commands:\n"
          "  play     play levels with a bot and print statistics\n"
          "  replay   play taps or a recorded run on the real board scene\n"
-         "  check    warn about levels that cannot be won or hold faulty values\n"
-         "  report   draw the pass-rate curve and the stars' distribution (SVG)\n";
+         "  check    warn about levels that cannot be won, hold faulty values, trivial stars or\n"
+         "           cells under the HUD\n"
+         "  report   draw the pass-rate curve and the stars' distribution (SVG)\n"
+         "  preview  draw a level's board as the game does (PNG)\n";
 }
 
 Args ParseArgs(int argc, char** argv) {
@@ -147,6 +165,22 @@ Args ParseArgs(int argc, char** argv) {
       o.secondsPerMove = ParseReal(value(), arg);
       if (!(o.secondsPerMove >= 0.05 && o.secondsPerMove <= 60))
         throw UsageError{"--seconds-per-move must be between 0.05 and 60"};
+    } else if (arg == "--pace-spread") {
+      o.paceSpread = ParseReal(value(), arg);
+      if (!(o.paceSpread >= 0 && o.paceSpread <= 2)) throw UsageError{"--pace-spread must be between 0 and 2"};
+    } else if (arg == "--paces") {
+      a.paces.clear();
+      std::string v = value();
+      std::size_t start = 0;
+      while (start <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', start), v.size());
+        const double pace = ParseReal(v.substr(start, comma - start), arg);
+        if (!(pace >= 0.05 && pace <= 60)) throw UsageError{"--paces must be between 0.05 and 60"};
+        a.paces.push_back(pace);
+        start = comma + 1;
+      }
+    } else if (arg == "--skill-sweep") {
+      a.skillSweep = true;
     } else if (arg == "--max-seconds") {
       o.maxSeconds = ParseReal(value(), arg);
       if (!(o.maxSeconds >= 1 && o.maxSeconds <= 86400)) throw UsageError{"--max-seconds must be between 1 and 86400"};
@@ -162,6 +196,10 @@ Args ParseArgs(int argc, char** argv) {
       a.targets = value();
     } else if (arg == "--from-run") {
       a.fromRun = value();
+    } else if (arg == "--trace") {
+      a.trace = value();
+    } else if (arg == "--heat") {
+      a.heat = value();
     } else if (arg == "--run") {
       const long long n = ParseInteger(value(), arg);
       if (n < 0) throw UsageError{"--run must not be negative"};
@@ -187,7 +225,8 @@ Args ParseArgs(int argc, char** argv) {
   if (a.command == "check" && !runsGiven) a.batch.runs = 50;
   if (a.command == "replay") {
     if (!a.fromRun.empty()) {
-      if (a.run < 0) throw UsageError{"--from-run needs --run K"};
+      if (a.run < 0 && a.heat.empty()) throw UsageError{"--from-run needs --run K (or --heat FILE.svg)"};
+      if (!a.trace.empty() && a.run < 0) throw UsageError{"--trace needs --run K"};
       if (!a.files.empty() || !a.taps.empty()) throw UsageError{"--from-run takes no level file and no --tap"};
     } else if (a.files.size() != 1) {
       throw UsageError{"replay takes one level file"};
@@ -196,6 +235,8 @@ Args ParseArgs(int argc, char** argv) {
   }
   if (a.files.empty()) throw UsageError{"no level file given\n" + Usage(a.command)};
   if (a.command == "report" && a.out.empty()) throw UsageError{"report needs --out FILE.svg"};
+  if (a.command == "preview" && (a.out.empty() || a.files.size() != 1))
+    throw UsageError{"preview takes one level file and --out FILE.png"};
   return a;
 }
 

@@ -25,7 +25,13 @@ struct Args {
   std::string targets;  // report: the design table with the target bands
   std::string fromRun;  // replay: a runs file, and which line of it
   int run = -1;
+  std::string trace;  // replay: the run's taps, one line each (TSV)
+  std::string heat;   // replay: a heat map of every run's taps over the board (SVG)
   std::vector<std::pair<int, int>> taps;
+  // report: median paces (seconds per move) the timed levels are also played at.
+  std::vector<double> paces{1.2, 2.0, 2.5};
+  // report: also play a weaker and a stronger player and draw their curves.
+  bool skillSweep = false;
   bool help = false;
 };
 

@@ -8,5 +8,6 @@ int Play(const Args& a);
 int Replay(const Args& a);
 int Check(const Args& a);
 int Report(const Args& a);
+int Preview(const Args& a);
 
 }  // namespace jollop::sim

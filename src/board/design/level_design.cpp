@@ -73,6 +73,10 @@ void ParseMechanics(std::string_view cell, Mechanics& m) {
       m.bonus = true;
       continue;
     }
+    if (name == "nobonus" && value.empty()) {
+      m.noBonus = true;
+      continue;
+    }
     if (value.empty()) throw RowError{fmt::format("mechanic \"{}\" needs a number", name)};
     if (name == "ice") m.ice = Number(value, "ice", 1, 60);
     else if (name == "stone") m.stone = Number(value, "stone", 1, 20);
@@ -81,6 +85,7 @@ void ParseMechanics(std::string_view cell, Mechanics& m) {
     else if (name == "chance") m.chance = Number(value, "chance", 1, 100);
     else if (name == "penalty") m.penalty = Number(value, "penalty", 1, 5);
     else if (name == "boosters") m.boosters = Number(value, "boosters", 1, 6);
+    else if (name == "flex") m.flex = Number(value, "flex", 0, 100);
     else throw RowError{fmt::format("unknown mechanic \"{}\"", name)};
   }
 }
@@ -140,6 +145,7 @@ std::vector<DesignRow> ParseDesignTable(std::string_view text) {
       ParseShape(cells[3], row);
       row.colors = Number(cells[4], "colors", 3, 6);
       ParseMechanics(cells[5], row.mechanics);
+      if (row.mechanics.bonus && row.mechanics.noBonus) throw RowError{"bonus and nobonus contradict each other"};
       ParseGoals(cells[6], row.goals);
       const std::string_view limit = Trim(cells[7]);
       if (limit != "moves" && limit != "time") throw RowError{fmt::format("limit must be moves or time, got \"{}\"", limit)};
@@ -322,8 +328,9 @@ Level BuildLevel(const DesignRow& row, std::uint64_t seed, const GoalAmounts& am
   for (int c = 0; c < row.colors; ++c) level.availableColors.push_back(static_cast<ColorBlockType>(c));
   level.limitType = row.limit;
   level.penalty = m.penalty;
-  level.awardBoostersWithRemainingMoves = m.bonus && row.limit == LimitType::Moves;
-  level.awardedBoosterType = static_cast<BoosterType>(row.level % 4);
+  level.awardBoostersWithRemainingMoves = row.Bonus();
+  // A colour bomb per move left clears the most, so a faster win scores clearly more.
+  level.awardedBoosterType = row.Bonus() ? BoosterType::ColorBomb : static_cast<BoosterType>(row.level % 4);
   level.collectableChance = m.chance;
   for (int b = 0; b < kNumBoosterTypes; ++b) level.availableBoosters.Set(static_cast<BoosterType>(b), true);
 

@@ -17,7 +17,11 @@
 //   colors    3-6 colours in play
 //   mechanics "-" or a comma list: ice N, stone N, ball N, collectable N (on the board at
 //             the start), chance N (percent chance a refill is a collectable), penalty N,
-//             boosters N (placed at the start), bonus (remaining moves become boosters)
+//             boosters N (placed at the start), nobonus (on a move limit the remaining
+//             moves stay unused; by default they become boosters at a win, so faster
+//             wins score more), flex N (percent by which the tuner may change the ice,
+//             stones, balls and goal amounts to reach the band; default 20, 0 keeps
+//             them exactly)
 //   goals     comma list of score, color (one colour), colors (two colours), ice, ball,
 //             stone, collect
 //   limit     moves or time
@@ -54,7 +58,9 @@ struct Mechanics {
   int chance = 0;
   int penalty = 0;
   int boosters = 0;
-  bool bonus = false;
+  bool bonus = false;    // given explicitly ("bonus"); move levels have it anyway
+  bool noBonus = false;
+  int flex = 20;         // percent
 };
 
 struct DesignRow {
@@ -74,6 +80,8 @@ struct DesignRow {
   double targetHigh = 1;
   std::string note;
   double TargetMid() const { return (targetLow + targetHigh) / 2; }
+  // Whether a won level turns its remaining moves into boosters.
+  bool Bonus() const { return limit == LimitType::Moves && !mechanics.noBonus; }
 };
 
 // Throws DesignError naming the line and the fault.

@@ -50,12 +50,16 @@ std::string ReplayOnScene(const SceneReplay& replay, const std::function<void(en
     }
   };
   for (std::size_t i = 0; i < replay.taps.size(); ++i) {
-    runUntil(replay.tapTimes[i]);
+    // A press is read in the frame that PressAt steps, so that frame is the one that ends
+    // at the tap's time; and it counts, or the scene's clock (and a timed level's countdown)
+    // would run one frame ahead of the taps for every tap.
+    runUntil(replay.tapTimes[i] - engine::HeadlessHost::kFrameSeconds);
     GameScene* scene = started();
     const auto [x, y] = replay.taps[i];
     if (i < replay.armedBoosters.size() && replay.armedBoosters[i] >= 0)
       scene->flow().OnBoosterButtonPressed(static_cast<BoosterType>(replay.armedBoosters[i]));
     h.PressAt(scene->CellScreenPoint(x + y * replay.level.width));
+    elapsed += engine::HeadlessHost::kFrameSeconds;
   }
   runUntil(std::max(elapsed + replay.settleSeconds, replay.endSeconds));
   return BoardStateJson(started()->flow());

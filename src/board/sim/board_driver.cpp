@@ -51,6 +51,12 @@ void BoardDriver::Push(double delay, EventKind kind, TimedStep step, std::uint32
     queue_.insert(it, e);
 }
 
+// Not a tail call: the WebAssembly build (tail calls on, -O2 and up) otherwise passes Push a
+// step that lives in this call's frame after the frame is gone, and the driver's games never
+// settle there.
+#if defined(__clang__)
+[[clang::disable_tail_calls]]
+#endif
 void BoardDriver::After(double seconds, TimedStep step) { Push(seconds, EventKind::FlowStep, step); }
 
 void BoardDriver::Advance(double seconds) {

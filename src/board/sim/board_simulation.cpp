@@ -29,7 +29,37 @@ int FirstOpenGoal(const GameModel& m) {
 }
 
 std::string BoosterKey(int kind) { return "num_boosters_" + std::to_string(kind); }
+
+// Share of a goal's amount met; score goals by points.
+double Progress(const Goal& goal, const GameState& state) {
+  if (goal.IsComplete(state)) return 1;
+  if (const auto* s = dynamic_cast<const ReachScoreGoal*>(&goal))
+    return s->score > 0 ? std::clamp(static_cast<double>(state.score) / s->score, 0.0, 1.0) : 1;
+  if (const auto* b = dynamic_cast<const CollectBlockGoal*>(&goal))
+    return b->amount > 0 ? std::clamp(static_cast<double>(state.collectedBlocks[static_cast<int>(b->blockType)]) / b->amount, 0.0, 1.0) : 1;
+  if (const auto* c = dynamic_cast<const CollectBlockerGoal*>(&goal))
+    return c->amount > 0 ? std::clamp(static_cast<double>(state.collectedBlockers[static_cast<int>(c->blockerType)]) / c->amount, 0.0, 1.0) : 1;
+  return 0;
+}
+
+double GoalProgress(const GameModel& m) {
+  if (m.level.goals.empty()) return 1;
+  double sum = 0;
+  for (const auto& g : m.level.goals) sum += Progress(*g, m.gameState);
+  return sum / static_cast<double>(m.level.goals.size());
+}
 }  // namespace
+
+double PaceOf(const SimulationOptions& options, std::uint64_t seed) {
+  const double median = std::max(options.secondsPerMove, 1e-3);
+  if (options.paceSpread <= 0) return median;
+  // Box-Muller on a stream of its own, so the pace does not shift the board's draws.
+  Random random(seed ^ 0x5851f42d4c957f2dULL);
+  const double u1 = (random.Next() + 1.0) / 4294967297.0;
+  const double u2 = random.Next() / 4294967296.0;
+  const double z = std::clamp(std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2), -2.5, 2.5);
+  return std::max(0.05, median * std::exp(options.paceSpread * z));
+}
 
 int StarsFor(const Level& level, int score) {
   if (score >= level.score3) return 3;
@@ -62,7 +92,8 @@ GameResult PlayGame(const Level& level, const GameConfiguration& config, std::ui
   driver.Advance(BoardDriver::kGoalsPopupTime);
   GameFlow& flow = driver.flow();
   GameModel& model = driver.model();
-  const double step = std::max(options.secondsPerMove, 1e-3);
+  const double step = PaceOf(options, seed);
+  result.secondsPerMove = step;
   bool continueLeft = options.continueOffer;
   bool winSeen = false;
   while (!driver.Won() && driver.Now() < options.maxSeconds) {
@@ -132,6 +163,7 @@ GameResult PlayGame(const Level& level, const GameConfiguration& config, std::ui
   result.movesUsed = flow.MovesCounted();
   result.score = model.gameState.score;
   result.stars = result.won ? StarsFor(model.level, result.score) : 0;
+  result.goalProgress = GoalProgress(model);
   result.seconds = driver.Now();
   result.reshuffles = driver.Regenerations();
   return result;
@@ -145,7 +177,9 @@ Interval WilsonInterval(int successes, int trials) {
   const double denom = 1 + z * z / n;
   const double centre = (p + z * z / (2 * n)) / denom;
   const double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / denom;
-  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+  // All or none: the bound on that side is exact (the formula lands a rounding error off it,
+  // which reports print as 0.9999999999999998).
+  return {successes <= 0 ? 0.0 : std::max(0.0, centre - half), successes >= trials ? 1.0 : std::min(1.0, centre + half)};
 }
 
 LevelSummary Summarise(const std::vector<GameResult>& results) {
@@ -157,7 +191,8 @@ LevelSummary Summarise(const std::vector<GameResult>& results) {
   double moves = 0, stars[4] = {0, 0, 0, 0};
   double winMoves = 0, winScore = 0, winLeft = 0, lossMoves = 0, lossScore = 0;
   double reshuffles = 0, made = 0, used = 0, penalty = 0;
-  int withContinue = 0;
+  int withContinue = 0, nearMisses = 0;
+  double oneMoves = 0, threeMoves = 0;
   for (const auto& r : results) {
     if (r.stuck) {
       ++s.stuck;
@@ -176,7 +211,17 @@ LevelSummary Summarise(const std::vector<GameResult>& results) {
       winMoves += r.movesUsed;
       winScore += r.score;
       winLeft += r.limitLeft;
+      if (r.stars == 0) ++s.zeroStarWins;
+      if (r.stars == 1) {
+        ++s.oneStarWins;
+        oneMoves += r.movesUsed;
+      }
+      if (r.stars == 3) {
+        ++s.threeStarWins;
+        threeMoves += r.movesUsed;
+      }
     } else {
+      nearMisses += r.goalProgress >= 0.8 ? 1 : 0;
       ++s.losses;
       lossMoves += r.movesUsed;
       lossScore += r.score;
@@ -215,7 +260,10 @@ LevelSummary Summarise(const std::vector<GameResult>& results) {
     s.winMeanScore = winScore / s.wins;
     s.winMeanLimitLeft = winLeft / s.wins;
   }
+  if (s.oneStarWins > 0) s.oneStarWinMoves = oneMoves / s.oneStarWins;
+  if (s.threeStarWins > 0) s.threeStarWinMoves = threeMoves / s.threeStarWins;
   if (s.losses > 0) {
+    s.nearMissRate = static_cast<double>(nearMisses) / s.losses;
     s.lossMeanMoves = lossMoves / s.losses;
     s.lossMeanScore = lossScore / s.losses;
   }

@@ -41,6 +41,10 @@ struct GameResult {
   int boostersUsed = 0;  // boosters on the board set off by taps, chains included
   int inLevelBoostersUsed = 0;
   int penaltyTaps = 0;
+  // Seconds between taps this game was played at.
+  double secondsPerMove = 0;
+  // Share (0-1) of the goals' amounts met when the game ended, goals averaged.
+  double goalProgress = 0;
   std::uint64_t seed = 0;
   std::vector<PlayedTap> taps{};  // only with SimulationOptions::recordTaps
 };
@@ -49,6 +53,10 @@ struct SimulationOptions {
   // Virtual time between two taps (the board settles 0.6 s after a tap). People take about
   // 1.2 s to spot a group and tap it, which is what paces timed levels.
   double secondsPerMove = 1.2;
+  // Players differ in pace: with a spread above 0 each game draws its own pace, the median
+  // times exp(spread * z) for a standard normal z (kept within 2.5 spreads), so that
+  // `secondsPerMove` is the median of a log-normal pace over the games.
+  double paceSpread = 0;
   // A game that has not ended after this much virtual time is stuck.
   double maxSeconds = 900;
   // After a loss, take the continue the lose popup offers once and play on.
@@ -57,6 +65,10 @@ struct SimulationOptions {
   PlayerProfile player;
   bool recordTaps = false;
 };
+
+// The pace of the game seeded with `seed` under `options` (the median when there is no
+// spread).
+double PaceOf(const SimulationOptions& options, std::uint64_t seed);
 
 // Star count of a won game with `score` on `level` (the win popup's rule, without stored
 // values).
@@ -84,6 +96,15 @@ struct LevelSummary {
   double oneStar = 0;
   double twoStars = 0;
   double threeStars = 0;
+  // Wins below the first threshold (the popup shows them no star).
+  int zeroStarWins = 0;
+  // Mean moves used by the wins of one and of three stars (0 when there is none).
+  double oneStarWinMoves = 0;
+  double threeStarWinMoves = 0;
+  int oneStarWins = 0;
+  int threeStarWins = 0;
+  // Losses whose goals were at least 80% met.
+  double nearMissRate = 0;
   // Wins and losses apart.
   double winMeanMoves = 0;
   double winMeanScore = 0;

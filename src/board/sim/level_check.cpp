@@ -1,6 +1,7 @@
 #include "board/sim/level_check.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -95,10 +96,92 @@ std::vector<std::string> CheckLevel(const Level& level) {
       }
     }
   }
+  // Without the remaining-moves bonus a score-only level ends at the tap that reaches the
+  // goal, and its stars tell only how far that tap overshot.
+  const bool scoreOnly = !level.goals.empty() && std::all_of(level.goals.begin(), level.goals.end(), [](const auto& g) {
+    return dynamic_cast<const ReachScoreGoal*>(g.get()) != nullptr;
+  });
+  if (scoreOnly && !(level.limitType == LimitType::Moves && level.awardBoostersWithRemainingMoves))
+    warn("only a score goal and no remaining-moves bonus: the stars reward the last tap's overshoot");
+  // Boards a player would find broken or pointless.
+  if (level.availableColors.size() == 1) warn("only one colour: every tap matches");
+  const int shortest = level.limitType == LimitType::Moves ? R::kShortestMoves : R::kShortestSeconds;
+  if (level.limit >= 1 && level.limit < shortest)
+    warn(fmt::format("limit {} is too short to play (at least {})", level.limit, shortest));
+  const auto hole = [&](int x, int y) {
+    return x < 0 || y < 0 || x >= level.width || y >= level.height ||
+           IsHoleTile(level.tiles[static_cast<std::size_t>(x + y * level.width)]);
+  };
+  if (static_cast<int>(level.tiles.size()) == level.width * level.height)
+    for (int y = 0; y < level.height; ++y)
+      for (int x = 0; x < level.width; ++x)
+        if (!hole(x, y) && hole(x - 1, y) && hole(x + 1, y) && hole(x, y - 1) && hole(x, y + 1))
+          warn(fmt::format("cell {},{} is isolated: its block can never match", x, y));
   const int onBoard = c.kinds[static_cast<int>(BlockType::Collectable)];
   if (collectableNeed > onBoard && level.collectableChance <= 0)
     warn(fmt::format("collectables: the goals need {}, the board has {} and collectableChance is 0",
                      collectableNeed, onBoard));
+  // A stone never falls and breaks only beside a match; one with no neighbour a block can
+  // reach caps its column for good, and a collectable above it never reaches the bottom.
+  if (collectableNeed > 0 && static_cast<int>(level.tiles.size()) == level.width * level.height) {
+    const auto typeAt = [&](int x, int y) -> std::optional<BlockType> {
+      if (x < 0 || y < 0 || x >= level.width || y >= level.height) return BlockType::Empty;
+      const auto* b = std::get_if<BlockTile>(&level.tiles[static_cast<std::size_t>(x + y * level.width)]);
+      return b ? std::optional<BlockType>(b->type) : std::nullopt;
+    };
+    const auto walled = [&](int x, int y) {
+      const auto t = typeAt(x, y);
+      return t && (*t == BlockType::Empty || *t == BlockType::Stone);
+    };
+    for (int x = 0; x < level.width; ++x) {
+      bool capped = false;
+      for (int y = level.height - 1; y >= 0; --y) {
+        const auto t = typeAt(x, y);
+        if (t == BlockType::Stone && walled(x - 1, y) && walled(x + 1, y) && walled(x, y - 1) && walled(x, y + 1))
+          capped = true;
+        if (capped && t == BlockType::Collectable)
+          warn(fmt::format("collectable at {},{} sits above a stone that can never break", x, y));
+      }
+      if (capped && level.collectableChance > 0)
+        warn(fmt::format("column {} is capped by a stone that can never break: collectables refilled there are lost", x));
+    }
+  }
+  return out;
+}
+
+}  // namespace jollop::board
+
+namespace jollop::board {
+
+std::vector<std::string> CheckPlayed(const Level& level, const std::vector<GameResult>& games) {
+  std::vector<std::string> out;
+  int wins = 0, zero = 0, two = 0, three = 0, oneMove = 0, ones = 0;
+  double oneMoves = 0, threeMoves = 0;
+  for (const auto& g : games) {
+    if (!g.won) continue;
+    ++wins;
+    const int stars = StarsFor(level, g.score);
+    zero += stars == 0 ? 1 : 0;
+    two += stars >= 2 ? 1 : 0;
+    three += stars == 3 ? 1 : 0;
+    oneMove += g.movesUsed <= 1 ? 1 : 0;
+    if (stars == 1) {
+      ++ones;
+      oneMoves += g.movesUsed;
+    }
+    if (stars == 3) threeMoves += g.movesUsed;
+  }
+  if (zero > 0) out.push_back(fmt::format("{} of {} wins score below score1 {}: a win without a star", zero, wins, level.score1));
+  if (oneMove * 10 > wins) out.push_back(fmt::format("trivial: {} of {} wins took one move", oneMove, wins));
+  if (wins < kMinWins) return out;
+  if (three == 0) out.push_back(fmt::format("no win of {} reaches 3 stars (score3 {})", wins, level.score3));
+  else if (two == 0) out.push_back(fmt::format("no win of {} reaches 2 stars (score2 {})", wins, level.score2));
+  if (three == wins) out.push_back(fmt::format("every win gets 3 stars (score3 {})", level.score3));
+  // Where faster wins score more, three stars should go to the faster wins.
+  if (level.limitType == LimitType::Moves && level.awardBoostersWithRemainingMoves && ones >= kMinWins / 2 &&
+      three >= kMinWins / 2 && threeMoves / three >= oneMoves / ones)
+    out.push_back(fmt::format("3-star wins use {:.1f} moves on average, 1-star wins {:.1f}: the stars do not reward speed",
+                              threeMoves / three, oneMoves / ones));
   return out;
 }
 

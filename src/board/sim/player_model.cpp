@@ -131,13 +131,71 @@ int PlayerBot::PlacementCell(const GameModel& m, const GoalWeights& weights) {
   return best;
 }
 
+double PlayerBot::CellWorth(const GameModel& m, const GoalWeights& weights, int i) const {
+  const TileEntity* e = m.tileEntities[i];
+  if (e == nullptr || e->kind() == PieceKind::Empty || e->kind() == PieceKind::Collectable) return 0;
+  const int k = static_cast<int>(e->kind());
+  double value = k < kNumBlockTypes ? weights.kind[k] : 2.0;
+  if (m.blockers[i] != nullptr) value += weights.ice;
+  if (!weights.nearIce.empty()) value += weights.nearIce[static_cast<std::size_t>(i)];
+  if (weights.wantCollectables) {
+    const int w = m.Width();
+    for (int y = i / w - 1; y >= 0; --y)
+      if (IsKind(m.tileEntities[i % w + y * w], PieceKind::Collectable)) {
+        value += 8.0;
+        break;
+      }
+  }
+  return value;
+}
+
+double PlayerBot::PatternValue(const GameModel& m, const GoalWeights& weights, BoosterType kind, int cell) const {
+  const int w = m.Width();
+  const int h = m.Height();
+  const int cx = cell % w;
+  const int cy = cell / w;
+  double value = 0;
+  switch (kind) {
+    case BoosterType::HorizontalBomb:
+      for (int x = 0; x < w; ++x) value += x == cx ? 0 : CellWorth(m, weights, x + cy * w);
+      break;
+    case BoosterType::VerticalBomb:
+      for (int y = 0; y < h; ++y) value += y == cy ? 0 : CellWorth(m, weights, cx + y * w);
+      break;
+    case BoosterType::Dynamite:
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if ((dx != 0 || dy != 0) && m.IsValidTileEntity(cx + dx, cy + dy)) value += CellWorth(m, weights, cx + dx + (cy + dy) * w);
+      break;
+    case BoosterType::ColorBomb: {
+      // A colour drawn from the level's colours: what it clears on average, wherever it is.
+      const auto& colours = m.level.availableColors;
+      if (colours.empty()) return 0;
+      for (int i = 0; i < m.CellCount(); ++i) {
+        const TileEntity* e = m.tileEntities[i];
+        if (i == cell || !IsColorBlock(e)) continue;
+        if (std::find(colours.begin(), colours.end(), static_cast<ColorBlockType>(e->kind())) != colours.end())
+          value += CellWorth(m, weights, i);
+      }
+      value /= static_cast<double>(colours.size());
+      break;
+    }
+  }
+  return value;
+}
+
 int PlayerBot::ChooseMove(const GameModel& m) {
   finder_.Find(m, random_);
   const auto& moves = finder_.moves();
   const GoalWeights weights = GoalWeights::Of(m);
   if (placing_) {
-    // An in-level booster is armed: the tap places it.
+    // An in-level booster is armed: the tap places it, on the cell chosen with it when that
+    // still takes a booster (a colour block without ice).
     placing_ = false;
+    const int chosen = placeCell_;
+    placeCell_ = -1;
+    if (chosen >= 0 && chosen < m.CellCount() && IsColorBlock(m.tileEntities[chosen]) && m.blockers[chosen] == nullptr)
+      return chosen;
     const int cell = PlacementCell(m, weights);
     if (cell >= 0) return cell;
   }
@@ -184,14 +242,30 @@ std::optional<BoosterType> PlayerBot::ChooseInLevelBooster(const GameModel& m,
   bool open = false;
   for (const auto& goal : m.level.goals) open = open || !goal->IsComplete(m.gameState);
   if (!open) return std::nullopt;
-  // The strongest first.
-  for (const BoosterType t : {BoosterType::ColorBomb, BoosterType::Dynamite, BoosterType::HorizontalBomb,
-                              BoosterType::VerticalBomb}) {
-    if (stock[static_cast<int>(t)] > 0 && m.level.availableBoosters[t]) {
-      placing_ = true;
-      return t;
+  // The kind and cell that would clear the most for the open goals; the block a placed
+  // booster replaces is not collected, so its own worth is left out.
+  const GoalWeights weights = GoalWeights::Of(m);
+  double bestValue = 0;
+  int bestCell = -1;
+  std::optional<BoosterType> best;
+  for (const BoosterType t : {BoosterType::HorizontalBomb, BoosterType::VerticalBomb, BoosterType::Dynamite,
+                              BoosterType::ColorBomb}) {
+    if (stock[static_cast<int>(t)] <= 0 || !m.level.availableBoosters[t]) continue;
+    for (int i = 0; i < m.CellCount(); ++i) {
+      if (!IsColorBlock(m.tileEntities[i]) || m.blockers[i] != nullptr) continue;
+      const double value = PatternValue(m, weights, t, i);
+      if (value > bestValue) {
+        bestValue = value;
+        bestCell = i;
+        best = t;
+      }
     }
   }
+  if (best) {
+    placing_ = true;
+    placeCell_ = bestCell;
+  }
+  return best;
   return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player model used to calibrate levels: a greedy player that sometimes errs, looks one
 // move ahead, taps boosters as soon as they appear, now and then taps a block that has no
-// match, and may spend in-level boosters when a level is about to be lost.
+// match, and may spend in-level boosters when a level is about to be lost: the kind and the
+// cell whose pattern would clear the most for the open goals.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,13 +38,18 @@ class PlayerBot final : public BoardBot {
   // Best value of a move on the board left by candidate c once it has settled.
   double FollowUp(const GameModel& model, const GoalWeights& weights, const MoveCandidate& c);
   int LoneBlock(const GameModel& model);
-  // A cell for an armed in-level booster: where the best group is.
+  // A cell for an armed in-level booster when the chosen one no longer takes it: where the
+  // best group is.
   int PlacementCell(const GameModel& model, const GoalWeights& weights);
+  // What setting off a booster of `kind` placed on `cell` would clear, by the open goals.
+  double PatternValue(const GameModel& model, const GoalWeights& weights, BoosterType kind, int cell) const;
+  double CellWorth(const GameModel& model, const GoalWeights& weights, int cell) const;
 
   Random random_;
   PlayerProfile profile_;
   MoveFinder finder_;
   bool placing_ = false;
+  int placeCell_ = -1;
   std::vector<std::int8_t> grid_;
   std::vector<std::int8_t> after_;
   std::vector<std::uint32_t> mark_;

@@ -153,6 +153,15 @@ EMSCRIPTEN_KEEPALIVE void jollop_probe_request(const char* url, double timeoutSe
   });
 }
 
+}  // extern "C"
+
+namespace jollop::frontend::web {
+// The running game's host, for the level editor's exports (null before jollop_start).
+engine::Host* RunningHost() { return game ? game->host.get() : nullptr; }
+}  // namespace jollop::frontend::web
+
+extern "C" {
+
 EMSCRIPTEN_KEEPALIVE const char* jollop_probe() {
   if (!game) return "{}";
   game->probe = web::ProbeState(*game->host, game->frames);
