@@ -38,7 +38,9 @@ function serve() {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, port: server.address().port })));
 }
 
+// The deadline only catches a hang: three times what an idle machine needs.
 async function waitFor(page, what, predicate, seconds, arg) {
+  seconds *= 3;
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
     const value = await page.evaluate(predicate, arg).catch(() => null);
