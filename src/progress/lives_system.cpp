@@ -124,7 +124,22 @@ int LivesSystem::Lives() const { return platform::Prefs().GetInt(kNumLivesKey, 0
 
 void LivesSystem::StoreLives(int lives) { platform::Prefs().SetInt(kNumLivesKey, lives); }
 
-void LivesSystem::Start() { CheckLives(); }
+void LivesSystem::Start() {
+  CheckLives();
+  // A level that was playing when the game last ended (killed, crashed) and was neither won
+  // nor charged costs its one life now. After CheckLives, so a running regeneration keeps
+  // its due time.
+  auto& prefs = platform::Prefs();
+  if (prefs.HasKey(kLevelInPlayKey)) {
+    platform::LogInfo("lives: level " + std::to_string(prefs.GetInt(kLevelInPlayKey, 0)) +
+                      " was left unfinished when the game last ended; one life is spent");
+    RemoveLife();
+  }
+}
+
+void LivesSystem::BeginAttempt(int level) { platform::Prefs().SetInt(kLevelInPlayKey, level); }
+
+void LivesSystem::SettleAttempt() { platform::Prefs().DeleteKey(kLevelInPlayKey); }
 
 void LivesSystem::OnApplicationPause(bool paused) {
   if (!paused) CheckLives();
@@ -216,6 +231,8 @@ void LivesSystem::RemoveLife() {
   const int stored = Lives();
   const int lives = stored > 0 ? stored - 1 : 0;
   StoreLives(lives);
+  // Every life spent pays for the level attempt in play, if any.
+  platform::Prefs().DeleteKey(kLevelInPlayKey);
   if (lives < config_.maxLives && !runningCountdown_) StartCountdown(config_.timeToNextLife);
   NotifyFinish(lives);
 }

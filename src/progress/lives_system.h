@@ -70,6 +70,8 @@ class LivesSystem : public engine::Component {
 
   static constexpr std::string_view kNumLivesKey = "num_lives";
   static constexpr std::string_view kNextLifeTimeKey = "next_life_time";
+  // The level whose attempt is playing and not yet won or charged (absent when none).
+  static constexpr std::string_view kLevelInPlayKey = "level_in_play";
 
   // `clock` is not owned; null means the system clock. Throws std::invalid_argument when
   // timeToNextLife is not positive (the regeneration arithmetic divides by it).
@@ -87,7 +89,12 @@ class LivesSystem : public engine::Component {
   // added and the countdown resumes. An unreadable due time restarts a full countdown.
   void CheckLives();
   void AddLife();
+  // One life fewer; it also pays for the level attempt in play.
   void RemoveLife();
+  // A level attempt began / was won: an attempt still open at the next Start (the game was
+  // killed on the board or the lose popup) costs one life then.
+  void BeginAttempt(int level);
+  void SettleAttempt();
   void RefillLives();
   void StartCountdown(int timeToNextLife);
   void StopCountdown();
