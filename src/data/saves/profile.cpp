@@ -32,6 +32,7 @@ Profile::Profile(const TableRow& row)
 void Profile::RestoreOrCreate() {
   jsonFilePath = platform::Files().DataPath() + "/json/Profile_" + std::to_string(id);
   const SaveFileRead read = OpenSaveFile(jsonFilePath);
+  RequireReadable(read, jsonFilePath);
   if (read.state == SaveFileRead::State::Missing) {
     Save();
     return;

@@ -14,6 +14,7 @@ StageData::StageData(const TableRow& row) : id(row.Text(0)), dollarReward(row.Fl
 void StageData::RestoreOrCreate() {
   jsonFilePath = platform::Files().DataPath() + "/json/StageData_" + id;
   const SaveFileRead read = OpenSaveFile(jsonFilePath);
+  RequireReadable(read, jsonFilePath);
   if (read.state == SaveFileRead::State::Missing) {
     Save();
     return;
