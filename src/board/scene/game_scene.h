@@ -56,6 +56,13 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   GameModel& model() { return model_; }
   // Screen point (pixels, origin lower-left) of a cell's centre.
   engine::Vec2 CellScreenPoint(int idx) const;
+  // Whether a press at this screen point lands on a HUD control (and so not on the board).
+  bool HudTakesPress(engine::Vec2 screen);
+  // The piece a press at this screen point hits (null when none).
+  TileEntity* PieceAt(engine::Vec2 screen);
+  // The screen rectangle (pixels, origin lower-left) that the HUD's panels and buttons leave
+  // for the board; the whole screen without a HUD.
+  engine::Rect FreeBoardArea() const;
 
   // --- StepScheduler ---
   void After(double seconds, TimedStep step) override;
@@ -116,7 +123,8 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
 
  private:
   engine::Node* ViewOf(TileEntity& piece);
-  TileEntity* PieceAt(engine::Vec2 screen);
+  // Shrinks and moves the view, when needed, so that the whole board lies in FreeBoardArea.
+  void FitBoardToFreeArea();
   engine::Routine RunAfter(double seconds, TimedStep step);
   framework::ObjectPool& EffectPool(EffectKind kind);
   engine::Vec2 WorldToCanvas(Vec2 world) const;
