@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <filesystem>
 #include <limits>
 
+#include "platform/desktop/data_folder_lock.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/log.h"
@@ -249,6 +251,45 @@ TEST(SqlitePreferences, AStoreOutOfReachIsLeftAsItIsAndReadsBackOnceReachable) {
   EXPECT_THROW(SqlitePreferences::OpenOrRecover(path, FaultVfs::kName), PreferencesUnavailable);
   FaultVfs::Disarm();
   EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+TEST(DataFolderLock, OneHolderPerFolderUntilItIsReleased) {
+  TempDir dir;
+  const std::string folder = dir / "data";
+  std::optional<DataFolderLock::Result> first = DataFolderLock::Acquire(folder);
+  ASSERT_EQ(first->outcome, DataFolderLock::Outcome::Held) << first->message;
+  const DataFolderLock::Result second = DataFolderLock::Acquire(folder);
+  EXPECT_EQ(second.outcome, DataFolderLock::Outcome::HeldElsewhere);
+  EXPECT_FALSE(second.lock);
+  EXPECT_NE(second.message.find(folder), std::string::npos) << second.message;
+  EXPECT_EQ(DataFolderLock::Acquire(dir / "other").outcome, DataFolderLock::Outcome::Held);
+  first.reset();
+  EXPECT_EQ(DataFolderLock::Acquire(folder).outcome, DataFolderLock::Outcome::Held);
+}
+
+TEST(LocalFileStore, ReadTellsMissingOddAndReadableFilesApartInOneLook) {
+  TempDir dir;
+  LocalFileStore files(dir / "data");
+  const std::string root = files.DataPath();
+  ASSERT_TRUE(files.WriteAllText(root + "/save", "{}"));
+  ASSERT_TRUE(files.CreateDirectory(root + "/folder"));
+  ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+  using Status = FileStore::ReadResult::Status;
+  const std::pair<const char*, Status> cases[] = {
+      {"/save", Status::Read}, {"/nothing", Status::Missing}, {"/folder", Status::NotRegular},
+      {"/fifo", Status::NotRegular}, {"/save/below", Status::Failed},  // a file where a folder should be
+  };
+  for (const auto& [name, status] : cases) {
+    SCOPED_TRACE(name);
+    const FileStore::ReadResult r = files.Read(root + name);
+    EXPECT_EQ(r.status, status);
+    if (status == Status::Read) {
+      EXPECT_EQ(r.text, "{}");
+    }
+    if (status == Status::Failed) {
+      EXPECT_FALSE(r.error.empty());
+    }
+  }
 }
 
 TEST(LocalFileStore, ReadsOnlyRegularFilesUpToTheCap) {
