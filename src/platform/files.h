@@ -57,6 +57,14 @@ class FileStore {
     (void)to;
     return false;
   }
+  // Why files cannot be written in `dir` now (None when they can, or when the store cannot
+  // tell): the disk is full, writing is refused (permission, read-only), something in the
+  // path is not a folder, or the disk fails.
+  enum class WriteProblem { None, Full, Denied, NotAFolder, Failing };
+  virtual WriteProblem ProbeWrite(std::string_view dir) {
+    (void)dir;
+    return WriteProblem::None;
+  }
   // Removes the temporary files that an interrupted WriteAllText left in the directory.
   virtual void RemoveStaleTemporaryFiles(std::string_view directory) { (void)directory; }
 };

@@ -105,7 +105,7 @@ void Profile::Save() {
   if (version < std::numeric_limits<int>::max()) ++version;
   if (!platform::Files().WriteAllText(jsonFilePath, SaveText())) {
     version = saved;
-    throw std::runtime_error("cannot write save file " + jsonFilePath);
+    throw SaveFileUnavailable("cannot write save file " + jsonFilePath, SaveFolderOf(jsonFilePath));
   }
 }
 

@@ -41,8 +41,13 @@ SaveFileRead OpenSaveFile(const std::string& path) {
 
 void RequireReadable(const SaveFileRead& read, const std::string& path) {
   if (read.state != SaveFileRead::State::Unreadable) return;
-  throw SaveFileUnavailable("save file " + path + " cannot be read (" + read.object.fault +
-                            "); it is left as it is");
+  throw SaveFileUnavailable("save file " + path + " cannot be read (" + read.object.fault + "); it is left as it is",
+                            SaveFolderOf(path));
+}
+
+std::string SaveFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 std::string KeepDamagedSave(const std::string& path, const std::string& fault,

@@ -24,10 +24,15 @@ SaveFileRead OpenSaveFile(const std::string& path);
 
 // A save file that is there but out of reach (SaveFileRead::State::Unreadable): the game
 // stops rather than replace it with the tables' values.
+// Also thrown when a save cannot be written.
 class SaveFileUnavailable : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  SaveFileUnavailable(const std::string& message, std::string folderPath)
+      : std::runtime_error(message), folder(std::move(folderPath)) {}
+  std::string folder;  // where the saves could not be read or written
 };
+// The folder part of a save file's path.
+std::string SaveFolderOf(const std::string& path);
 // Throws SaveFileUnavailable for an Unreadable read, naming the file and the reason.
 void RequireReadable(const SaveFileRead& read, const std::string& path);
 

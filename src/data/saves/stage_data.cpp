@@ -40,7 +40,7 @@ nlohmann::ordered_json StageData::SnapshotObject() const {
 
 void StageData::Save() {
   if (!platform::Files().WriteAllText(jsonFilePath, SaveText()))
-    throw std::runtime_error("cannot write save file " + jsonFilePath);
+    throw SaveFileUnavailable("cannot write save file " + jsonFilePath, SaveFolderOf(jsonFilePath));
 }
 
 void StageData::SetDollarFinish(int value) {

@@ -135,6 +135,44 @@ FileStore::ReadResult LocalFileStore::Read(std::string_view path) {
   return r;
 }
 
+FileStore::WriteProblem LocalFileStore::ProbeWrite(std::string_view dir) {
+  auto problem = [](int error) {
+    switch (error) {
+      case ENOSPC:
+      case EDQUOT:
+      case EFBIG:
+        return WriteProblem::Full;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return WriteProblem::Denied;
+      case ENOTDIR:
+      case EEXIST:
+      case EISDIR:
+      case ENOENT:
+      case ELOOP:
+      case ENAMETOOLONG:
+        return WriteProblem::NotAFolder;
+      default:
+        return WriteProblem::Failing;
+    }
+  };
+  const std::string folder(dir);
+  std::error_code ec;
+  if (fs::exists(fs::path(folder), ec) && !fs::is_directory(fs::path(folder), ec)) return WriteProblem::NotAFolder;
+  if (!fs::create_directories(fs::path(folder), ec) && ec) return problem(ec.value());
+  // A small file written, flushed and removed, as a save is.
+  std::string temp = folder + "/.probe-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return problem(errno);
+  const std::string block(4096, 'p');
+  const bool written = WriteFully(fd, block) && ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return written ? WriteProblem::None : problem(error);
+}
+
 bool LocalFileStore::WriteAllText(std::string_view path, std::string_view content) {
   const fs::path target(path);
   std::string dir = target.parent_path().string();
