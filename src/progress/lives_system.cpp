@@ -166,8 +166,10 @@ void LivesSystem::CheckLives() {
 
   const Instant now = clock_->Now();
   if (*due > now) {
+    // A clock turned back puts the due time further away than one period; the next life is
+    // never more than one period off, and the stored due time is brought back with it.
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*due - now).count();
-    StartCountdown(ClampToInt(left));
+    StartCountdown(ClampToInt(std::min<std::int64_t>(left, config_.timeToNextLife)));
     return;
   }
 

@@ -222,14 +222,21 @@ TEST_F(LivesSystemTest, UnreadableDueTimeRestartsAFullCountdown) {
   EXPECT_EQ(StoredDue(), clock_.now + 1800s);
 }
 
-TEST_F(LivesSystemTest, ClockGoingBackwardsResumesFromTheStoredDueTime) {
-  prefs_.SetInt("num_lives", 3);
-  LivesSystem& lives = Make();
-  lives.StartCountdown(600);
-  clock_.now -= 1h;
-  lives.CheckLives();
-  EXPECT_EQ(lives.timeSpan(), 600s + 3600s);
-  EXPECT_EQ(StoredLives(), 3);
+TEST_F(LivesSystemTest, ClockGoingBackwardsResumesFromTheStoredDueTimeButNeverBeyondOnePeriod) {
+  const struct {
+    std::chrono::seconds back, expected;
+  } cases[] = {{10min, 600s + 600s}, {1h, 1800s}, {24h, 1800s}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.back.count());
+    prefs_.SetInt("num_lives", 3);
+    LivesSystem& lives = Make();
+    lives.StartCountdown(600);
+    clock_.now -= c.back;
+    lives.CheckLives();
+    EXPECT_EQ(lives.timeSpan(), c.expected);
+    EXPECT_EQ(StoredDue(), clock_.now + c.expected);
+    EXPECT_EQ(StoredLives(), 3);
+  }
 }
 
 TEST_F(LivesSystemTest, DaylightSavingChangeDoesNotMoveTheDueTime) {
