@@ -169,6 +169,10 @@ TEST(GameConfigurationFormat, RejectsValuesTheBoardCannotUseNamingFileAndField) 
   const std::vector<std::pair<std::string, const char*>> cases = {
       {R"({"timeToNextLife":1200})", "defaultZoomLevel: 0 must be above 0"},
       {base + R"(,"defaultZoomLevel":-1})", "defaultZoomLevel: -1 must be above 0"},
+      {base + R"(,"defaultZoomLevel":1e-40})", "is below the smallest zoom, 0.05"},
+      {base + R"(,"defaultZoomLevel":0.001})", "defaultZoomLevel: 0.001 is below the smallest zoom, 0.05"},
+      {base + R"(,"resolutionOverrides":[{"width":1,"height":1,"zoomLevel":0.01}]})",
+       "resolutionOverrides[0].zoomLevel: 0.01 is below the smallest zoom, 0.05"},
       {base + R"(,"defaultZoomLevel":1e39})", "defaultZoomLevel: expected a number that fits a float"},
       {base + R"(,"resolutionOverrides":[{"width":1,"height":1,"zoomLevel":0}]})",
        "resolutionOverrides[0].zoomLevel: 0 must be above 0"},

@@ -77,8 +77,13 @@ std::string FloatText(float v) {
   return out.str();
 }
 
+// The smallest zoom a board is drawn at: below it the camera's view shrinks to nothing and
+// the pixels per world unit overflow.
+constexpr float kMinZoomLevel = 0.05f;
+
 void Positive(float value, const std::string& where) {
   if (!(value > 0)) Fail(where, FloatText(value) + " must be above 0 (a zoom of 0 makes every tap miss)");
+  if (value < kMinZoomLevel) Fail(where, FloatText(value) + " is below the smallest zoom, " + FloatText(kMinZoomLevel));
 }
 
 bool ReadBool(const json& j, const std::string& where) {
