@@ -1,9 +1,12 @@
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "board/level/level_format.h"
+#include "board/sim/level_check.h"
 #include "board/rules/tile_entity.h"
 
 namespace jollop::board {
@@ -129,14 +132,12 @@ TEST(LevelFormat, RejectsValuesTheBoardCannotPlayNamingFileAndField) {
   };
   const std::vector<Case> cases = {
       {"limit 1e400", LevelText(R"(,"limit":1e400)"), "not valid JSON"},
-      {"negative time limit", LevelText(R"(,"limitType":"Time","limit":-5)"), "limit: -5 is outside 1-"},
-      {"zero limit", LevelText(R"(,"limit":0)"), "limit: 0 is outside 1-"},
+      {"negative time limit", LevelText(R"(,"limitType":"Time","limit":-5)"), "limit: -5 is outside 0-"},
       {"extreme limit", LevelText(R"(,"limit":2147483647)"), "limit: 2147483647 is outside"},
       {"extreme penalty", LevelText(R"(,"penalty":2147483647)"), "penalty: 2147483647 is outside"},
       {"most negative penalty", LevelText(R"(,"penalty":-2147483648)"), "penalty: -2147483648 is outside"},
       {"chance above 100", LevelText(R"(,"collectableChance":101)"), "collectableChance: 101 is outside 0-100"},
       {"negative chance", LevelText(R"(,"collectableChance":-1)"), "collectableChance: -1 is outside 0-100"},
-      {"stars out of order", LevelText(R"(,"score1":300,"score2":200)"), "score2: 200 is below score1 300"},
       {"negative star score", LevelText(R"(,"score1":-1)"), "score1: -1 is outside"},
       {"extreme star score", LevelText(R"(,"score3":2147483647)"), "score3: 2147483647 is outside"},
       {"extreme goal amount",
@@ -159,6 +160,18 @@ TEST(LevelFormat, RejectsValuesTheBoardCannotPlayNamingFileAndField) {
       EXPECT_EQ(e.file(), "Levels/7");
       EXPECT_NE(e.fault().find(c.fault), std::string::npos) << e.fault();
     }
+  }
+  // Values the rules can play load (the designer's check warns of them): a limit of 0, star
+  // thresholds out of order.
+  for (const auto& [name, text, warning] :
+       {std::tuple{"zero limit", LevelText(R"(,"limit":0)"), "limit 0 is outside 1-"},
+        std::tuple{"stars out of order", LevelText(R"(,"score1":300,"score2":200)"), "star thresholds out of order"}}) {
+    SCOPED_TRACE(name);
+    Level level;
+    ASSERT_NO_THROW(level = ParseLevel(text, "Levels/7"));
+    const std::vector<std::string> warnings = CheckLevel(level);
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                            [w = std::string(warning)](const std::string& s) { return s.find(w) != std::string::npos; }));
   }
   // The largest board a screen shows is accepted.
   EXPECT_EQ(ParseLevel(LevelText(R"(,"width":16,"height":16,"tiles":)" + RandomTiles(256)), "Levels/7").width, 16);

@@ -345,16 +345,14 @@ Level ReadLevel(const json& j) {
   using B = FileBounds;
   Bound(level.width, 1, B::kMaxBoardSide, "width");
   Bound(level.height, 1, B::kMaxBoardSide, "height");
-  Bound(level.limit, 1, B::kMaxLimit, "limit");
+  // A limit of 0 and star thresholds out of order are playable (the level ends at its first
+  // check; the stars follow the thresholds as written): the designer's check warns of them.
+  Bound(level.limit, 0, B::kMaxLimit, "limit");
   Bound(level.penalty, -B::kMaxLimit, B::kMaxLimit, "penalty");
   Bound(level.collectableChance, 0, 100, "collectableChance");
   Bound(level.score1, 0, B::kMaxScore, "score1");
   Bound(level.score2, 0, B::kMaxScore, "score2");
   Bound(level.score3, 0, B::kMaxScore, "score3");
-  if (level.score2 < level.score1)
-    Fail("score2", std::to_string(level.score2) + " is below score1 " + std::to_string(level.score1));
-  if (level.score3 < level.score2)
-    Fail("score3", std::to_string(level.score3) + " is below score2 " + std::to_string(level.score2));
   for (std::size_t i = 0; i < level.goals.size(); ++i) {
     const Goal* g = level.goals[i].get();
     const std::string w = Index("goals", i);
