@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <tuple>
 
@@ -112,6 +113,40 @@ TEST(LevelFormat, RejectsBrokenFilesNamingTheFault) {
       EXPECT_EQ(e.file(), "Levels/7");
       EXPECT_NE(std::string(e.what()).find("Levels/7: "), std::string::npos);
       EXPECT_NE(e.fault().find(c.fault), std::string::npos) << e.fault();
+    }
+  }
+}
+
+TEST(LevelFormat, FaultsQuoteAShortEscapedPrefixOfTheFileAndNameTheMember) {
+  const auto tile = [](const std::string& type) {
+    return R"([{"$type":")" + type + R"(","type":"RandomBlock"},)" +
+           R"({"$type":"Brindle.Game.Common.BlockTile","type":"Block2"},)" +
+           R"({"$type":"Brindle.Game.Common.BlockTile","type":"Block2"},)" +
+           R"({"$type":"Brindle.Game.Common.BlockTile","type":"Block2"}])";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> shows;  // parts of the fault
+  };
+  const std::vector<Case> cases = {
+      {"a 10 MB type name", LevelText("", tile("Brindle.Game.Common." + std::string(10'000'000, 'A'))),
+       {"tiles[0].$type: \"AAAA", "... (10000000 bytes)\" is not a level tile type"}},
+      {"a type name with a NUL inside", LevelText("", tile("Brindle.Game.Common.Bl\\u0000ockTile")),
+       {"\"Bl\\x00ockTile\" is not a level tile type"}},
+      {"an unknown enumeration name of 10 MB", LevelText(R"(,"limitType":")" + std::string(10'000'000, 'M') + R"(")"),
+       {"limitType: unknown", "... (10000000 bytes)"}},
+      {"a number too large for a double", LevelText(R"(,"limit":1e400)"), {"limit: not valid JSON"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseLevel(c.text, "Levels/7");
+      ADD_FAILURE() << "accepted";
+    } catch (const LevelFormatError& e) {
+      EXPECT_LT(e.fault().size(), 400u);
+      EXPECT_EQ(std::string(e.what()).size(), std::strlen(e.what())) << "cut at a NUL";
+      for (const std::string& part : c.shows) EXPECT_NE(e.fault().find(part), std::string::npos) << part << " in " << e.fault();
     }
   }
 }

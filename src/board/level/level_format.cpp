@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -25,6 +26,29 @@ struct Fault {
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw Fault{where.empty() ? what : where + ": " + what};
+}
+
+// A text from the file as a message quotes it: at most `limit` bytes, control and non-ASCII
+// bytes escaped (an embedded NUL shows as \x00 and does not end the message), "..." when cut.
+std::string Quoted(std::string_view text, std::size_t limit = 48) {
+  std::string out;
+  const std::size_t n = std::min(text.size(), limit);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > limit) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 std::string Child(const std::string& where, std::string_view key) {
@@ -124,8 +148,7 @@ E EnumFromText(std::string_view text, const std::string& where) {
         n = n * 10 + (c - '0');
       }
       if (!digits)
-        Fail(where, "unknown " + std::string(EnumNames<E>::type) + " name \"" + std::string(part) +
-                        "\"");
+        Fail(where, "unknown " + std::string(EnumNames<E>::type) + " name \"" + Quoted(part) + "\"");
       combined |= static_cast<unsigned>(n);
     } else {
       combined |= static_cast<unsigned>(*value);
@@ -188,7 +211,7 @@ template <typename V, typename R>
 void ReadBoosterMap(const json& j, const std::string& where, BoosterMap<V>& map, R&& readValue) {
   if (j.is_object()) {
     for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string w = Child(where, it.key());
+      const std::string w = Child(where, Quoted(it.key()));
       map.Set(EnumFromText<BoosterType>(it.key(), w), readValue(it.value(), w));
     }
     return;
@@ -218,7 +241,7 @@ std::string_view TypeName(const json& entry, const std::string& where) {
   if (const auto comma = name.find(','); comma != std::string_view::npos)
     name = Trim(name.substr(0, comma));
   if (name.substr(0, kTypePrefix.size()) != kTypePrefix)
-    Fail(Child(where, "$type"), "unknown type \"" + std::string(name) + "\"");
+    Fail(Child(where, "$type"), "unknown type \"" + Quoted(name) + "\"");
   return name.substr(kTypePrefix.size());
 }
 
@@ -237,7 +260,7 @@ LevelTileEntry ReadTile(const json& j, const std::string& where) {
     JOLLOP_ENUM(j, t, blockerType, BlockerType);
     return t;
   }
-  Fail(Child(where, "$type"), "\"" + std::string(type) + "\" is not a level tile type");
+  Fail(Child(where, "$type"), "\"" + Quoted(type) + "\" is not a level tile type");
 }
 
 std::shared_ptr<const Goal> ReadGoal(const json& j, const std::string& where) {
@@ -260,7 +283,7 @@ std::shared_ptr<const Goal> ReadGoal(const json& j, const std::string& where) {
     JOLLOP_INT(j, (*g), amount);
     return g;
   }
-  Fail(Child(where, "$type"), "\"" + std::string(type) + "\" is not a goal type");
+  Fail(Child(where, "$type"), "\"" + Quoted(type) + "\" is not a goal type");
 }
 
 TileScoreOverrideEntry ReadScoreOverride(const json& j, const std::string& where) {
@@ -284,7 +307,7 @@ TileScoreOverrideEntry ReadScoreOverride(const json& j, const std::string& where
     JOLLOP_ENUM(j, s, type, BoosterType);
     return s;
   }
-  Fail(Child(where, "$type"), "\"" + std::string(type) + "\" is not a tile score type");
+  Fail(Child(where, "$type"), "\"" + Quoted(type) + "\" is not a tile score type");
 }
 
 template <typename T, typename R>
@@ -299,10 +322,19 @@ void ReadList(const json& obj, std::string_view key, const std::string& where, s
 }
 
 json ParseText(std::string_view text) {
+  // The member being read when the text fails names the fault's place (a number too large
+  // for a double, 1e400, fails inside the parser, before any member is checked).
+  std::string member;
+  const json::parser_callback_t track = [&member](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::key && parsed.is_string()) member = parsed.get<std::string>();
+    return true;
+  };
   try {
-    return json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {  // also a number too large for a double (1e400)
-    throw Fault{std::string("not valid JSON: ") + e.what()};
+    return json::parse(text.begin(), text.end(), track);
+  } catch (const json::exception& e) {
+    // The parser's own message can quote a whole token (megabytes of a bad string).
+    const std::string what = "not valid JSON: " + Quoted(e.what(), 200);
+    throw Fault{member.empty() ? what : Quoted(member) + ": " + what};
   }
 }
 
