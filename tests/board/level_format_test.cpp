@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "board/level/level_format.h"
 #include "board/sim/level_check.h"
@@ -149,6 +151,35 @@ TEST(LevelFormat, FaultsQuoteAShortEscapedPrefixOfTheFileAndNameTheMember) {
       for (const std::string& part : c.shows) EXPECT_NE(e.fault().find(part), std::string::npos) << part << " in " << e.fault();
     }
   }
+}
+
+TEST(LevelFormat, OnlyABoundedRegularFileIsReadAndDeepNestingStops) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("jollop-level-files-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.json").string();
+  std::ofstream(big) << std::string(kMaxLevelFileSize + 1, ' ');
+  const std::string brackets = (dir / "brackets.json").string();
+  std::ofstream(brackets) << std::string(kMaxLevelFileSize - 1, '[');
+  const std::pair<std::string, const char*> cases[] = {
+      {"/dev/zero", "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {dir.string(), "is not a regular file"},
+      {big, "is larger than 4194304 bytes"},
+      {brackets, "nested deeper than 32 levels"},
+      {(dir / "missing.json").string(), "cannot be read"},
+  };
+  for (const auto& [path, fault] : cases) {
+    SCOPED_TRACE(path);
+    try {
+      LoadJsonFile<Level>(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const LevelFormatError& e) {
+      EXPECT_NE(e.fault().find(fault), std::string::npos) << e.fault();
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A tile list of `cells` random blocks.

@@ -1,5 +1,6 @@
 // jollop-sim replay: taps, or a recorded run, on the real board scene.
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -19,8 +20,15 @@ using namespace jollop::board;
 namespace {
 
 nlohmann::json RunRecord(const std::string& file, int run) {
-  std::ifstream in(file);
-  if (!in) throw UsageError{"cannot read " + file};
+  // A regular file of bounded size only: a FIFO or /dev/zero is refused, not read for ever.
+  constexpr std::size_t kMaxRunsFileSize = 256u << 20;
+  std::string text;
+  try {
+    text = ReadBoundedFile(file, kMaxRunsFileSize);
+  } catch (const LevelFormatError& e) {
+    throw UsageError{e.what()};
+  }
+  std::istringstream in(text);
   std::string line;
   for (int n = 0; std::getline(in, line); ++n)
     if (n == run) {

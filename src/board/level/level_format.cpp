@@ -2,7 +2,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -321,11 +328,15 @@ void ReadList(const json& obj, std::string_view key, const std::string& where, s
   });
 }
 
+constexpr int kMaxDepth = 32;
+
 json ParseText(std::string_view text) {
   // The member being read when the text fails names the fault's place (a number too large
   // for a double, 1e400, fails inside the parser, before any member is checked).
   std::string member;
-  const json::parser_callback_t track = [&member](int, json::parse_event_t event, json& parsed) {
+  const json::parser_callback_t track = [&member](int depth, json::parse_event_t event, json& parsed) {
+    // No level or configuration nests deeper than a few levels; a file of brackets stops here.
+    if (depth > kMaxDepth) throw Fault{"nested deeper than " + std::to_string(kMaxDepth) + " levels"};
     if (event == json::parse_event_t::key && parsed.is_string()) member = parsed.get<std::string>();
     return true;
   };
@@ -477,14 +488,44 @@ GameConfiguration ReadConfiguration(const json& j) {
 #undef JOLLOP_STRING
 #undef JOLLOP_ENUM
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LevelFormatError(path, "cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+}  // namespace
+
+std::string ReadBoundedFile(const std::string& path, std::size_t cap) {
+  // Non-blocking, so that opening a FIFO returns at once; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw LevelFormatError(path, std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw LevelFormatError(path, "is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    ::close(fd);
+    throw LevelFormatError(path, "is larger than " + std::to_string(cap) + " bytes");
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw LevelFormatError(path, std::string("cannot be read: ") + std::strerror(error));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > cap) {  // grew while being read
+      ::close(fd);
+      throw LevelFormatError(path, "is larger than " + std::to_string(cap) + " bytes");
+    }
+  }
+  ::close(fd);
+  return text;
 }
 
+namespace {
+std::string ReadFile(const std::string& path) { return ReadBoundedFile(path, kMaxLevelFileSize); }
 }  // namespace
 
 Level ParseLevel(std::string_view text, std::string_view source) {
