@@ -362,6 +362,29 @@ TEST_F(EndOfLevel, AWonLevelKeepsItsCoinsAndLivesHoweverItsPopupIsLeft) {
   EXPECT_EQ(Lives(), lives - 1);
 }
 
+TEST_F(EndOfLevel, ABoardOpenedStraightFromStartUpPlaysWithTheGameManager) {
+  // --level N: the board scene is the first after start-up, before any game manager exists.
+  Launch();
+  h().StepSeconds(2);
+  RegisterGameScreens(h().host());
+  ASSERT_EQ(PuzzleMatchManager::instance, nullptr);
+  SetCashOutSource([] { return true; });
+  board::GameSceneSetup setup;
+  setup.seed = 7;
+  setup.levelRecord = Winnable();
+  setup.configRecord =
+      board::LoadJsonFile<board::GameConfiguration>(std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json");
+  board::SelectedGameSetup() = setup;
+  prefs->SetInt("last_level", 3);
+  h().host().LoadScene(kGameScene);
+  h().StepSeconds(2.8);
+  ASSERT_NE(PuzzleMatchManager::instance, nullptr);
+  data::GameData::Instance().stageDataDictionary.at("3")->SetDollarFinish(0);
+  EXPECT_EQ(prefs->GetInt("level_in_play", -1), 3) << "the attempt is not the manager's";
+  TapAndSettle();
+  EXPECT_EQ(TopPopup(), "DollarPopup") << "the cash offer of a paid install did not show";
+}
+
 }  // namespace
 }  // namespace jollop::progress
 

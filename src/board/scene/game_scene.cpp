@@ -83,6 +83,7 @@ void GameScene::OnDestroy() {
 
 void GameScene::OnStart() {
   engine::Host& h = host();
+  if (!environment && environmentSource) environment = environmentSource();
   if (!environment) {
     ownEnvironment_ = std::make_unique<BoardEnvironment>();
     environment = ownEnvironment_.get();

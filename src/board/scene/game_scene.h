@@ -4,6 +4,7 @@
 // runs every timed step of the rules as a routine, and opens the board's popups.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   // refill pieces wait there unseen before they drop in.
   engine::Node* boardTopMask = nullptr;
   BoardEnvironment* environment = nullptr;  // null: a default one owned by the scene
+  // Asked at start when `environment` is null: the game manager may be made only as the
+  // scene starts (a board opened straight from start-up).
+  std::function<BoardEnvironment*()> environmentSource;
 
   bool loaded() const { return flow_ != nullptr; }
   GameFlow& flow() { return *flow_; }
