@@ -11,6 +11,7 @@
 #include "data/data_fixture.h"
 #include "data/saves/json_util.h"
 #include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
 
 namespace jollop::data {
 namespace {
@@ -294,6 +295,55 @@ TEST_F(Saves, ASaveFileTheSystemRefusesToReadIsLeftAsItIsAndStopsTheStart) {
     OpenStores();
     EXPECT_EQ(Start().MainProfile().Coin(), 777);
   }
+}
+
+// The real store, with writes that fail while `failing` is set (a disk that filled up).
+class FlakyWrites final : public platform::FileStore {
+ public:
+  explicit FlakyWrites(platform::FileStore& real) : real_(real) {}
+  bool failing = false;
+  std::string DataPath() const override { return real_.DataPath(); }
+  bool DirectoryExists(std::string_view p) override { return real_.DirectoryExists(p); }
+  bool CreateDirectory(std::string_view p) override { return real_.CreateDirectory(p); }
+  bool FileExists(std::string_view p) override { return real_.FileExists(p); }
+  std::optional<std::string> ReadAllText(std::string_view p) override { return real_.ReadAllText(p); }
+  ReadResult Read(std::string_view p) override { return real_.Read(p); }
+  bool WriteAllText(std::string_view p, std::string_view c) override { return !failing && real_.WriteAllText(p, c); }
+  bool DeleteFile(std::string_view p) override { return real_.DeleteFile(p); }
+  bool PathExists(std::string_view p) override { return real_.PathExists(p); }
+  bool MoveFile(std::string_view from, std::string_view to) override { return real_.MoveFile(from, to); }
+
+ private:
+  platform::FileStore& real_;
+};
+
+TEST_F(Saves, InPlayAFailedSaveKeepsTheValueTellsOnceAndIsWrittenWhenTheDiskRecovers) {
+  FlakyWrites flaky(*files);
+  platform::Services services = platform::Current();
+  services.files = &flaky;
+  platform::SetCurrent(services);
+  GameData& data = Start();
+  SaveRetry::SetDeferring(true);  // start-up is over
+  int told = 0;
+  SaveRetry::SetTroubleHandler([&told] { ++told; });
+  flaky.failing = true;
+  EXPECT_NO_THROW(data.MainProfile().SetCoin(900));
+  EXPECT_NO_THROW(data.MainProfile().SetCoin(950));
+  EXPECT_NO_THROW(data.stageDataList[0]->SetDollarFinish(1));
+  EXPECT_EQ(data.MainProfile().Coin(), 950);
+  EXPECT_EQ(told, 1) << "told once for the spell of trouble";
+  SaveRetry::RetryAll();  // still full: kept
+  EXPECT_TRUE(SaveRetry::Pending());
+  EXPECT_EQ(told, 1);
+  flaky.failing = false;
+  SaveRetry::RetryAll();
+  EXPECT_FALSE(SaveRetry::Pending());
+  // What the player had is what a new launch reads.
+  OpenStores();
+  GameData& again = Start();
+  EXPECT_EQ(again.MainProfile().Coin(), 950);
+  EXPECT_EQ(again.stageDataList[0]->DollarFinish(), 1);
+  SaveRetry::SetDeferring(false);
 }
 
 TEST(ShortestDouble, FloatsReadBackUnchangedAndPrintShort) {

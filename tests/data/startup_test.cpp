@@ -221,6 +221,26 @@ TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgai
   }
 }
 
+TEST_F(StartUp, ASaveThatFailsInPlayIsToldOnceAndWrittenByTheFrameworkWhenItCan) {
+  engine::HeadlessHost h;
+  Launch(h);
+  h.StepFrames(3);
+  ASSERT_TRUE(OrraGameFramework::Instance().finished());
+  FullDisk full(*files);
+  services.files = &full;
+  platform::SetCurrent(services);
+  GameData::Instance().MainProfile().SetCoin(4321);
+  GameData::Instance().MainProfile().SetCoin(4322);
+  ASSERT_EQ(activity.toasts.size(), 1u);
+  EXPECT_EQ(activity.toasts[0], "Your progress cannot be saved right now. The game keeps trying.");
+  h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);  // still full
+  EXPECT_EQ(activity.toasts.size(), 1u);
+  services.files = files.get();
+  platform::SetCurrent(services);
+  h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);
+  EXPECT_NE(files->ReadAllText(files->DataPath() + "/json/Profile_1").value_or("").find("\"coin\":4322"), std::string::npos);
+}
+
 TEST_F(StartUp, DuplicateSpriteNamesStopStartUp) {
   // The shipped resources, with a settings asset whose collection names one image twice.
   TextResources::SetLoader([](std::string_view path) -> std::optional<std::string> {

@@ -135,6 +135,7 @@ inline constexpr std::string_view kStorageNotAFolder = "storage_cause_not_folder
 inline constexpr std::string_view kStorageFailing = "storage_cause_failing";
 inline constexpr std::string_view kStorageRetry = "storage_retry";
 inline constexpr std::string_view kStorageQuit = "storage_quit";
+inline constexpr std::string_view kStorageRetrying = "storage_retrying";  // a notice during play
 // Level screen.
 inline constexpr std::string_view kHudMoves = "hud_moves";
 inline constexpr std::string_view kHudTime = "hud_time";

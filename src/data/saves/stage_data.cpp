@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
 #include "data/saves/saved_json.h"
 #include "platform/platform.h"
 
@@ -39,8 +40,11 @@ nlohmann::ordered_json StageData::SnapshotObject() const {
 }
 
 void StageData::Save() {
-  if (!platform::Files().WriteAllText(jsonFilePath, SaveText()))
+  if (platform::Files().WriteAllText(jsonFilePath, SaveText())) return;
+  if (!SaveRetry::Deferring())
     throw SaveFileUnavailable("cannot write save file " + jsonFilePath, SaveFolderOf(jsonFilePath));
+  // In play the value stays in memory and the record is written again later.
+  SaveRetry::Failed(jsonFilePath, [this] { return platform::Files().WriteAllText(jsonFilePath, SaveText()); });
 }
 
 void StageData::SetDollarFinish(int value) {

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
+#include "data/utility.h"
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"
 #include "data/startup/orra_game_data.h"
@@ -47,6 +49,14 @@ OrraGameFramework& OrraGameFramework::Instance() {
 
 bool OrraGameFramework::Exists() { return g_instance != nullptr; }
 
+void OrraGameFramework::OnUpdate() {
+  if (!SaveRetry::Pending()) return;
+  retryClock_ += host().time().unscaledDeltaTime();
+  if (retryClock_ < kSaveRetrySeconds) return;
+  retryClock_ = 0;
+  SaveRetry::RetryAll();
+}
+
 void OrraGameFramework::OnDestroy() {
   if (g_instance == this) g_instance = nullptr;
 }
@@ -70,6 +80,11 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback,
     fault = StorageFault{e.folder, platform::FileStore::WriteProblem::Failing, e.what()};
   } catch (const std::exception&) {
     co_return;  // GameData logged the one line that names the fault; start-up stops here
+  }
+  if (!fault) {
+    // From here on a save that fails in play is kept and tried again, and the player told.
+    SaveRetry::SetDeferring(true);
+    SaveRetry::SetTroubleHandler([] { Utility::MakeToast(LTLocalization::GetText(text_key::kStorageRetrying)); });
   }
   if (fault) {
     // Nothing half set up stays behind: the next try starts from the files again.

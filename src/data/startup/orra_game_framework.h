@@ -38,12 +38,17 @@ class OrraGameFramework : public engine::Component {
 
   bool finished() const { return finished_; }
 
+  // Saves that failed in play are tried again this often.
+  static constexpr float kSaveRetrySeconds = 3.0f;
+
  protected:
+  void OnUpdate() override;
   void OnDestroy() override;
 
  private:
   engine::Routine Do(std::function<void()> finishCallback, std::function<void(const StorageFault&)> storageFault);
   bool finished_ = false;
+  float retryClock_ = 0;
 };
 
 }  // namespace jollop::data
