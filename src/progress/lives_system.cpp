@@ -9,6 +9,7 @@
 #include "engine/core/host.h"
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "server/time_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -61,6 +62,23 @@ const DeviceClock& SystemClock() {
   return clock;
 }
 
+Instant ServerAdjustedClock::Now() const {
+  const Instant device = SystemClock().Now();
+  const server::TimeManager& time = server::TimeManager::Instance();
+  if (!time.UsesServerTime()) return device;
+  // The server's reading runs on from when it was read, whatever the device clock does.
+  const auto ahead = std::chrono::seconds(static_cast<std::int64_t>(time.TimeStamp()) -
+                                          server::TimeManager::SystemTimeStamp());
+  return device + ahead;
+}
+
+std::chrono::seconds ServerAdjustedClock::UtcOffset(Instant at) const { return SystemClock().UtcOffset(at); }
+
+const DeviceClock& GameClock() {
+  static const ServerAdjustedClock clock;
+  return clock;
+}
+
 // ---------------------------------------------------------------------------------------
 // Date-time code.
 
@@ -106,7 +124,7 @@ std::optional<Instant> ParseDateTimeCode(std::string_view text, const DeviceCloc
 // LivesSystem.
 
 LivesSystem::LivesSystem(LivesConfig config, const DeviceClock* clock)
-    : clock_(clock != nullptr ? clock : &SystemClock()) {
+    : clock_(clock != nullptr ? clock : &GameClock()) {
   SetConfig(config);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/test_temp_dir.h"
+#include "server/scripted_web_client.h"
+#include "server/time_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -453,6 +455,42 @@ TEST_F(LivesSystemTest, SystemClockRoundTripsThroughTheStore) {
   const auto left = *due - SystemClock().Now();
   EXPECT_GT(left, 80s);
   EXPECT_LE(left, 90s);
+}
+
+}  // namespace
+}  // namespace jollop::progress
+
+namespace jollop::progress {
+namespace {
+
+// Once start-up has the server's time, the lives run on it: a device clock a day behind
+// the server does not put the next life a day away.
+TEST(LivesOnTheServerClock, ADeviceClockBehindTheServerDoesNotDelayTheNextLife) {
+  jollop::testing::TempDir dir;
+  platform::desktop::SqlitePreferences prefs{dir / "prefs.sqlite"};
+  const platform::Services saved = platform::Current();
+  platform::Services services = saved;
+  services.prefs = &prefs;
+  platform::SetCurrent(services);
+  server::TimeManager::ResetInstance();
+  jollop::testing::ScriptedWebClient web;
+  server::TimeManager& time = server::TimeManager::Instance();
+  time.SetTimeUrl("https://time.invalid/times.php");
+  time.Init(web);
+  ASSERT_EQ(web.PendingCount(), 1u);
+  web.AnswerBody(std::to_string(server::TimeManager::SystemTimeStamp() + 86400));
+  ASSERT_TRUE(time.UsesServerTime());
+
+  prefs.SetInt("num_lives", 3);
+  // Due 600 s after the server's now, as stored before the device clock was turned back.
+  const Instant serverNow = SystemClock().Now() + 86400s;
+  prefs.SetString("next_life_time", std::to_string(EncodeDateTimeCode(serverNow + 600s)));
+  LivesSystem lives(LivesConfig{5, 1800});
+  lives.CheckLives();
+  EXPECT_GE(lives.timeSpan(), 598s);
+  EXPECT_LE(lives.timeSpan(), 601s);
+  server::TimeManager::ResetInstance();
+  platform::SetCurrent(saved);
 }
 
 }  // namespace
