@@ -22,6 +22,27 @@ class FileStore {
   // The whole file, or nothing when it cannot be read, is not a regular file (a FIFO, a
   // device, a directory) or is larger than kMaxReadSize.
   virtual std::optional<std::string> ReadAllText(std::string_view path) = 0;
+
+  // One read that says why it did not succeed: Missing when nothing is at the path,
+  // NotRegular for what ReadAllText refuses by kind or size (a FIFO, a device, a directory,
+  // a file above kMaxReadSize), Failed when the file is there but the system refused it
+  // (permission denied, an I/O error): that file is not damaged, only out of reach now.
+  struct ReadResult {
+    enum class Status { Read, Missing, NotRegular, Failed };
+    Status status = Status::Missing;
+    std::string text;   // when Read
+    std::string error;  // when Failed: the system's reason
+  };
+  virtual ReadResult Read(std::string_view path) {
+    ReadResult r;
+    if (auto text = ReadAllText(path)) {
+      r.status = ReadResult::Status::Read;
+      r.text = std::move(*text);
+    } else if (PathExists(path)) {
+      r.status = ReadResult::Status::NotRegular;
+    }
+    return r;
+  }
   // Replaces the whole file atomically and durably: after a crash at any moment the
   // file holds either the old or the new content. False (and the old content kept)
   // on failure.
@@ -35,6 +56,14 @@ class FileStore {
     (void)from;
     (void)to;
     return false;
+  }
+  // Why files cannot be written in `dir` now (None when they can, or when the store cannot
+  // tell): the disk is full, writing is refused (permission, read-only), something in the
+  // path is not a folder, or the disk fails.
+  enum class WriteProblem { None, Full, Denied, NotAFolder, Failing };
+  virtual WriteProblem ProbeWrite(std::string_view dir) {
+    (void)dir;
+    return WriteProblem::None;
   }
   // Removes the temporary files that an interrupted WriteAllText left in the directory.
   virtual void RemoveStaleTemporaryFiles(std::string_view directory) { (void)directory; }

@@ -9,6 +9,7 @@
 #include "engine/core/host.h"
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "server/time_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -61,6 +62,23 @@ const DeviceClock& SystemClock() {
   return clock;
 }
 
+Instant ServerAdjustedClock::Now() const {
+  const Instant device = SystemClock().Now();
+  const server::TimeManager& time = server::TimeManager::Instance();
+  if (!time.UsesServerTime()) return device;
+  // The server's reading runs on from when it was read, whatever the device clock does.
+  const auto ahead = std::chrono::seconds(static_cast<std::int64_t>(time.TimeStamp()) -
+                                          server::TimeManager::SystemTimeStamp());
+  return device + ahead;
+}
+
+std::chrono::seconds ServerAdjustedClock::UtcOffset(Instant at) const { return SystemClock().UtcOffset(at); }
+
+const DeviceClock& GameClock() {
+  static const ServerAdjustedClock clock;
+  return clock;
+}
+
 // ---------------------------------------------------------------------------------------
 // Date-time code.
 
@@ -106,7 +124,7 @@ std::optional<Instant> ParseDateTimeCode(std::string_view text, const DeviceCloc
 // LivesSystem.
 
 LivesSystem::LivesSystem(LivesConfig config, const DeviceClock* clock)
-    : clock_(clock != nullptr ? clock : &SystemClock()) {
+    : clock_(clock != nullptr ? clock : &GameClock()) {
   SetConfig(config);
 }
 
@@ -124,7 +142,22 @@ int LivesSystem::Lives() const { return platform::Prefs().GetInt(kNumLivesKey, 0
 
 void LivesSystem::StoreLives(int lives) { platform::Prefs().SetInt(kNumLivesKey, lives); }
 
-void LivesSystem::Start() { CheckLives(); }
+void LivesSystem::Start() {
+  CheckLives();
+  // A level that was playing when the game last ended (killed, crashed) and was neither won
+  // nor charged costs its one life now. After CheckLives, so a running regeneration keeps
+  // its due time.
+  auto& prefs = platform::Prefs();
+  if (prefs.HasKey(kLevelInPlayKey)) {
+    platform::LogInfo("lives: level " + std::to_string(prefs.GetInt(kLevelInPlayKey, 0)) +
+                      " was left unfinished when the game last ended; one life is spent");
+    RemoveLife();
+  }
+}
+
+void LivesSystem::BeginAttempt(int level) { platform::Prefs().SetInt(kLevelInPlayKey, level); }
+
+void LivesSystem::SettleAttempt() { platform::Prefs().DeleteKey(kLevelInPlayKey); }
 
 void LivesSystem::OnApplicationPause(bool paused) {
   if (!paused) CheckLives();
@@ -151,8 +184,10 @@ void LivesSystem::CheckLives() {
 
   const Instant now = clock_->Now();
   if (*due > now) {
+    // A clock turned back puts the due time further away than one period; the next life is
+    // never more than one period off, and the stored due time is brought back with it.
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*due - now).count();
-    StartCountdown(ClampToInt(left));
+    StartCountdown(ClampToInt(std::min<std::int64_t>(left, config_.timeToNextLife)));
     return;
   }
 
@@ -216,6 +251,8 @@ void LivesSystem::RemoveLife() {
   const int stored = Lives();
   const int lives = stored > 0 ? stored - 1 : 0;
   StoreLives(lives);
+  // Every life spent pays for the level attempt in play, if any.
+  platform::Prefs().DeleteKey(kLevelInPlayKey);
   if (lives < config_.maxLives && !runningCountdown_) StartCountdown(config_.timeToNextLife);
   NotifyFinish(lives);
 }

@@ -45,6 +45,16 @@ class SystemDeviceClock final : public DeviceClock {
 };
 
 const DeviceClock& SystemClock();
+// The device clock corrected by the server's, once start-up has read the server time (as the
+// daily sign-in's claim timer does): the device clock turned back or forward after that does
+// not move the next life. Without the server time it is the device clock.
+class ServerAdjustedClock final : public DeviceClock {
+ public:
+  Instant Now() const override;
+  std::chrono::seconds UtcOffset(Instant at) const override;
+};
+// The clock the lives run on unless given another: ServerAdjustedClock.
+const DeviceClock& GameClock();
 
 // The date-time code: the instant converted to UTC, counted in 100-ns ticks since
 // 0001-01-01 00:00, with the top bit set to mark a local time. Codes without the top bit
@@ -70,8 +80,10 @@ class LivesSystem : public engine::Component {
 
   static constexpr std::string_view kNumLivesKey = "num_lives";
   static constexpr std::string_view kNextLifeTimeKey = "next_life_time";
+  // The level whose attempt is playing and not yet won or charged (absent when none).
+  static constexpr std::string_view kLevelInPlayKey = "level_in_play";
 
-  // `clock` is not owned; null means the system clock. Throws std::invalid_argument when
+  // `clock` is not owned; null means GameClock(). Throws std::invalid_argument when
   // timeToNextLife is not positive (the regeneration arithmetic divides by it).
   explicit LivesSystem(LivesConfig config = {}, const DeviceClock* clock = nullptr);
   // Takes the configuration read after creation (same check as the constructor).
@@ -87,7 +99,12 @@ class LivesSystem : public engine::Component {
   // added and the countdown resumes. An unreadable due time restarts a full countdown.
   void CheckLives();
   void AddLife();
+  // One life fewer; it also pays for the level attempt in play.
   void RemoveLife();
+  // A level attempt began / was won: an attempt still open at the next Start (the game was
+  // killed on the board or the lose popup) costs one life then.
+  void BeginAttempt(int level);
+  void SettleAttempt();
   void RefillLives();
   void StartCountdown(int timeToNextLife);
   void StopCountdown();

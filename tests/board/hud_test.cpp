@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/level/level_format.h"
 #include "board/scene/game_scene_setup.h"
 #include "board/hud/game_ui.h"
 #include "board/sim/memory_preferences.h"
@@ -223,6 +224,66 @@ TEST_F(Hud, SettingsAndPassLevelButtonsCloseTheTopPopupOrOpenTheirOwn) {
     (scene.*c.press)();
     h.StepSeconds(0.6);
     EXPECT_TRUE(scene.currentPopups.empty());
+  }
+}
+
+}  // namespace
+}  // namespace jollop::board
+
+namespace jollop::board {
+namespace {
+
+// The board lies in the space the HUD leaves free, whatever its shape and the window's:
+// every cell of boards of every shape, at portrait and landscape sizes, is reached by a
+// press at its centre (no HUD control takes it), and a real tap on a bottom corner plays.
+TEST(BoardLayout, EveryCellOfEveryBoardShapeIsTappableAtEveryWindowSize) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{1080, 1920}, {1080, 2400}, {720, 1280}, {1536, 2048}, {1920, 1080}, {1280, 720}};
+  const std::pair<int, int> shapes[] = {{5, 5}, {5, 7}, {6, 8}, {6, 9}, {7, 10}, {9, 9}, {9, 5}};
+  const GameConfiguration shipped =
+      LoadJsonFile<GameConfiguration>(std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json");
+  for (const Size size : sizes) {
+    for (const auto& [w, hgt] : shapes) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt) + " board at " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+      MemoryPreferences prefs;
+      platform::Services s;
+      s.prefs = &prefs;
+      platform::SetCurrent(s);
+      engine::HeadlessHost h{{size.width, size.height, JOLLOP_RESOURCE_DIR}};
+      h.host().resources().RegisterPrefab("Popups/BuyBoostersPopup", [](engine::Node& root) {
+        root.StretchToParent();
+        root.AddComponent<progress::Popup>();
+      });
+      Level level = test::MakeLevel(std::vector<std::string>(static_cast<std::size_t>(hgt), std::string(static_cast<std::size_t>(w), '1')));
+      level.id = 1;
+      level.limit = 99;
+      level.goals = {Score(1000000)};
+      GameSceneSetup setup;
+      setup.level = level.id;
+      setup.seed = 3;
+      setup.levelRecord = std::move(level);
+      setup.configRecord = shipped;
+      h.host().RegisterScene("GameScene", [setup](engine::Scene& sc) { BuildGameScene(sc, setup); });
+      h.host().LoadScene("GameScene");
+      h.StepSeconds(2.7);
+      GameScene* scene = GameScene::Instance();
+      ASSERT_TRUE(scene && scene->model().gameStarted);
+      const engine::Rect free = scene->FreeBoardArea();
+      for (int i = 0; i < w * hgt; ++i) {
+        const engine::Vec2 at = scene->CellScreenPoint(i);
+        EXPECT_TRUE(free.Contains(at)) << "cell " << i << " outside the free area";
+        EXPECT_FALSE(scene->HudTakesPress(at)) << "cell " << i << " under a HUD control";
+        EXPECT_EQ(scene->PieceAt(at), scene->model().tileEntities[static_cast<std::size_t>(i)]) << "cell " << i;
+      }
+      const int moves = scene->flow().MovesCounted();
+      h.PressAt(scene->CellScreenPoint(w * hgt - 1));
+      h.StepFrames(2);
+      EXPECT_EQ(scene->flow().MovesCounted(), moves + 1) << "the bottom-right cell's tap did not play";
+      platform::SetCurrent({});
+    }
   }
 }
 

@@ -1,9 +1,15 @@
 #include <filesystem>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "board/level/level_format.h"
+#include "board/sim/level_check.h"
 #include "board/rules/tile_entity.h"
 
 namespace jollop::board {
@@ -113,6 +119,69 @@ TEST(LevelFormat, RejectsBrokenFilesNamingTheFault) {
   }
 }
 
+TEST(LevelFormat, FaultsQuoteAShortEscapedPrefixOfTheFileAndNameTheMember) {
+  const auto tile = [](const std::string& type) {
+    return R"([{"$type":")" + type + R"(","type":"RandomBlock"},)" +
+           R"({"$type":"Brindle.Game.Common.BlockTile","type":"Block2"},)" +
+           R"({"$type":"Brindle.Game.Common.BlockTile","type":"Block2"},)" +
+           R"({"$type":"Brindle.Game.Common.BlockTile","type":"Block2"}])";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> shows;  // parts of the fault
+  };
+  const std::vector<Case> cases = {
+      {"a 10 MB type name", LevelText("", tile("Brindle.Game.Common." + std::string(10'000'000, 'A'))),
+       {"tiles[0].$type: \"AAAA", "... (10000000 bytes)\" is not a level tile type"}},
+      {"a type name with a NUL inside", LevelText("", tile("Brindle.Game.Common.Bl\\u0000ockTile")),
+       {"\"Bl\\x00ockTile\" is not a level tile type"}},
+      {"an unknown enumeration name of 10 MB", LevelText(R"(,"limitType":")" + std::string(10'000'000, 'M') + R"(")"),
+       {"limitType: unknown", "... (10000000 bytes)"}},
+      {"a number too large for a double", LevelText(R"(,"limit":1e400)"), {"limit: not valid JSON"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseLevel(c.text, "Levels/7");
+      ADD_FAILURE() << "accepted";
+    } catch (const LevelFormatError& e) {
+      EXPECT_LT(e.fault().size(), 400u);
+      EXPECT_EQ(std::string(e.what()).size(), std::strlen(e.what())) << "cut at a NUL";
+      for (const std::string& part : c.shows) EXPECT_NE(e.fault().find(part), std::string::npos) << part << " in " << e.fault();
+    }
+  }
+}
+
+TEST(LevelFormat, OnlyABoundedRegularFileIsReadAndDeepNestingStops) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("jollop-level-files-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.json").string();
+  std::ofstream(big) << std::string(kMaxLevelFileSize + 1, ' ');
+  const std::string brackets = (dir / "brackets.json").string();
+  std::ofstream(brackets) << std::string(kMaxLevelFileSize - 1, '[');
+  const std::pair<std::string, const char*> cases[] = {
+      {"/dev/zero", "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {dir.string(), "is not a regular file"},
+      {big, "is larger than 4194304 bytes"},
+      {brackets, "nested deeper than 32 levels"},
+      {(dir / "missing.json").string(), "cannot be read"},
+  };
+  for (const auto& [path, fault] : cases) {
+    SCOPED_TRACE(path);
+    try {
+      LoadJsonFile<Level>(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const LevelFormatError& e) {
+      EXPECT_NE(e.fault().find(fault), std::string::npos) << e.fault();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A tile list of `cells` random blocks.
 std::string RandomTiles(int cells) {
   std::string t = "[";
@@ -129,14 +198,12 @@ TEST(LevelFormat, RejectsValuesTheBoardCannotPlayNamingFileAndField) {
   };
   const std::vector<Case> cases = {
       {"limit 1e400", LevelText(R"(,"limit":1e400)"), "not valid JSON"},
-      {"negative time limit", LevelText(R"(,"limitType":"Time","limit":-5)"), "limit: -5 is outside 1-"},
-      {"zero limit", LevelText(R"(,"limit":0)"), "limit: 0 is outside 1-"},
+      {"negative time limit", LevelText(R"(,"limitType":"Time","limit":-5)"), "limit: -5 is outside 0-"},
       {"extreme limit", LevelText(R"(,"limit":2147483647)"), "limit: 2147483647 is outside"},
       {"extreme penalty", LevelText(R"(,"penalty":2147483647)"), "penalty: 2147483647 is outside"},
       {"most negative penalty", LevelText(R"(,"penalty":-2147483648)"), "penalty: -2147483648 is outside"},
       {"chance above 100", LevelText(R"(,"collectableChance":101)"), "collectableChance: 101 is outside 0-100"},
       {"negative chance", LevelText(R"(,"collectableChance":-1)"), "collectableChance: -1 is outside 0-100"},
-      {"stars out of order", LevelText(R"(,"score1":300,"score2":200)"), "score2: 200 is below score1 300"},
       {"negative star score", LevelText(R"(,"score1":-1)"), "score1: -1 is outside"},
       {"extreme star score", LevelText(R"(,"score3":2147483647)"), "score3: 2147483647 is outside"},
       {"extreme goal amount",
@@ -160,6 +227,18 @@ TEST(LevelFormat, RejectsValuesTheBoardCannotPlayNamingFileAndField) {
       EXPECT_NE(e.fault().find(c.fault), std::string::npos) << e.fault();
     }
   }
+  // Values the rules can play load (the designer's check warns of them): a limit of 0, star
+  // thresholds out of order.
+  for (const auto& [name, text, warning] :
+       {std::tuple{"zero limit", LevelText(R"(,"limit":0)"), "limit 0 is outside 1-"},
+        std::tuple{"stars out of order", LevelText(R"(,"score1":300,"score2":200)"), "star thresholds out of order"}}) {
+    SCOPED_TRACE(name);
+    Level level;
+    ASSERT_NO_THROW(level = ParseLevel(text, "Levels/7"));
+    const std::vector<std::string> warnings = CheckLevel(level);
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                            [w = std::string(warning)](const std::string& s) { return s.find(w) != std::string::npos; }));
+  }
   // The largest board a screen shows is accepted.
   EXPECT_EQ(ParseLevel(LevelText(R"(,"width":16,"height":16,"tiles":)" + RandomTiles(256)), "Levels/7").width, 16);
 }
@@ -169,6 +248,10 @@ TEST(GameConfigurationFormat, RejectsValuesTheBoardCannotUseNamingFileAndField) 
   const std::vector<std::pair<std::string, const char*>> cases = {
       {R"({"timeToNextLife":1200})", "defaultZoomLevel: 0 must be above 0"},
       {base + R"(,"defaultZoomLevel":-1})", "defaultZoomLevel: -1 must be above 0"},
+      {base + R"(,"defaultZoomLevel":1e-40})", "is below the smallest zoom, 0.05"},
+      {base + R"(,"defaultZoomLevel":0.001})", "defaultZoomLevel: 0.001 is below the smallest zoom, 0.05"},
+      {base + R"(,"resolutionOverrides":[{"width":1,"height":1,"zoomLevel":0.01}]})",
+       "resolutionOverrides[0].zoomLevel: 0.01 is below the smallest zoom, 0.05"},
       {base + R"(,"defaultZoomLevel":1e39})", "defaultZoomLevel: expected a number that fits a float"},
       {base + R"(,"resolutionOverrides":[{"width":1,"height":1,"zoomLevel":0}]})",
        "resolutionOverrides[0].zoomLevel: 0 must be above 0"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/fake_host_activity.h"
+#include "data/saves/save_retry.h"
 #include "data/tables/game_data.h"
 #include "data/tables/table_pack.h"
 #include "data/startup/text_resources.h"
@@ -50,6 +51,8 @@ class DataWorld : public ::testing::Test {
     data::GameData::ResetInstance();
     framework::OrraEventManager::ResetInstance();
     data::Utility::SetDataKey(kTestKey);
+    data::SaveRetry::SetDeferring(false);
+    data::SaveRetry::SetTroubleHandler({});
     OpenStores();
     platform::SetLogSink(&log);
     UseTables(SmallTables());

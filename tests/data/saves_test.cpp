@@ -10,6 +10,8 @@
 
 #include "data/data_fixture.h"
 #include "data/saves/json_util.h"
+#include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
 
 namespace jollop::data {
 namespace {
@@ -231,6 +233,117 @@ TEST_F(Saves, FailedWriteSurfacesToTheCaller) {
   p.jsonFilePath = files->DataPath() + "/no/such/dir/Profile_1";
   EXPECT_THROW(p.SetCoin(5), std::runtime_error);
   EXPECT_EQ(p.Version(), 4);
+}
+
+// The data folder's files through the real store, except that reading the chosen file is
+// refused by the system (as for a file left owned by another user, or a failing disk).
+class RefusingFiles final : public platform::FileStore {
+ public:
+  RefusingFiles(platform::FileStore& real, std::string path, std::string error)
+      : real_(real), path_(std::move(path)), error_(std::move(error)) {}
+  std::string DataPath() const override { return real_.DataPath(); }
+  bool DirectoryExists(std::string_view p) override { return real_.DirectoryExists(p); }
+  bool CreateDirectory(std::string_view p) override { return real_.CreateDirectory(p); }
+  bool FileExists(std::string_view p) override { return real_.FileExists(p); }
+  std::optional<std::string> ReadAllText(std::string_view p) override {
+    if (p == path_) return std::nullopt;
+    return real_.ReadAllText(p);
+  }
+  ReadResult Read(std::string_view p) override {
+    if (p != path_) return real_.Read(p);
+    ReadResult r;
+    r.status = ReadResult::Status::Failed;
+    r.error = error_;
+    return r;
+  }
+  bool WriteAllText(std::string_view p, std::string_view c) override { return real_.WriteAllText(p, c); }
+  bool DeleteFile(std::string_view p) override { return real_.DeleteFile(p); }
+  bool PathExists(std::string_view p) override { return real_.PathExists(p); }
+  bool MoveFile(std::string_view from, std::string_view to) override { return real_.MoveFile(from, to); }
+  void RemoveStaleTemporaryFiles(std::string_view d) override { real_.RemoveStaleTemporaryFiles(d); }
+
+ private:
+  platform::FileStore& real_;
+  std::string path_, error_;
+};
+
+TEST_F(Saves, ASaveFileTheSystemRefusesToReadIsLeftAsItIsAndStopsTheStart) {
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  for (const Case c : {Case{"Profile_1", "Permission denied"}, Case{"StageData_2", "Input/output error"}}) {
+    SCOPED_TRACE(c.file);
+    {
+      GameData& data = Start();
+      data.MainProfile().SetCoin(777);
+    }
+    const std::string saved = ReadSave(c.file);
+    OpenStores();
+    RefusingFiles refusing(*files, SaveFile(c.file), c.error);
+    platform::Services services = platform::Current();
+    services.files = &refusing;
+    platform::SetCurrent(services);
+    log.lines.clear();
+    EXPECT_THROW(Start(), SaveFileUnavailable);
+    EXPECT_EQ(ReadSave(c.file), saved);
+    EXPECT_FALSE(files->PathExists(SaveFile(c.file) + ".damaged"));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines.back().find(SaveFile(c.file)), std::string::npos) << log.lines.back();
+    EXPECT_NE(log.lines.back().find(c.error), std::string::npos) << log.lines.back();
+    // Readable again: everything is there.
+    OpenStores();
+    EXPECT_EQ(Start().MainProfile().Coin(), 777);
+  }
+}
+
+// The real store, with writes that fail while `failing` is set (a disk that filled up).
+class FlakyWrites final : public platform::FileStore {
+ public:
+  explicit FlakyWrites(platform::FileStore& real) : real_(real) {}
+  bool failing = false;
+  std::string DataPath() const override { return real_.DataPath(); }
+  bool DirectoryExists(std::string_view p) override { return real_.DirectoryExists(p); }
+  bool CreateDirectory(std::string_view p) override { return real_.CreateDirectory(p); }
+  bool FileExists(std::string_view p) override { return real_.FileExists(p); }
+  std::optional<std::string> ReadAllText(std::string_view p) override { return real_.ReadAllText(p); }
+  ReadResult Read(std::string_view p) override { return real_.Read(p); }
+  bool WriteAllText(std::string_view p, std::string_view c) override { return !failing && real_.WriteAllText(p, c); }
+  bool DeleteFile(std::string_view p) override { return real_.DeleteFile(p); }
+  bool PathExists(std::string_view p) override { return real_.PathExists(p); }
+  bool MoveFile(std::string_view from, std::string_view to) override { return real_.MoveFile(from, to); }
+
+ private:
+  platform::FileStore& real_;
+};
+
+TEST_F(Saves, InPlayAFailedSaveKeepsTheValueTellsOnceAndIsWrittenWhenTheDiskRecovers) {
+  FlakyWrites flaky(*files);
+  platform::Services services = platform::Current();
+  services.files = &flaky;
+  platform::SetCurrent(services);
+  GameData& data = Start();
+  SaveRetry::SetDeferring(true);  // start-up is over
+  int told = 0;
+  SaveRetry::SetTroubleHandler([&told] { ++told; });
+  flaky.failing = true;
+  EXPECT_NO_THROW(data.MainProfile().SetCoin(900));
+  EXPECT_NO_THROW(data.MainProfile().SetCoin(950));
+  EXPECT_NO_THROW(data.stageDataList[0]->SetDollarFinish(1));
+  EXPECT_EQ(data.MainProfile().Coin(), 950);
+  EXPECT_EQ(told, 1) << "told once for the spell of trouble";
+  SaveRetry::RetryAll();  // still full: kept
+  EXPECT_TRUE(SaveRetry::Pending());
+  EXPECT_EQ(told, 1);
+  flaky.failing = false;
+  SaveRetry::RetryAll();
+  EXPECT_FALSE(SaveRetry::Pending());
+  // What the player had is what a new launch reads.
+  OpenStores();
+  GameData& again = Start();
+  EXPECT_EQ(again.MainProfile().Coin(), 950);
+  EXPECT_EQ(again.stageDataList[0]->DollarFinish(), 1);
+  SaveRetry::SetDeferring(false);
 }
 
 TEST(ShortestDouble, FloatsReadBackUnchangedAndPrintShort) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "data/fake_host_activity.h"
@@ -143,6 +145,100 @@ TEST_F(StartUp, DamagedTablesStopStartUpWithTheLoadingViewLeftOnScreen) {
   EXPECT_EQ(Manager(h)->pendingLoad(), nullptr);
   EXPECT_EQ(Manager(h)->progressText()->text, "authored");
   EXPECT_EQ(h.host().Find("HomeScene"), nullptr);
+}
+
+// The data folder's files through the real store, except that nothing can be written:
+// the disk is full.
+class FullDisk final : public platform::FileStore {
+ public:
+  explicit FullDisk(platform::FileStore& real) : real_(real) {}
+  std::string DataPath() const override { return real_.DataPath(); }
+  bool DirectoryExists(std::string_view p) override { return real_.DirectoryExists(p); }
+  bool CreateDirectory(std::string_view p) override { return real_.CreateDirectory(p); }
+  bool FileExists(std::string_view p) override { return real_.FileExists(p); }
+  std::optional<std::string> ReadAllText(std::string_view p) override { return real_.ReadAllText(p); }
+  ReadResult Read(std::string_view p) override { return real_.Read(p); }
+  bool WriteAllText(std::string_view, std::string_view) override { return false; }
+  bool DeleteFile(std::string_view p) override { return real_.DeleteFile(p); }
+  bool PathExists(std::string_view p) override { return real_.PathExists(p); }
+  WriteProblem ProbeWrite(std::string_view) override { return WriteProblem::Full; }
+
+ private:
+  platform::FileStore& real_;
+};
+
+TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;  // before the launch
+    std::function<void()> mend;   // before Retry
+    const char* cause;
+  };
+  FullDisk full(*files);
+  const Case cases[] = {
+      {"the save folder is a file", [this] { std::ofstream(files->DataPath() + "/json") << "x"; },
+       [this] { std::filesystem::remove(files->DataPath() + "/json"); },
+       "Something on that path is a file, not a folder."},
+      {"the disk is full",
+       [this, &full] {
+         services.files = &full;
+         platform::SetCurrent(services);
+       },
+       [this] {
+         services.files = files.get();
+         platform::SetCurrent(services);
+       },
+       "The disk is full. Free some space, then retry."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(files->DataPath() + "/json");
+    c.spoil();
+    engine::HeadlessHost h;
+    h.host().RegisterScene("HomeScene", [](engine::Scene& s) { s.CreateRoot("HomeScene"); });
+    h.host().RegisterScene("StartScene", [](engine::Scene& s) { BuildStartScene(s, "HomeScene"); });
+    h.host().LoadScene("StartScene");
+    h.StepFrames(5);
+    ASSERT_NE(h.host().Find("startview/StorageProblem"), nullptr) << "no word of the fault";
+    EXPECT_EQ(h.host().Find("startview/loading"), nullptr);
+    EXPECT_FALSE(OrraGameFramework::Instance().finished());
+    auto text = [&h](const char* name) { return h.host().Find(std::string("startview/StorageProblem/") + name)->GetComponent<engine::Text>()->text; };
+    EXPECT_EQ(text("Title"), "Your progress cannot be saved");
+    EXPECT_NE(text("Folder").find(files->DataPath() + "/json"), std::string::npos) << text("Folder");
+    EXPECT_EQ(text("Cause"), c.cause);
+    // Quit ends the game; Retry once the folder is usable again goes on to the home screen.
+    ASSERT_TRUE(h.ClickPath("startview/StorageProblem/QuitButton"));
+    h.StepFrame();
+    EXPECT_EQ(activity.quits, 1);
+    activity.quits = 0;
+    c.mend();
+    ASSERT_TRUE(h.ClickPath("startview/StorageProblem/RetryButton"));
+    h.StepFrames(15);
+    EXPECT_TRUE(OrraGameFramework::Instance().finished());
+    EXPECT_EQ(h.host().Find("startview/StorageProblem"), nullptr);
+    EXPECT_NE(h.host().Find("HomeScene"), nullptr);
+    EXPECT_EQ(GameData::Instance().MainProfile().BootTimes(), 1) << "the failed try counted a launch";
+  }
+}
+
+TEST_F(StartUp, ASaveThatFailsInPlayIsToldOnceAndWrittenByTheFrameworkWhenItCan) {
+  engine::HeadlessHost h;
+  Launch(h);
+  h.StepFrames(3);
+  ASSERT_TRUE(OrraGameFramework::Instance().finished());
+  FullDisk full(*files);
+  services.files = &full;
+  platform::SetCurrent(services);
+  GameData::Instance().MainProfile().SetCoin(4321);
+  GameData::Instance().MainProfile().SetCoin(4322);
+  ASSERT_EQ(activity.toasts.size(), 1u);
+  EXPECT_EQ(activity.toasts[0], "Your progress cannot be saved right now. The game keeps trying.");
+  h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);  // still full
+  EXPECT_EQ(activity.toasts.size(), 1u);
+  services.files = files.get();
+  platform::SetCurrent(services);
+  h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);
+  EXPECT_NE(files->ReadAllText(files->DataPath() + "/json/Profile_1").value_or("").find("\"coin\":4322"), std::string::npos);
 }
 
 TEST_F(StartUp, DuplicateSpriteNamesStopStartUp) {

@@ -219,6 +219,29 @@ TEST(Tweens, KillByIdOrTargetStopsWithoutCallbackUnlessCompleting) {
   EXPECT_EQ(done, 1);
 }
 
+TEST(Tweens, KillTargetReachesTheStepsOfARunningSequence) {
+  // Killed before the sequence's first frame, one frame after it started, and half-way.
+  for (const int frames : {0, 1, 30}) {
+    SCOPED_TRACE(frames);
+    HeadlessHost h;
+    Node& n = h.host().CreateNode("n");
+    Node& other = h.host().CreateNode("other");
+    auto& tw = h.host().tweens();
+    auto seq = tw.MakeSequence();
+    seq->Append(tw.MoveLocal(n, {5, 0, 0}, 1));
+    seq->Join(tw.MoveLocal(other, {5, 0, 0}, 1));
+    int done = 0;
+    seq->OnComplete([&] { ++done; });
+    h.StepFrames(frames);
+    const float at = n.localPosition().x;
+    EXPECT_EQ(tw.KillTarget(&n), 1);
+    h.StepSeconds(2);
+    EXPECT_FLOAT_EQ(n.localPosition().x, at) << "the killed step moved on";
+    EXPECT_FLOAT_EQ(other.localPosition().x, 5);  // the sequence's other step runs to its end
+    EXPECT_EQ(done, 1);
+  }
+}
+
 TEST(Tweens, SequenceRunsStepsInOrderWithIntervalsAndCallbacks) {
   HeadlessHost h;
   Node& n = h.host().CreateNode("n");

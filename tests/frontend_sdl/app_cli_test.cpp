@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "app/jollop/game_options.h"
+#include "platform/desktop/data_folder_lock.h"
 #include "pixels.h"
 
 namespace jollop::app {
@@ -67,6 +68,24 @@ TEST(JollopCommandLine, ScreenshotRunsWithoutADisplay) {
   const GameRun unwritable = RunGame("--data-dir '" + dir + "/data' --screenshot '" + dir + "/no/such/dir/shot.png' --after 0");
   EXPECT_EQ(unwritable.code, 1);
   EXPECT_NE(unwritable.output.find("cannot write"), std::string::npos) << unwritable.output;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(JollopCommandLine, ASecondGameOnTheSameDataFolderIsRefusedClearly) {
+  const std::string dir = frontend::testing::TempDir("cli-lock");
+  {
+    // A game running on the folder holds its lock.
+    auto running = platform::desktop::DataFolderLock::Acquire(dir + "/data");
+    ASSERT_TRUE(running.lock) << running.message;
+    const GameRun second = RunGame("--data-dir '" + dir + "/data' --screenshot '" + dir + "/shot.png' --after 0");
+    EXPECT_EQ(second.code, 1) << second.output;
+    EXPECT_NE(second.output.find("already running on the data folder " + dir + "/data"), std::string::npos)
+        << second.output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/shot.png"));
+  }
+  // Once it has ended, the folder is free again.
+  const GameRun next = RunGame("--data-dir '" + dir + "/data' --screenshot '" + dir + "/shot.png' --after 0");
+  EXPECT_EQ(next.code, 0) << next.output;
   std::filesystem::remove_all(dir);
 }
 

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <filesystem>
 #include <limits>
 
+#include "platform/desktop/data_folder_lock.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/log.h"
@@ -145,6 +147,149 @@ TEST(SqlitePreferences, DamagedStoreIsKeptAsideAndANewOneStarts) {
   LogLines log;
   EXPECT_EQ(SqlitePreferences::OpenOrRecover(dir / "prefs.db")->GetInt("a"), 1);
   EXPECT_TRUE(log.lines.empty());
+}
+
+// A file system under SQLite that fails on demand, as a refused permission, a failing disk
+// or a full one would: opening, reading or writing returns the armed code; everything else
+// goes to the real file system.
+class FaultVfs {
+ public:
+  static constexpr const char* kName = "jollop-fault";
+  static inline int openFault = 0, readFault = 0, writeFault = 0;
+
+  static void Register() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = kName;
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &Open;
+    methods_.iVersion = 2;  // no memory-mapped reads: every read goes through xRead
+    methods_.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
+    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return readFault ? readFault : Real(f)->pMethods->xRead(Real(f), b, n, o);
+    };
+    methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return writeFault ? writeFault : Real(f)->pMethods->xWrite(Real(f), b, n, o);
+    };
+    methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+    methods_.xSync = [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+    methods_.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+    methods_.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); };
+    methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
+    methods_.xShmMap = [](sqlite3_file* f, int i, int sz, int ext, void volatile** p) {
+      return Real(f)->pMethods->xShmMap(Real(f), i, sz, ext, p);
+    };
+    methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+    methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+    methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
+    ASSERT_EQ(sqlite3_vfs_register(&vfs_, 0), SQLITE_OK);
+  }
+  static void Disarm() { openFault = readFault = writeFault = 0; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* f = reinterpret_cast<File*>(file);
+    f->base.pMethods = nullptr;
+    if (openFault) return openFault;
+    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    const int rc = real_->xOpen(real_, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK) return rc;
+    f->base.pMethods = &methods_;
+    return SQLITE_OK;
+  }
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline sqlite3_vfs vfs_{};
+  static inline sqlite3_io_methods methods_{};
+};
+
+TEST(SqlitePreferences, AStoreOutOfReachIsLeftAsItIsAndReadsBackOnceReachable) {
+  FaultVfs::Register();
+  struct Case {
+    const char* name;
+    int* fault;
+    int code;
+  };
+  const Case cases[] = {
+      {"permission denied", &FaultVfs::openFault, SQLITE_CANTOPEN},
+      {"the disk fails to read", &FaultVfs::readFault, SQLITE_IOERR_READ},
+      {"the disk is full", &FaultVfs::writeFault, SQLITE_FULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "prefs.db";
+    SqlitePreferences(path).SetInt("next_level", 7);
+    LogLines log;
+    *c.fault = c.code;
+    try {
+      // Opening may succeed when nothing needs writing; a write then fails, and says so.
+      std::unique_ptr<SqlitePreferences> prefs = SqlitePreferences::OpenOrRecover(path, FaultVfs::kName);
+      EXPECT_THROW(prefs->SetInt("next_level", 8), PreferencesUnavailable);
+    } catch (const PreferencesUnavailable&) {
+    }
+    FaultVfs::Disarm();
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+    EXPECT_EQ(SqlitePreferences::OpenOrRecover(path)->GetInt("next_level"), 7);
+  }
+  // No store yet and none can be written: nothing is set aside either.
+  TempDir dir;
+  const std::string path = dir / "prefs.db";
+  FaultVfs::writeFault = SQLITE_FULL;
+  EXPECT_THROW(SqlitePreferences::OpenOrRecover(path, FaultVfs::kName), PreferencesUnavailable);
+  FaultVfs::Disarm();
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+TEST(DataFolderLock, OneHolderPerFolderUntilItIsReleased) {
+  TempDir dir;
+  const std::string folder = dir / "data";
+  std::optional<DataFolderLock::Result> first = DataFolderLock::Acquire(folder);
+  ASSERT_EQ(first->outcome, DataFolderLock::Outcome::Held) << first->message;
+  const DataFolderLock::Result second = DataFolderLock::Acquire(folder);
+  EXPECT_EQ(second.outcome, DataFolderLock::Outcome::HeldElsewhere);
+  EXPECT_FALSE(second.lock);
+  EXPECT_NE(second.message.find(folder), std::string::npos) << second.message;
+  EXPECT_EQ(DataFolderLock::Acquire(dir / "other").outcome, DataFolderLock::Outcome::Held);
+  first.reset();
+  EXPECT_EQ(DataFolderLock::Acquire(folder).outcome, DataFolderLock::Outcome::Held);
+}
+
+TEST(LocalFileStore, ReadTellsMissingOddAndReadableFilesApartInOneLook) {
+  TempDir dir;
+  LocalFileStore files(dir / "data");
+  const std::string root = files.DataPath();
+  ASSERT_TRUE(files.WriteAllText(root + "/save", "{}"));
+  ASSERT_TRUE(files.CreateDirectory(root + "/folder"));
+  ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+  using Status = FileStore::ReadResult::Status;
+  const std::pair<const char*, Status> cases[] = {
+      {"/save", Status::Read}, {"/nothing", Status::Missing}, {"/folder", Status::NotRegular},
+      {"/fifo", Status::NotRegular}, {"/save/below", Status::Failed},  // a file where a folder should be
+  };
+  for (const auto& [name, status] : cases) {
+    SCOPED_TRACE(name);
+    const FileStore::ReadResult r = files.Read(root + name);
+    EXPECT_EQ(r.status, status);
+    if (status == Status::Read) {
+      EXPECT_EQ(r.text, "{}");
+    }
+    if (status == Status::Failed) {
+      EXPECT_FALSE(r.error.empty());
+    }
+  }
 }
 
 TEST(LocalFileStore, ReadsOnlyRegularFilesUpToTheCap) {

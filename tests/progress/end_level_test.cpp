@@ -1,8 +1,10 @@
 // The end of a level on the level screen through the real touch routing: the win popup's
-// stored stars and score, coins credited when the burst lands (doubled after a video, never
-// both), the lose popup's continue, replay and pass-level offers, the cash offer, and the
+// stored stars, score and coins (shown when the burst lands, doubled after a video, never
+// paid twice), the lose popup's continue, replay and pass-level offers, the cash offer, and the
 // booster shop.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "data/saves/stage_data.h"
 #include "board/hud/game_ui.h"
@@ -22,7 +24,15 @@ using testing::CollectGoal;
 using testing::OneColourLevel;
 using testing::ScoreGoal;
 
-class EndOfLevel : public testing::LevelScreenWorld {};
+class EndOfLevel : public testing::LevelScreenWorld {
+ public:
+  // For the cases' own steps.
+  using LevelScreenWorld::ActiveScene;
+  using LevelScreenWorld::h;
+  using LevelScreenWorld::manager;
+  using LevelScreenWorld::Press;
+  using LevelScreenWorld::TopPopup;
+};
 
 constexpr const char* kWin = "GameCanvas/WinPopup/Panel/";
 constexpr const char* kLose = "GameCanvas/LosePopup/Panel/";
@@ -34,8 +44,9 @@ board::Level Losable(board::LimitType limit = board::LimitType::Moves) {
   return OneColourLevel(4, 4, limit == board::LimitType::Moves ? 1 : 3, {CollectGoal(board::BlockType::Block2, 50)}, limit);
 }
 
-TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
+TEST_F(EndOfLevel, WinStoresStarsScoreAndCoinsAtOnceAndTheBarShowsThemWhenTheBurstLands) {
   OpenLevel(Winnable());
+  const int before = Coins();
   TapAndSettle();
   ASSERT_EQ(TopPopup(), "WinPopup");
   const int score = scene().model().gameState.score;
@@ -45,13 +56,16 @@ TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
   EXPECT_EQ(TextAt(std::string(kWin) + "CoinRow/CoinText")->text, std::to_string(coins));
   EXPECT_EQ(TextAt(std::string(kWin) + "ScoreText")->text, std::to_string(score));
   EXPECT_EQ(TextAt(std::string(kWin) + "LevelText")->text, "Level 3");
+  // The shown coins are stored with the popup (a game ending now keeps them); the bar
+  // shows them when the burst lands.
+  EXPECT_EQ(Coins(), before + coins);
+  EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before));
 
-  const int before = Coins();
   ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
   EXPECT_TRUE(InterstitialShowing());  // the plain reward is followed by an interstitial
   EXPECT_NE(FlyCoinController::Instance().coinList.size(), 0u);
   h().StepSeconds(0.8);
-  EXPECT_EQ(Coins(), before) << "credited before the burst arrived";
+  EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before)) << "shown before the burst arrived";
   h().StepSeconds(0.2);
   EXPECT_EQ(Coins(), before + coins);
   EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before + coins));
@@ -62,12 +76,12 @@ TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
 
 TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndOncePressedTheCollectButtonDoesNothing) {
   OpenLevel(Winnable());
+  const int before = Coins();
   TapAndSettle();
   ASSERT_EQ(TopPopup(), "WinPopup");
   auto* popup = Find("GameCanvas/WinPopup")->GetComponent<WinPopup>();
   const int coins = popup->coinCount;
   ASSERT_GT(coins, 0);
-  const int before = Coins();
   // A video closed early pays nothing, and the plain reward is gone once the video button
   // was pressed.
   ASSERT_TRUE(h().ClickPath(std::string(kWin) + "AdsButton"));
@@ -79,7 +93,7 @@ TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndOncePressedTheCollectButtonDoe
   ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
   h().StepSeconds(1.5);
   EXPECT_EQ(TopPopup(), "WinPopup");
-  EXPECT_EQ(Coins(), before) << "the plain reward was paid after the video button";
+  EXPECT_EQ(Coins(), before + coins) << "the plain reward was paid again after the video button";
   // Watched to the end: the doubled burst, then the map.
   ASSERT_TRUE(Watch(std::string(kWin) + "AdsButton"));
   h().StepSeconds(1.0);
@@ -152,6 +166,7 @@ TEST_F(EndOfLevel, TheThirdLossShowsThePassLevelButtonAndPassingWinsWithThreeSta
     EXPECT_EQ(pass->activeSelf(), loss >= 3);
   }
   EXPECT_EQ(LevelProgress::LoseLevelCount(), 3);
+  const int before = Coins();
   ASSERT_TRUE(Press("GameCanvas/Hud/PassLevelButton"));
   h().StepSeconds(0.4);
   ASSERT_EQ(TopPopup(), "PassLevelPopup");
@@ -162,7 +177,6 @@ TEST_F(EndOfLevel, TheThirdLossShowsThePassLevelButtonAndPassingWinsWithThreeSta
   EXPECT_GE(LevelProgress::NextLevel(), 4);
   const int skip = data::GameData::Instance().GlobalConsts().skipLevelScore;
   EXPECT_EQ(TextAt(std::string(kWin) + "CoinRow/CoinText")->text, std::to_string(skip));
-  const int before = Coins();
   ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
   EXPECT_FALSE(InterstitialShowing()) << "a pass-level win shows no interstitial";
   h().StepSeconds(1);
@@ -239,6 +253,138 @@ TEST_F(EndOfLevel, TheCashOfferIsTakenOnceThroughAVideoAndDecliningKeepsIt) {
   EXPECT_EQ(TopPopup(), "WinPopup");
 }
 
+TEST_F(EndOfLevel, AVideoThatNeverLoadsGivesUpAndHandsTheOtherChoicesBack) {
+  struct Case {
+    const char* popup;
+    bool cash;
+    // The player's way out once the wait gave up, and what it leads to.
+    std::function<void(EndOfLevel&)> leave;
+    std::function<bool(EndOfLevel&)> leftTo;
+  };
+  const Case cases[] = {
+      {"DollarPopup", true, [](EndOfLevel& t) { t.Press("GameCanvas/DollarPopup/Panel/DeclineButton"); },
+       [](EndOfLevel& t) { return t.TopPopup() == "WinPopup"; }},
+      {"WinPopup", false, [](EndOfLevel& t) { t.h().PressBack(); t.h().StepSeconds(2.5); },
+       [](EndOfLevel& t) { return t.ActiveScene() == kLevelScene; }},
+  };
+  services::StandInOptions offline;
+  offline.ads.loadsSucceed = false;  // no fill, ever
+  Boot(offline);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.popup);
+    SetCashOutSource([cash = c.cash] { return cash; });
+    OpenLevel(Winnable());
+    data::GameData::Instance().stageDataDictionary.at("3")->SetDollarFinish(0);
+    TapAndSettle();
+    ASSERT_EQ(TopPopup(), c.popup);
+    const std::string panel = std::string("GameCanvas/") + c.popup + "/Panel/";
+    ASSERT_TRUE(h().ClickPath(panel + "AdsButton"));
+    h().StepSeconds(3.5);
+    engine::Text* notice = TextAt(panel + "AdsButton/notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text, "ads loading 3");
+    h().PressBack();  // refused while the video may still come
+    h().StepSeconds(0.5);
+    ASSERT_EQ(TopPopup(), c.popup);
+    // The wait gives up with the button's notice; nothing shown is lost.
+    h().StepSeconds(8.6);
+    EXPECT_TRUE(notice->node().activeInHierarchy());
+    EXPECT_EQ(notice->text, "TRY LATER!");
+    ASSERT_EQ(TopPopup(), c.popup);
+    c.leave(*this);
+    EXPECT_TRUE(c.leftTo(*this)) << "still on " << TopPopup() << " in " << ActiveScene();
+  }
+}
+
+TEST_F(EndOfLevel, AFailedAttemptCostsOneLifeAndOneLossAfterTheLivesWereRefilled) {
+  struct Case {
+    const char* button;  // on the lose popup, after the refill
+    bool replays;
+  };
+  for (const Case c : {Case{"ReplayButton", true}, Case{"CloseButton", false}}) {
+    SCOPED_TRACE(c.button);
+    Boot();
+    prefs->SetInt("num_lives", 1);
+    const int losses = LevelProgress::LoseLevelCount();
+    OpenLevel(Losable());
+    TapAndSettle();
+    ASSERT_EQ(TopPopup(), "LosePopup");
+    ASSERT_TRUE(Press(std::string(kLose) + "ReplayButton"));
+    CloseAd();
+    ASSERT_EQ(TopPopup(), "BuyLivesPopup");
+    ASSERT_TRUE(Watch("GameCanvas/BuyLivesPopup/Panel/RefillButton"));
+    ASSERT_EQ(Lives(), 5);
+    ASSERT_TRUE(Press("GameCanvas/BuyLivesPopup/Panel/CloseButton"));
+    h().StepSeconds(0.5);
+    ASSERT_EQ(TopPopup(), "LosePopup");
+    ASSERT_TRUE(Press(std::string(kLose) + c.button));
+    CloseAd();
+    h().StepSeconds(2.8);
+    EXPECT_EQ(Lives(), 5);
+    EXPECT_EQ(LevelProgress::LoseLevelCount(), losses + 1);
+    if (c.replays) {
+      EXPECT_TRUE(scene().model().gameStarted && !scene().model().gameFinished) << "not replayed";
+    } else {
+      EXPECT_EQ(ActiveScene(), kLevelScene);
+    }
+  }
+}
+
+TEST_F(EndOfLevel, AWonLevelKeepsItsCoinsAndLivesHoweverItsPopupIsLeft) {
+  struct Case {
+    const char* way;
+    std::function<void(EndOfLevel&)> leave;
+    bool flies;  // the coins fly into the bar
+  };
+  const Case cases[] = {
+      {"quit", [](EndOfLevel& t) { t.manager().ApplicationQuit(); }, false},
+      {"replay", [](EndOfLevel& t) { t.Press(std::string(kWin) + "ReplayButton"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    OpenLevel(Winnable());
+    const int coins = Coins(), lives = Lives();
+    TapAndSettle();
+    ASSERT_EQ(TopPopup(), "WinPopup");
+    const int shown = Find("GameCanvas/WinPopup")->GetComponent<WinPopup>()->coinCount;
+    c.leave(*this);
+    h().StepSeconds(1.5);
+    EXPECT_EQ(Coins(), coins + shown);
+    EXPECT_EQ(Lives(), lives);
+    if (c.flies) {
+      EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(coins + shown));
+    }
+  }
+  // A level quit while still playing costs its life.
+  OpenLevel(Winnable());
+  const int lives = Lives();
+  manager().ApplicationQuit();
+  EXPECT_EQ(Lives(), lives - 1);
+}
+
+TEST_F(EndOfLevel, ABoardOpenedStraightFromStartUpPlaysWithTheGameManager) {
+  // --level N: the board scene is the first after start-up, before any game manager exists.
+  Launch();
+  h().StepSeconds(2);
+  RegisterGameScreens(h().host());
+  ASSERT_EQ(PuzzleMatchManager::instance, nullptr);
+  SetCashOutSource([] { return true; });
+  board::GameSceneSetup setup;
+  setup.seed = 7;
+  setup.levelRecord = Winnable();
+  setup.configRecord =
+      board::LoadJsonFile<board::GameConfiguration>(std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json");
+  board::SelectedGameSetup() = setup;
+  prefs->SetInt("last_level", 3);
+  h().host().LoadScene(kGameScene);
+  h().StepSeconds(2.8);
+  ASSERT_NE(PuzzleMatchManager::instance, nullptr);
+  data::GameData::Instance().stageDataDictionary.at("3")->SetDollarFinish(0);
+  EXPECT_EQ(prefs->GetInt("level_in_play", -1), 3) << "the attempt is not the manager's";
+  TapAndSettle();
+  EXPECT_EQ(TopPopup(), "DollarPopup") << "the cash offer of a paid install did not show";
+}
+
 }  // namespace
 }  // namespace jollop::progress
 
@@ -253,12 +399,15 @@ TEST_F(CurrencyBars, TwoQuickRewardsLandEachOneSecondAfterItsOwnStartAndTheBalan
   BuyCoinsBar* bar = BuyCoinsBar::instance;
   ASSERT_NE(bar, nullptr);
   bar->AddCoins(10);
+  EXPECT_EQ(Coins(), 12345) << "a reward is stored before it is shown";
   h().StepSeconds(0.5);
   bar->AddCoins(20);
+  EXPECT_EQ(Coins(), 12365);
+  EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, "12,335");
   h().StepSeconds(0.52);
-  EXPECT_EQ(Coins(), 12345);
   EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, "12,345");
   h().StepSeconds(0.5);
+  EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, "12,365");
   EXPECT_EQ(Coins(), 12365);
   h().StepSeconds(1.5);  // both bursts are over and their sprites back in the pool
   EXPECT_TRUE(FlyCoinController::Instance().coinList.empty());

@@ -62,9 +62,9 @@ class LevelScreenWorld : public ServicesWorld {
   }
 
   // Start-up and the level map (once per test).
-  void Boot() {
+  void Boot(services::StandInOptions options = {}) {
     if (headless) return;
-    Launch();
+    Launch(std::move(options));
     h().StepSeconds(2);  // the ad network initialises and the videos load
     progress::RegisterGameScreens(h().host());
     h().host().LoadScene(progress::kLevelScene);

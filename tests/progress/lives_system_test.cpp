@@ -11,6 +11,8 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/test_temp_dir.h"
+#include "server/scripted_web_client.h"
+#include "server/time_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -222,14 +224,21 @@ TEST_F(LivesSystemTest, UnreadableDueTimeRestartsAFullCountdown) {
   EXPECT_EQ(StoredDue(), clock_.now + 1800s);
 }
 
-TEST_F(LivesSystemTest, ClockGoingBackwardsResumesFromTheStoredDueTime) {
-  prefs_.SetInt("num_lives", 3);
-  LivesSystem& lives = Make();
-  lives.StartCountdown(600);
-  clock_.now -= 1h;
-  lives.CheckLives();
-  EXPECT_EQ(lives.timeSpan(), 600s + 3600s);
-  EXPECT_EQ(StoredLives(), 3);
+TEST_F(LivesSystemTest, ClockGoingBackwardsResumesFromTheStoredDueTimeButNeverBeyondOnePeriod) {
+  const struct {
+    std::chrono::seconds back, expected;
+  } cases[] = {{10min, 600s + 600s}, {1h, 1800s}, {24h, 1800s}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.back.count());
+    prefs_.SetInt("num_lives", 3);
+    LivesSystem& lives = Make();
+    lives.StartCountdown(600);
+    clock_.now -= c.back;
+    lives.CheckLives();
+    EXPECT_EQ(lives.timeSpan(), c.expected);
+    EXPECT_EQ(StoredDue(), clock_.now + c.expected);
+    EXPECT_EQ(StoredLives(), 3);
+  }
 }
 
 TEST_F(LivesSystemTest, DaylightSavingChangeDoesNotMoveTheDueTime) {
@@ -446,6 +455,42 @@ TEST_F(LivesSystemTest, SystemClockRoundTripsThroughTheStore) {
   const auto left = *due - SystemClock().Now();
   EXPECT_GT(left, 80s);
   EXPECT_LE(left, 90s);
+}
+
+}  // namespace
+}  // namespace jollop::progress
+
+namespace jollop::progress {
+namespace {
+
+// Once start-up has the server's time, the lives run on it: a device clock a day behind
+// the server does not put the next life a day away.
+TEST(LivesOnTheServerClock, ADeviceClockBehindTheServerDoesNotDelayTheNextLife) {
+  jollop::testing::TempDir dir;
+  platform::desktop::SqlitePreferences prefs{dir / "prefs.sqlite"};
+  const platform::Services saved = platform::Current();
+  platform::Services services = saved;
+  services.prefs = &prefs;
+  platform::SetCurrent(services);
+  server::TimeManager::ResetInstance();
+  jollop::testing::ScriptedWebClient web;
+  server::TimeManager& time = server::TimeManager::Instance();
+  time.SetTimeUrl("https://time.invalid/times.php");
+  time.Init(web);
+  ASSERT_EQ(web.PendingCount(), 1u);
+  web.AnswerBody(std::to_string(server::TimeManager::SystemTimeStamp() + 86400));
+  ASSERT_TRUE(time.UsesServerTime());
+
+  prefs.SetInt("num_lives", 3);
+  // Due 600 s after the server's now, as stored before the device clock was turned back.
+  const Instant serverNow = SystemClock().Now() + 86400s;
+  prefs.SetString("next_life_time", std::to_string(EncodeDateTimeCode(serverNow + 600s)));
+  LivesSystem lives(LivesConfig{5, 1800});
+  lives.CheckLives();
+  EXPECT_GE(lives.timeSpan(), 598s);
+  EXPECT_LE(lives.timeSpan(), 601s);
+  server::TimeManager::ResetInstance();
+  platform::SetCurrent(saved);
 }
 
 }  // namespace

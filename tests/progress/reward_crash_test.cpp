@@ -42,14 +42,23 @@ class RewardCrash : public testing::LevelScreenWorld {
     try {
       OpenStores();
       Boot();
-      note(0, Coins());
+      const int booted = Coins();
+      // One win learns the reward of the level; the rewards are stored as soon as the win
+      // popup shows them, so each later one is announced before its winning tap.
+      int reward = -1;
+      bool first = true;
       for (;;) {
         OpenLevel(OneColourLevel(6, 6, 5, {ScoreGoal(100)}));
+        if (reward >= 0) note(1, Coins() + reward);
         TapAndSettle();
         engine::Node* popup = Find("GameCanvas/WinPopup");
         if (!popup) _exit(5);
-        const int due = Coins() + popup->GetComponent<WinPopup>()->coinCount;
-        note(1, due);
+        if (reward < 0) reward = popup->GetComponent<WinPopup>()->coinCount;
+        if (first) {
+          first = false;
+          note(0, booted);
+          note(1, booted + reward);
+        }
         Press("GameCanvas/WinPopup/Panel/CollectButton");
         CloseAd();
         h().StepSeconds(1.0);

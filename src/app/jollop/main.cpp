@@ -20,6 +20,7 @@
 #include "frontend/sdl/host/screen_shake.h"
 #include "frontend/sdl/host/sdl_audio.h"
 #include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/desktop/data_folder_lock.h"
 #include "platform/log.h"
 
 namespace {
@@ -154,6 +155,14 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     serverCa = jollop::server::ServerSettings::FromJson(text.str()).caBundle;
   }
+  // One game per data folder: a second one would interleave its saves with this one's.
+  auto lock = jollop::platform::desktop::DataFolderLock::Acquire(options.dataDir);
+  if (lock.outcome == jollop::platform::desktop::DataFolderLock::Outcome::HeldElsewhere) {
+    std::fprintf(stderr, "jollop: %s\n", lock.message.c_str());
+    jollop::platform::LogError(lock.message);
+    return 1;
+  }
+  if (!lock.lock) jollop::platform::LogWarning(lock.message);
   jollop::app::DesktopServices services(options.dataDir, JOLLOP_VERSION, serverCa);
   if (!options.language.empty()) services.activity().SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
   return options.screenshot() ? RunScreenshot(options, services) : RunWindowed(options, services);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -21,8 +22,15 @@ using namespace jollop::board;
 namespace {
 
 nlohmann::json RunRecord(const std::string& file, int run) {
-  std::ifstream in(file);
-  if (!in) throw UsageError{"cannot read " + file};
+  // A regular file of bounded size only: a FIFO or /dev/zero is refused, not read for ever.
+  constexpr std::size_t kMaxRunsFileSize = 256u << 20;
+  std::string text;
+  try {
+    text = ReadBoundedFile(file, kMaxRunsFileSize);
+  } catch (const LevelFormatError& e) {
+    throw UsageError{e.what()};
+  }
+  std::istringstream in(text);
   std::string line;
   for (int n = 0; std::getline(in, line); ++n)
     if (n == run) {

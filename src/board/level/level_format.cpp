@@ -2,6 +2,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -25,6 +33,29 @@ struct Fault {
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw Fault{where.empty() ? what : where + ": " + what};
+}
+
+// A text from the file as a message quotes it: at most `limit` bytes, control and non-ASCII
+// bytes escaped (an embedded NUL shows as \x00 and does not end the message), "..." when cut.
+std::string Quoted(std::string_view text, std::size_t limit = 48) {
+  std::string out;
+  const std::size_t n = std::min(text.size(), limit);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > limit) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 std::string Child(const std::string& where, std::string_view key) {
@@ -77,8 +108,13 @@ std::string FloatText(float v) {
   return out.str();
 }
 
+// The smallest zoom a board is drawn at: below it the camera's view shrinks to nothing and
+// the pixels per world unit overflow.
+constexpr float kMinZoomLevel = 0.05f;
+
 void Positive(float value, const std::string& where) {
   if (!(value > 0)) Fail(where, FloatText(value) + " must be above 0 (a zoom of 0 makes every tap miss)");
+  if (value < kMinZoomLevel) Fail(where, FloatText(value) + " is below the smallest zoom, " + FloatText(kMinZoomLevel));
 }
 
 bool ReadBool(const json& j, const std::string& where) {
@@ -119,8 +155,7 @@ E EnumFromText(std::string_view text, const std::string& where) {
         n = n * 10 + (c - '0');
       }
       if (!digits)
-        Fail(where, "unknown " + std::string(EnumNames<E>::type) + " name \"" + std::string(part) +
-                        "\"");
+        Fail(where, "unknown " + std::string(EnumNames<E>::type) + " name \"" + Quoted(part) + "\"");
       combined |= static_cast<unsigned>(n);
     } else {
       combined |= static_cast<unsigned>(*value);
@@ -183,7 +218,7 @@ template <typename V, typename R>
 void ReadBoosterMap(const json& j, const std::string& where, BoosterMap<V>& map, R&& readValue) {
   if (j.is_object()) {
     for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string w = Child(where, it.key());
+      const std::string w = Child(where, Quoted(it.key()));
       map.Set(EnumFromText<BoosterType>(it.key(), w), readValue(it.value(), w));
     }
     return;
@@ -213,7 +248,7 @@ std::string_view TypeName(const json& entry, const std::string& where) {
   if (const auto comma = name.find(','); comma != std::string_view::npos)
     name = Trim(name.substr(0, comma));
   if (name.substr(0, kTypePrefix.size()) != kTypePrefix)
-    Fail(Child(where, "$type"), "unknown type \"" + std::string(name) + "\"");
+    Fail(Child(where, "$type"), "unknown type \"" + Quoted(name) + "\"");
   return name.substr(kTypePrefix.size());
 }
 
@@ -232,7 +267,7 @@ LevelTileEntry ReadTile(const json& j, const std::string& where) {
     JOLLOP_ENUM(j, t, blockerType, BlockerType);
     return t;
   }
-  Fail(Child(where, "$type"), "\"" + std::string(type) + "\" is not a level tile type");
+  Fail(Child(where, "$type"), "\"" + Quoted(type) + "\" is not a level tile type");
 }
 
 std::shared_ptr<const Goal> ReadGoal(const json& j, const std::string& where) {
@@ -255,7 +290,7 @@ std::shared_ptr<const Goal> ReadGoal(const json& j, const std::string& where) {
     JOLLOP_INT(j, (*g), amount);
     return g;
   }
-  Fail(Child(where, "$type"), "\"" + std::string(type) + "\" is not a goal type");
+  Fail(Child(where, "$type"), "\"" + Quoted(type) + "\" is not a goal type");
 }
 
 TileScoreOverrideEntry ReadScoreOverride(const json& j, const std::string& where) {
@@ -279,7 +314,7 @@ TileScoreOverrideEntry ReadScoreOverride(const json& j, const std::string& where
     JOLLOP_ENUM(j, s, type, BoosterType);
     return s;
   }
-  Fail(Child(where, "$type"), "\"" + std::string(type) + "\" is not a tile score type");
+  Fail(Child(where, "$type"), "\"" + Quoted(type) + "\" is not a tile score type");
 }
 
 template <typename T, typename R>
@@ -293,11 +328,24 @@ void ReadList(const json& obj, std::string_view key, const std::string& where, s
   });
 }
 
+constexpr int kMaxDepth = 32;
+
 json ParseText(std::string_view text) {
+  // The member being read when the text fails names the fault's place (a number too large
+  // for a double, 1e400, fails inside the parser, before any member is checked).
+  std::string member;
+  const json::parser_callback_t track = [&member](int depth, json::parse_event_t event, json& parsed) {
+    // No level or configuration nests deeper than a few levels; a file of brackets stops here.
+    if (depth > kMaxDepth) throw Fault{"nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    if (event == json::parse_event_t::key && parsed.is_string()) member = parsed.get<std::string>();
+    return true;
+  };
   try {
-    return json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {  // also a number too large for a double (1e400)
-    throw Fault{std::string("not valid JSON: ") + e.what()};
+    return json::parse(text.begin(), text.end(), track);
+  } catch (const json::exception& e) {
+    // The parser's own message can quote a whole token (megabytes of a bad string).
+    const std::string what = "not valid JSON: " + Quoted(e.what(), 200);
+    throw Fault{member.empty() ? what : Quoted(member) + ": " + what};
   }
 }
 
@@ -340,16 +388,14 @@ Level ReadLevel(const json& j) {
   using B = FileBounds;
   Bound(level.width, 1, B::kMaxBoardSide, "width");
   Bound(level.height, 1, B::kMaxBoardSide, "height");
-  Bound(level.limit, 1, B::kMaxLimit, "limit");
+  // A limit of 0 and star thresholds out of order are playable (the level ends at its first
+  // check; the stars follow the thresholds as written): the designer's check warns of them.
+  Bound(level.limit, 0, B::kMaxLimit, "limit");
   Bound(level.penalty, -B::kMaxLimit, B::kMaxLimit, "penalty");
   Bound(level.collectableChance, 0, 100, "collectableChance");
   Bound(level.score1, 0, B::kMaxScore, "score1");
   Bound(level.score2, 0, B::kMaxScore, "score2");
   Bound(level.score3, 0, B::kMaxScore, "score3");
-  if (level.score2 < level.score1)
-    Fail("score2", std::to_string(level.score2) + " is below score1 " + std::to_string(level.score1));
-  if (level.score3 < level.score2)
-    Fail("score3", std::to_string(level.score3) + " is below score2 " + std::to_string(level.score2));
   for (std::size_t i = 0; i < level.goals.size(); ++i) {
     const Goal* g = level.goals[i].get();
     const std::string w = Index("goals", i);
@@ -442,14 +488,44 @@ GameConfiguration ReadConfiguration(const json& j) {
 #undef JOLLOP_STRING
 #undef JOLLOP_ENUM
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LevelFormatError(path, "cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+}  // namespace
+
+std::string ReadBoundedFile(const std::string& path, std::size_t cap) {
+  // Non-blocking, so that opening a FIFO returns at once; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw LevelFormatError(path, std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw LevelFormatError(path, "is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    ::close(fd);
+    throw LevelFormatError(path, "is larger than " + std::to_string(cap) + " bytes");
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw LevelFormatError(path, std::string("cannot be read: ") + std::strerror(error));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > cap) {  // grew while being read
+      ::close(fd);
+      throw LevelFormatError(path, "is larger than " + std::to_string(cap) + " bytes");
+    }
+  }
+  ::close(fd);
+  return text;
 }
 
+namespace {
+std::string ReadFile(const std::string& path) { return ReadBoundedFile(path, kMaxLevelFileSize); }
 }  // namespace
 
 Level ParseLevel(std::string_view text, std::string_view source) {

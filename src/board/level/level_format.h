@@ -43,6 +43,12 @@ GameConfiguration ParseGameConfiguration(std::string_view text, std::string_view
 // Reads a file from disk and parses it (a missing or unreadable file is a LevelFormatError).
 template <typename T>
 T LoadJsonFile(const std::string& path);
+
+// The whole of a regular file of at most `cap` bytes; a FIFO, a device (/dev/zero), a
+// directory or a larger file raises LevelFormatError at once, without reading it.
+std::string ReadBoundedFile(const std::string& path, std::size_t cap);
+// The cap on level and configuration files: the game's cap on its saves.
+inline constexpr std::size_t kMaxLevelFileSize = 4u << 20;
 template <>
 Level LoadJsonFile<Level>(const std::string& path);
 template <>

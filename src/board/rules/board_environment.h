@@ -16,6 +16,10 @@ class BoardEnvironment {
   virtual bool IsPassLevel() { return isPassLevel; }
   virtual void SetPassLevel(bool value) { isPassLevel = value; }
   virtual void SetUnlockedNextLevel(bool value) { unlockedNextLevel = value; }
+  // Play of an attempt began (the goals popup closed) / the attempt was won. An attempt
+  // that began and was neither won nor charged a life is the game's to charge.
+  virtual void OnAttemptStarted(int /*levelId*/) {}
+  virtual void OnAttemptWon(int /*levelId*/) {}
 
   bool isPassLevel = false;
   bool unlockedNextLevel = false;

@@ -91,6 +91,7 @@ void GameFlow::ResetLevelData() {
   m.accTime = 0;
   winHandOverRan_ = false;
   loseHandOverRan_ = false;
+  won_ = false;
   movesCounted_ = 0;
   pendingGravity_ = 0;
 
@@ -141,6 +142,7 @@ void GameFlow::StartGame() {
     view_->SetPassLevelButtonActive(environment_.LoseLevelCount() >= 3);
   }
   m.gameStarted = true;
+  environment_.OnAttemptStarted(m.level.id);
 }
 
 void GameFlow::StartCountdown() {
@@ -360,6 +362,8 @@ void GameFlow::CheckEndGame() {
   if (m.currentLimit == 0) EndGame();
   if (complete) {
     EndGame();
+    won_ = true;
+    environment_.OnAttemptWon(m.level.id);
     auto& prefs = platform::Prefs();
     if (m.level.id == NextLevelPref()) {
       prefs.SetInt("next_level", m.level.id + 1);
@@ -507,6 +511,8 @@ void GameFlow::Continue() {
 }
 
 void GameFlow::OnPassLevelAdsCallback() {
+  won_ = true;
+  environment_.OnAttemptWon(model_.level.id);
   environment_.SetPassLevel(true);
   if (environment_.HaveCashOut())
     OpenDollarPopup();

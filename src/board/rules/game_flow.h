@@ -143,6 +143,8 @@ class GameFlow {
   // Observations for drivers, bots and tests.
   bool WinHandOverRan() const { return winHandOverRan_; }
   bool LoseHandOverRan() const { return loseHandOverRan_; }
+  // This attempt was won (its goals were met, or it was passed through the offer).
+  bool Won() const { return won_; }
   bool CountdownRunning() const { return countdownRunning_; }
   int MovesCounted() const { return movesCounted_; }
   int PendingGravitySequences() const { return pendingGravity_; }
@@ -185,6 +187,7 @@ class GameFlow {
   int penaltyEnd_ = 0;
   bool winHandOverRan_ = false;
   bool loseHandOverRan_ = false;
+  bool won_ = false;
   int movesCounted_ = 0;
   int pendingGravity_ = 0;
 };

@@ -83,6 +83,7 @@ void GameScene::OnDestroy() {
 
 void GameScene::OnStart() {
   engine::Host& h = host();
+  if (!environment && environmentSource) environment = environmentSource();
   if (!environment) {
     ownEnvironment_ = std::make_unique<BoardEnvironment>();
     environment = ownEnvironment_.get();
@@ -190,9 +191,13 @@ void GameScene::OnUpdate() {
   // button (pressing a booster button must not count as a press on the board); a fading
   // backdrop takes no clicks and does not block play.
   if (!in.pointerDown()) return;
-  if (engine::Graphic* g = host().events().Raycast(in.pointerPosition()); g && g->node().GetComponentInParent<engine::PointerHandler>())
-    return;
+  if (HudTakesPress(in.pointerPosition())) return;
   flow_->Press(PieceAt(in.pointerPosition()));
+}
+
+bool GameScene::HudTakesPress(engine::Vec2 screen) {
+  engine::Graphic* g = host().events().Raycast(screen);
+  return g && g->node().GetComponentInParent<engine::PointerHandler>();
 }
 
 void GameScene::OnBackKey() {
@@ -361,6 +366,88 @@ void GameScene::AddBackgroundTile(Vec2 pos) {
 
 void GameScene::SetCameraHalfHeight(float halfHeight) {
   if (host().mainCamera) host().mainCamera->orthographicSize = halfHeight;
+  FitBoardToFreeArea();
+}
+
+namespace {
+
+// The screen bounds of a rect node and every rect below it.
+void UnionScreenBounds(const engine::Node& n, bool& any, engine::Rect& out) {
+  if (n.hasRect()) {
+    engine::Vec3 c[4];
+    n.WorldCorners(c);
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const engine::Vec3& p : c) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (any) {
+      x0 = std::min(x0, out.x), y0 = std::min(y0, out.y);
+      x1 = std::max(x1, out.x + out.width), y1 = std::max(y1, out.y + out.height);
+    }
+    out = {x0, y0, x1 - x0, y1 - y0};
+    any = true;
+  }
+  for (std::size_t i = 0; i < n.childCount(); ++i) UnionScreenBounds(*n.child(i), any, out);
+}
+
+}  // namespace
+
+engine::Rect GameScene::FreeBoardArea() const {
+  engine::Rect free{0, 0, static_cast<float>(host().screenWidth()), static_cast<float>(host().screenHeight())};
+  if (!gameUi) return free;
+  // Every panel and button counts, shown or not: the pass-level button appears during play.
+  for (const char* name : {"TopBar", "BoosterBar", "SettingsButton", "PassLevelButton", "BuyCoinsBar", "BuyDollarsBar"}) {
+    const engine::Node* part = gameUi->node().Find(name);
+    if (!part) continue;
+    bool any = false;
+    engine::Rect r;
+    UnionScreenBounds(*part, any, r);
+    if (!any) continue;
+    const float fx1 = free.x + free.width, fy1 = free.y + free.height;
+    const float rx1 = r.x + r.width, ry1 = r.y + r.height;
+    if (rx1 <= free.x || r.x >= fx1 || ry1 <= free.y || r.y >= fy1) continue;  // outside already
+    // Keep the largest of the four strips beside the part.
+    const engine::Rect strips[4] = {
+        {free.x, free.y, r.x - free.x, free.height},  // left of it
+        {rx1, free.y, fx1 - rx1, free.height},         // right of it
+        {free.x, free.y, free.width, r.y - free.y},    // below it
+        {free.x, ry1, free.width, fy1 - ry1},          // above it
+    };
+    const engine::Rect* best = nullptr;
+    for (const engine::Rect& s : strips)
+      if (s.width > 0 && s.height > 0 && (!best || s.width * s.height > best->width * best->height)) best = &s;
+    free = best ? *best : engine::Rect{free.x, free.y, 0, 0};
+  }
+  return free;
+}
+
+void GameScene::FitBoardToFreeArea() {
+  engine::Camera* cam = host().mainCamera;
+  if (!cam || model_.tilePositions.empty() || cam->orthographicSize <= 0) return;
+  Vec2 lo = model_.tilePositions[0], hi = lo;
+  for (const Vec2& p : model_.tilePositions) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  // The board with its tray's rim.
+  const float rimX = model_.blockWidth * (0.5f + 0.22f), rimY = model_.blockHeight * 0.5f + model_.blockWidth * 0.22f;
+  lo = {lo.x - rimX, lo.y - rimY};
+  hi = {hi.x + rimX, hi.y + rimY};
+  const engine::Rect free = FreeBoardArea();
+  if (free.width <= 0 || free.height <= 0) return;
+  const engine::Vec3 a = cam->WorldToScreenPoint({lo.x, lo.y, 0}), b = cam->WorldToScreenPoint({hi.x, hi.y, 0});
+  const float slack = 0.5f;  // pixels of rounding
+  if (a.x >= free.x - slack && a.y >= free.y - slack && b.x <= free.x + free.width + slack &&
+      b.y <= free.y + free.height + slack)
+    return;  // it fits where the zoom put it
+  // Smaller when needed (never larger than the configured zoom), centred in the free area.
+  const float screenH = static_cast<float>(host().screenHeight()), screenW = static_cast<float>(host().screenWidth());
+  const float ppu = std::min({cam->PixelsPerUnit(), free.width / (hi.x - lo.x), free.height / (hi.y - lo.y)});
+  cam->orthographicSize = screenH / (2 * ppu);
+  const engine::Vec2 centre = free.center();
+  const engine::Vec3 at = cam->node().position();
+  cam->node().set_position({(lo.x + hi.x) * 0.5f - (centre.x - screenW * 0.5f) / ppu,
+                            (lo.y + hi.y) * 0.5f - (centre.y - screenH * 0.5f) / ppu, at.z});
 }
 
 // --- HUD ---

@@ -4,6 +4,7 @@
 // runs every timed step of the rules as a routine, and opens the board's popups.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,12 +51,22 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   // refill pieces wait there unseen before they drop in.
   engine::Node* boardTopMask = nullptr;
   BoardEnvironment* environment = nullptr;  // null: a default one owned by the scene
+  // Asked at start when `environment` is null: the game manager may be made only as the
+  // scene starts (a board opened straight from start-up).
+  std::function<BoardEnvironment*()> environmentSource;
 
   bool loaded() const { return flow_ != nullptr; }
   GameFlow& flow() { return *flow_; }
   GameModel& model() { return model_; }
   // Screen point (pixels, origin lower-left) of a cell's centre.
   engine::Vec2 CellScreenPoint(int idx) const;
+  // Whether a press at this screen point lands on a HUD control (and so not on the board).
+  bool HudTakesPress(engine::Vec2 screen);
+  // The piece a press at this screen point hits (null when none).
+  TileEntity* PieceAt(engine::Vec2 screen);
+  // The screen rectangle (pixels, origin lower-left) that the HUD's panels and buttons leave
+  // for the board; the whole screen without a HUD.
+  engine::Rect FreeBoardArea() const;
 
   // --- StepScheduler ---
   void After(double seconds, TimedStep step) override;
@@ -116,7 +127,8 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
 
  private:
   engine::Node* ViewOf(TileEntity& piece);
-  TileEntity* PieceAt(engine::Vec2 screen);
+  // Shrinks and moves the view, when needed, so that the whole board lies in FreeBoardArea.
+  void FitBoardToFreeArea();
   engine::Routine RunAfter(double seconds, TimedStep step);
   framework::ObjectPool& EffectPool(EffectKind kind);
   engine::Vec2 WorldToCanvas(Vec2 world) const;

@@ -209,6 +209,8 @@ namespace {
 constexpr std::string_view kAll[] = {
     kOk, kCancel, kClose, kPlay, kReplay, kContinue, kCollect, kClaim, kDouble, kNoThanks, kFree, kBuy,
     kScore, kCoins, kLevel, kLoading, kLoadingProgress,
+    kStorageTitle, kStorageFolder, kStorageFull, kStorageDenied, kStorageNotAFolder, kStorageFailing, kStorageRetry,
+    kStorageQuit, kStorageRetrying,
     kHudMoves, kHudTime, kHudGoals, kHudTargetScore, kHudBoosterHint, kHudPassLevel, kGoalReachScore,
     kGoalCollect,
     kHomeLeaderboard, kHomeCashOut, kMapDailyReward, kGoalsTitle, kAlertTitle,

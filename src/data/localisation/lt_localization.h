@@ -126,6 +126,16 @@ inline constexpr std::string_view kCoins = "common_coins";
 inline constexpr std::string_view kLevel = "common_level";            // "Level {0}"
 inline constexpr std::string_view kLoading = "common_loading";
 inline constexpr std::string_view kLoadingProgress = "common_loading_progress";  // "{0}%"
+// The start screen when the data folder cannot be used.
+inline constexpr std::string_view kStorageTitle = "storage_title";
+inline constexpr std::string_view kStorageFolder = "storage_folder";  // "... {0} ..." (the folder)
+inline constexpr std::string_view kStorageFull = "storage_cause_full";
+inline constexpr std::string_view kStorageDenied = "storage_cause_denied";
+inline constexpr std::string_view kStorageNotAFolder = "storage_cause_not_folder";
+inline constexpr std::string_view kStorageFailing = "storage_cause_failing";
+inline constexpr std::string_view kStorageRetry = "storage_retry";
+inline constexpr std::string_view kStorageQuit = "storage_quit";
+inline constexpr std::string_view kStorageRetrying = "storage_retrying";  // a notice during play
 // Level screen.
 inline constexpr std::string_view kHudMoves = "hud_moves";
 inline constexpr std::string_view kHudTime = "hud_time";

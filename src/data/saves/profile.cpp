@@ -6,6 +6,7 @@
 
 #include "data/saves/json_util.h"
 #include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
 #include "data/saves/saved_json.h"
 #include "framework/orra_event_manager.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ Profile::Profile(const TableRow& row)
 void Profile::RestoreOrCreate() {
   jsonFilePath = platform::Files().DataPath() + "/json/Profile_" + std::to_string(id);
   const SaveFileRead read = OpenSaveFile(jsonFilePath);
+  RequireReadable(read, jsonFilePath);
   if (read.state == SaveFileRead::State::Missing) {
     Save();
     return;
@@ -104,7 +106,16 @@ void Profile::Save() {
   if (version < std::numeric_limits<int>::max()) ++version;
   if (!platform::Files().WriteAllText(jsonFilePath, SaveText())) {
     version = saved;
-    throw std::runtime_error("cannot write save file " + jsonFilePath);
+    if (!SaveRetry::Deferring())
+      throw SaveFileUnavailable("cannot write save file " + jsonFilePath, SaveFolderOf(jsonFilePath));
+    // In play the value stays in memory and the whole record is written again later.
+    SaveRetry::Failed(jsonFilePath, [this] {
+      const int kept = version;
+      if (version < std::numeric_limits<int>::max()) ++version;
+      if (platform::Files().WriteAllText(jsonFilePath, SaveText())) return true;
+      version = kept;
+      return false;
+    });
   }
 }
 

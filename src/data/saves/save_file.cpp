@@ -17,17 +17,37 @@ std::string JoinNames(const std::vector<std::string>& names) {
 SaveFileRead OpenSaveFile(const std::string& path) {
   platform::FileStore& files = platform::Files();
   SaveFileRead read;
-  auto text = files.ReadAllText(path);
-  if (!text) {
-    if (!files.PathExists(path)) return read;
-    read.state = SaveFileRead::State::Damaged;
-    read.object.fault = "not a readable regular file of at most " +
-                        std::to_string(platform::FileStore::kMaxReadSize) + " bytes";
-    return read;
+  using Status = platform::FileStore::ReadResult::Status;
+  platform::FileStore::ReadResult file = files.Read(path);
+  switch (file.status) {
+    case Status::Missing:
+      return read;
+    case Status::Failed:
+      read.state = SaveFileRead::State::Unreadable;
+      read.object.fault = file.error;
+      return read;
+    case Status::NotRegular:
+      read.state = SaveFileRead::State::Damaged;
+      read.object.fault = "not a readable regular file of at most " +
+                          std::to_string(platform::FileStore::kMaxReadSize) + " bytes";
+      return read;
+    case Status::Read:
+      break;
   }
-  read.object = saved_json::ReadSavedObject(*text);
+  read.object = saved_json::ReadSavedObject(file.text);
   read.state = read.object.whole() ? SaveFileRead::State::Whole : SaveFileRead::State::Damaged;
   return read;
+}
+
+void RequireReadable(const SaveFileRead& read, const std::string& path) {
+  if (read.state != SaveFileRead::State::Unreadable) return;
+  throw SaveFileUnavailable("save file " + path + " cannot be read (" + read.object.fault + "); it is left as it is",
+                            SaveFolderOf(path));
+}
+
+std::string SaveFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 std::string KeepDamagedSave(const std::string& path, const std::string& fault,

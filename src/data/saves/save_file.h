@@ -1,6 +1,7 @@
 #pragma once
 // Opening a save file at start-up. Damaged files are evidence: a save that does not read
 // whole is moved aside under a clear name and logged before anything replaces it.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 namespace jollop::data {
 
 struct SaveFileRead {
-  enum class State { Missing, Whole, Damaged };
+  // Unreadable: a file is there but the system refused to read it (permission, I/O); it is
+  // not damaged and must be left as it is.
+  enum class State { Missing, Whole, Damaged, Unreadable };
   State state = State::Missing;
   // The members that read (all of them when Whole); the fault when Damaged.
   saved_json::SavedObject object;
@@ -18,6 +21,20 @@ struct SaveFileRead {
 // Missing when nothing is at the path; Damaged when something is there that is not a
 // readable regular file holding one whole JSON object.
 SaveFileRead OpenSaveFile(const std::string& path);
+
+// A save file that is there but out of reach (SaveFileRead::State::Unreadable): the game
+// stops rather than replace it with the tables' values.
+// Also thrown when a save cannot be written.
+class SaveFileUnavailable : public std::runtime_error {
+ public:
+  SaveFileUnavailable(const std::string& message, std::string folderPath)
+      : std::runtime_error(message), folder(std::move(folderPath)) {}
+  std::string folder;  // where the saves could not be read or written
+};
+// The folder part of a save file's path.
+std::string SaveFolderOf(const std::string& path);
+// Throws SaveFileUnavailable for an Unreadable read, naming the file and the reason.
+void RequireReadable(const SaveFileRead& read, const std::string& path);
 
 // Moves the file at `path` to path + ".damaged" (or ".damaged-2", "-3", ... when taken)
 // and logs one warning naming the kept file, the fault and the recovered members. Returns

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
 #include "data/saves/saved_json.h"
 #include "platform/platform.h"
 
@@ -14,6 +15,7 @@ StageData::StageData(const TableRow& row) : id(row.Text(0)), dollarReward(row.Fl
 void StageData::RestoreOrCreate() {
   jsonFilePath = platform::Files().DataPath() + "/json/StageData_" + id;
   const SaveFileRead read = OpenSaveFile(jsonFilePath);
+  RequireReadable(read, jsonFilePath);
   if (read.state == SaveFileRead::State::Missing) {
     Save();
     return;
@@ -38,8 +40,11 @@ nlohmann::ordered_json StageData::SnapshotObject() const {
 }
 
 void StageData::Save() {
-  if (!platform::Files().WriteAllText(jsonFilePath, SaveText()))
-    throw std::runtime_error("cannot write save file " + jsonFilePath);
+  if (platform::Files().WriteAllText(jsonFilePath, SaveText())) return;
+  if (!SaveRetry::Deferring())
+    throw SaveFileUnavailable("cannot write save file " + jsonFilePath, SaveFolderOf(jsonFilePath));
+  // In play the value stays in memory and the record is written again later.
+  SaveRetry::Failed(jsonFilePath, [this] { return platform::Files().WriteAllText(jsonFilePath, SaveText()); });
 }
 
 void StageData::SetDollarFinish(int value) {

@@ -2,7 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "data/saves/save_file.h"
+#include "data/saves/save_retry.h"
+#include "data/utility.h"
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"
 #include "data/startup/orra_game_data.h"
@@ -13,6 +17,7 @@
 #include "engine/core/node.h"
 #include "framework/widgets/show_toast.h"
 #include "platform/log.h"
+#include "platform/platform.h"
 #include "server/claim_timer_helper.h"
 #include "server/time_manager.h"
 
@@ -44,6 +49,14 @@ OrraGameFramework& OrraGameFramework::Instance() {
 
 bool OrraGameFramework::Exists() { return g_instance != nullptr; }
 
+void OrraGameFramework::OnUpdate() {
+  if (!SaveRetry::Pending()) return;
+  retryClock_ += host().time().unscaledDeltaTime();
+  if (retryClock_ < kSaveRetrySeconds) return;
+  retryClock_ = 0;
+  SaveRetry::RetryAll();
+}
+
 void OrraGameFramework::OnDestroy() {
   if (g_instance == this) g_instance = nullptr;
 }
@@ -52,17 +65,38 @@ void OrraGameFramework::RegisterService(int order, ServiceFactory factory) {
   Services().emplace(order, std::move(factory));
 }
 
-void OrraGameFramework::Init(std::function<void()> finishCallback) { StartRoutine(Do(std::move(finishCallback))); }
+void OrraGameFramework::Init(std::function<void()> finishCallback, std::function<void(const StorageFault&)> storageFault) {
+  StartRoutine(Do(std::move(finishCallback), std::move(storageFault)));
+}
 
-engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback) {
+engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback,
+                                      std::function<void(const StorageFault&)> storageFault) {
   // Step 1: tables and saves, the launch count, the settings asset, the server time.
+  std::optional<StorageFault> fault;
   try {
     GameData::Instance().Init();
+    GameData::Instance().MainProfile().CountBoot();
+  } catch (const SaveFileUnavailable& e) {
+    fault = StorageFault{e.folder, platform::FileStore::WriteProblem::Failing, e.what()};
   } catch (const std::exception&) {
     co_return;  // GameData logged the one line that names the fault; start-up stops here
   }
-  Profile& profile = GameData::Instance().MainProfile();
-  profile.CountBoot();
+  if (!fault) {
+    // From here on a save that fails in play is kept and tried again, and the player told.
+    SaveRetry::SetDeferring(true);
+    SaveRetry::SetTroubleHandler([] { Utility::MakeToast(LTLocalization::GetText(text_key::kStorageRetrying)); });
+  }
+  if (fault) {
+    // Nothing half set up stays behind: the next try starts from the files again.
+    platform::LogError(std::string("start-up stopped: ") + fault->message);
+    GameData::ResetInstance();
+    if (platform::Current().files) {
+      const auto problem = platform::Files().ProbeWrite(fault->folder);
+      if (problem != platform::FileStore::WriteProblem::None) fault->problem = problem;
+    }
+    if (storageFault) storageFault(*fault);
+    co_return;
+  }
   OrraGameData* settings = OrraGameData::Instance();
   if (!settings) {
     platform::LogError(std::string("start-up stopped: the settings asset ") + OrraGameData::kResourcePath +

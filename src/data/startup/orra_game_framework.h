@@ -4,11 +4,20 @@
 // time, builds the claim timers, starts the long-lived services in their fixed order and
 // loads the texts, then calls back.
 #include <functional>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
+#include "platform/files.h"
 
 namespace jollop::data {
+
+// Start-up stopped because the saves could not be read or written in `folder`.
+struct StorageFault {
+  std::string folder;
+  platform::FileStore::WriteProblem problem = platform::FileStore::WriteProblem::Failing;
+  std::string message;  // for the log
+};
 
 class OrraGameFramework : public engine::Component {
  public:
@@ -17,8 +26,10 @@ class OrraGameFramework : public engine::Component {
   static OrraGameFramework& Instance();
   static bool Exists();
 
-  // Starts the start-up routine and returns at once.
-  void Init(std::function<void()> finishCallback);
+  // Starts the start-up routine and returns at once. When the saves cannot be read or
+  // written, start-up undoes what it did (the tables and saves are dropped) and calls
+  // `storageFault` instead; Init may then run again.
+  void Init(std::function<void()> finishCallback, std::function<void(const StorageFault&)> storageFault = {});
 
   // Service components added to the root in step 2, in this order; each is called with the
   // root node. Later parts of the game register theirs (audio, network, server, rating).
@@ -27,12 +38,17 @@ class OrraGameFramework : public engine::Component {
 
   bool finished() const { return finished_; }
 
+  // Saves that failed in play are tried again this often.
+  static constexpr float kSaveRetrySeconds = 3.0f;
+
  protected:
+  void OnUpdate() override;
   void OnDestroy() override;
 
  private:
-  engine::Routine Do(std::function<void()> finishCallback);
+  engine::Routine Do(std::function<void()> finishCallback, std::function<void(const StorageFault&)> storageFault);
   bool finished_ = false;
+  float retryClock_ = 0;
 };
 
 }  // namespace jollop::data

@@ -23,7 +23,83 @@ std::string StartSceneManager::ProgressText(float progress) {
 void StartSceneManager::OnStart() {
   if (engine::Node* n = host().Find("startview/loading/load")) spinner_ = n;
   if (engine::Node* n = host().Find("startview/loading/progress")) progress_ = n->GetComponent<engine::Text>();
-  OrraGameFramework::Instance().Init([this] { Init(); });
+  StartUp();
+}
+
+void StartSceneManager::StartUp() {
+  OrraGameFramework::Instance().Init([this] { Init(); }, [this](const StorageFault& fault) { ShowStorageProblem(fault); });
+}
+
+namespace {
+
+std::string_view CauseKey(platform::FileStore::WriteProblem problem) {
+  using P = platform::FileStore::WriteProblem;
+  switch (problem) {
+    case P::Full:
+      return text_key::kStorageFull;
+    case P::Denied:
+      return text_key::kStorageDenied;
+    case P::NotAFolder:
+      return text_key::kStorageNotAFolder;
+    default:
+      return text_key::kStorageFailing;
+  }
+}
+
+// The panels' ink, dark on the light panel.
+constexpr engine::Color kInk{0.36f, 0.2f, 0.52f, 1};
+
+engine::Text& ProblemText(engine::Node& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size, int fontSize,
+                          const std::string& text, engine::Color color = kInk) {
+  engine::Node& n = engine::CreateUINode(parent, name, size);
+  n.rect().anchoredPosition = pos;
+  auto& t = n.AddComponent<engine::Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.color = color;
+  t.bestFit = true;
+  return t;
+}
+
+engine::Button& ProblemButton(engine::Node& parent, const std::string& name, engine::Vec2 pos, const std::string& label) {
+  engine::Node& n = engine::CreateUINode(parent, name, {380, 140});
+  n.rect().anchoredPosition = pos;
+  n.AddComponent<engine::Image>().sprite = name == "RetryButton" ? "UI/Button_Green" : "UI/Button_Orange";
+  auto& b = n.AddComponent<engine::Button>();
+  ProblemText(n, "Label", {0, 4}, {340, 110}, 56, label, engine::Color::White());
+  return b;
+}
+
+}  // namespace
+
+void StartSceneManager::ShowStorageProblem(const StorageFault& fault) {
+  engine::Node* view = host().Find("startview");
+  if (!view) return;
+  if (!loading_) loading_ = view->Find("loading");
+  if (loading_) loading_->SetActive(false);
+  if (problem_) host().Destroy(*problem_);
+  engine::Node& panel = engine::CreateUINode(*view, "StorageProblem", {960, 900});
+  panel.rect().anchoredPosition = {0, -250};
+  auto& back = panel.AddComponent<engine::Image>();
+  back.sprite = "UI/PanelInner";
+  back.raycastTarget = false;
+  ProblemText(panel, "Title", {0, 340}, {900, 120}, 60, LTLocalization::GetText(text_key::kStorageTitle));
+  ProblemText(panel, "Folder", {0, 170}, {900, 200}, 44, LTLocalization::GetText(text_key::kStorageFolder, {fault.folder}));
+  ProblemText(panel, "Cause", {0, -20}, {900, 160}, 44, LTLocalization::GetText(CauseKey(fault.problem)));
+  ProblemButton(panel, "RetryButton", {-210, -320}, LTLocalization::GetText(text_key::kStorageRetry))
+      .onClick.AddListener([this] { Retry(); });
+  ProblemButton(panel, "QuitButton", {210, -320}, LTLocalization::GetText(text_key::kStorageQuit))
+      .onClick.AddListener([] { platform::Host().Quit(); });
+  problem_ = &panel;
+}
+
+void StartSceneManager::Retry() {
+  if (problem_) {
+    host().Destroy(*problem_);
+    problem_ = nullptr;
+  }
+  if (loading_) loading_->SetActive(true);
+  StartUp();
 }
 
 void StartSceneManager::Init() {

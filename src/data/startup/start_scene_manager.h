@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "data/startup/orra_game_framework.h"
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 #include "engine/ui.h"
@@ -24,6 +25,11 @@ class StartSceneManager : public engine::Component {
 
   // The finish step of start-up: requests the next scene.
   void Init();
+  // Start-up could not use the data folder: the loading view gives way to a screen that
+  // names the folder and the cause, with Retry (start-up again) and Quit.
+  void ShowStorageProblem(const StorageFault& fault);
+  // Retry on that screen.
+  void Retry();
   // "90%" for 0.9: the progress times 100, halves rounded to even, then "%".
   static std::string ProgressText(float progress);
 
@@ -32,7 +38,10 @@ class StartSceneManager : public engine::Component {
   void OnUpdate() override;
 
  private:
+  void StartUp();
   engine::Node* spinner_ = nullptr;
+  engine::Node* problem_ = nullptr;
+  engine::Node* loading_ = nullptr;
   engine::Text* progress_ = nullptr;
   std::shared_ptr<engine::AsyncOperation> pending_;
 };

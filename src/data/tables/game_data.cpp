@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/instances.h"
+#include "data/saves/save_file.h"
 #include "data/tables/table_pack.h"
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
@@ -188,7 +189,7 @@ void GameData::Load() {
   platform::FileStore& files = platform::Files();
   const std::string jsonDir = files.DataPath() + "/json";
   if (!files.DirectoryExists(jsonDir) && !files.CreateDirectory(jsonDir))
-    throw std::runtime_error("cannot create the save directory " + jsonDir);
+    throw SaveFileUnavailable("cannot create the save directory " + jsonDir, jsonDir);
   // A write cut short by a kill leaves its temporary file; nothing ever reads one.
   files.RemoveStaleTemporaryFiles(jsonDir);
 

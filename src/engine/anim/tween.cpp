@@ -170,6 +170,20 @@ Sequence& Sequence::Insert(float at, TweenPtr tween) {
   return *this;
 }
 
+int Sequence::KillStepsOf(const Node* target, bool complete) {
+  int n = 0;
+  for (Item& item : items_) {
+    if (!item.tween || item.done) continue;
+    if (auto* inner = dynamic_cast<Sequence*>(item.tween.get())) n += inner->KillStepsOf(target, complete);
+    if (item.tween->active() && item.tween->target() == target) {
+      item.tween->Kill(complete);
+      item.done = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
 Sequence& Sequence::Append(TweenPtr tween) {
   lastStart_ = sequenceTime_;
   return Insert(lastStart_, std::move(tween));
@@ -211,7 +225,7 @@ void Sequence::MoveTimeline(float pos) {
       return;
     }
     if (item.done) return;
-    if (TargetGone(*item.tween)) {
+    if (TargetGone(*item.tween) || (!item.tween->active() && !item.tween->finished())) {  // gone, or killed
       item.done = true;
       return;
     }
@@ -403,8 +417,16 @@ int TweenManager::Kill(std::string_view id, bool complete) {
 
 int TweenManager::KillTarget(const Node* target, bool complete) {
   int n = 0;
-  for (auto& t : std::vector<TweenPtr>(tweens_))
-    if (t->active() && t->target() == target) { t->Kill(complete); ++n; }
+  for (auto& t : std::vector<TweenPtr>(tweens_)) {
+    if (!t->active()) continue;
+    // A sequence runs its steps itself (they leave this list once it runs): its steps that
+    // move the target are killed too.
+    if (auto* seq = dynamic_cast<Sequence*>(t.get()); seq && !t->inSequence_) n += seq->KillStepsOf(target, complete);
+    if (t->active() && t->target() == target && !t->inSequence_) {
+      t->Kill(complete);
+      ++n;
+    }
+  }
   return n;
 }
 

@@ -130,6 +130,9 @@ class Sequence final : public Tween {
   bool Step(float dt) override;
   // The timeline's length: the end of its last step.
   float timelineLength() const { return sequenceTime_; }
+  // Kills the steps (in nested sequences too) that move `target`; the rest run on. Returns
+  // how many were killed.
+  int KillStepsOf(const Node* target, bool complete);
 
  protected:
   void Begin() override;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -74,13 +75,41 @@ bool LocalFileStore::FileExists(std::string_view path) {
 }
 
 std::optional<std::string> LocalFileStore::ReadAllText(std::string_view path) {
-  // Non-blocking so that opening a FIFO returns at once; only regular files are read.
+  ReadResult r = Read(path);
+  if (r.status != ReadResult::Status::Read) return std::nullopt;
+  return std::move(r.text);
+}
+
+FileStore::ReadResult LocalFileStore::Read(std::string_view path) {
+  using Status = ReadResult::Status;
+  ReadResult r;
+  auto failed = [&r](int error) {
+    r.status = Status::Failed;
+    r.error = std::strerror(error);
+    return r;
+  };
+  // Non-blocking so that opening a FIFO returns at once; only regular files are read. The
+  // outcome comes from this one open: nothing at the path is told apart from a file that
+  // cannot be read without a second look that a concurrent rename could race.
   int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (errno == ENOENT) return r;  // Missing
+    if (errno == ENXIO) {           // a FIFO or socket with nobody at the other end
+      r.status = Status::NotRegular;
+      return r;
+    }
+    return failed(errno);
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxReadSize) {
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
-    return std::nullopt;
+    return failed(error);
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxReadSize) {
+    ::close(fd);
+    r.status = Status::NotRegular;
+    return r;
   }
   std::string content;
   char buffer[16384];
@@ -88,18 +117,60 @@ std::optional<std::string> LocalFileStore::ReadAllText(std::string_view path) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       ::close(fd);
-      return std::nullopt;
+      return failed(error);
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
     if (content.size() > kMaxReadSize) {  // grew while being read
       ::close(fd);
-      return std::nullopt;
+      r.status = Status::NotRegular;
+      return r;
     }
   }
   ::close(fd);
-  return content;
+  r.status = Status::Read;
+  r.text = std::move(content);
+  return r;
+}
+
+FileStore::WriteProblem LocalFileStore::ProbeWrite(std::string_view dir) {
+  auto problem = [](int error) {
+    switch (error) {
+      case ENOSPC:
+      case EDQUOT:
+      case EFBIG:
+        return WriteProblem::Full;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return WriteProblem::Denied;
+      case ENOTDIR:
+      case EEXIST:
+      case EISDIR:
+      case ENOENT:
+      case ELOOP:
+      case ENAMETOOLONG:
+        return WriteProblem::NotAFolder;
+      default:
+        return WriteProblem::Failing;
+    }
+  };
+  const std::string folder(dir);
+  std::error_code ec;
+  if (fs::exists(fs::path(folder), ec) && !fs::is_directory(fs::path(folder), ec)) return WriteProblem::NotAFolder;
+  if (!fs::create_directories(fs::path(folder), ec) && ec) return problem(ec.value());
+  // A small file written, flushed and removed, as a save is.
+  std::string temp = folder + "/.probe-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return problem(errno);
+  const std::string block(4096, 'p');
+  const bool written = WriteFully(fd, block) && ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return written ? WriteProblem::None : problem(error);
 }
 
 bool LocalFileStore::WriteAllText(std::string_view path, std::string_view content) {

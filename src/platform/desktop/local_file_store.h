@@ -26,6 +26,8 @@ class LocalFileStore final : public FileStore {
   bool CreateDirectory(std::string_view path) override;
   bool FileExists(std::string_view path) override;
   std::optional<std::string> ReadAllText(std::string_view path) override;
+  ReadResult Read(std::string_view path) override;
+  WriteProblem ProbeWrite(std::string_view dir) override;
   bool WriteAllText(std::string_view path, std::string_view content) override;
   // True when the file is gone afterwards (removed now or absent already).
   bool DeleteFile(std::string_view path) override;

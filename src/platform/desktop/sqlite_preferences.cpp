@@ -32,16 +32,45 @@ void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
   sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// Faults of the surroundings, not of the file: permission, a read-only or full disk, I/O,
+// locks, memory. A store that meets one of these is left where it is.
+bool OutsideFault(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_AUTH:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void Throw(int rc, const std::string& message) {
+  if (OutsideFault(rc)) throw PreferencesUnavailable(message);
+  throw std::runtime_error(message);
+}
+
 }  // namespace
 
-SqlitePreferences::SqlitePreferences(const std::string& path) {
+SqlitePreferences::SqlitePreferences(const std::string& path, const char* vfs) {
   int rc = sqlite3_open_v2(path.c_str(), &db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
     db_ = nullptr;
-    throw std::runtime_error("cannot open preferences database " + path + ": " + message);
+    std::error_code ec;
+    // A directory in the store's place holds no store: it is set aside like a damaged one.
+    if (std::filesystem::is_directory(path, ec)) rc = SQLITE_NOTADB;
+    Throw(rc, "cannot open preferences database " + path + ": " + message);
   }
   try {
     sqlite3_busy_timeout(db_, 5000);
@@ -55,8 +84,12 @@ SqlitePreferences::SqlitePreferences(const std::string& path) {
     // A damaged file often opens; the check reads every page and index.
     sqlite3_stmt* check = Prepare("PRAGMA quick_check");
     std::string verdict;
-    if (sqlite3_step(check) == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    const int checked = sqlite3_step(check);
+    if (checked == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
     sqlite3_finalize(check);
+    // A check that could not read its pages says nothing about them.
+    if (checked != SQLITE_ROW && OutsideFault(checked))
+      Throw(checked, "preferences database " + path + " cannot be checked: " + sqlite3_errstr(checked));
     if (verdict != "ok") throw std::runtime_error("preferences database " + path + " fails its check: " + verdict);
     select_ = Prepare("SELECT value FROM prefs WHERE key = ?1");
     upsert_ = Prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) "
@@ -71,9 +104,11 @@ SqlitePreferences::SqlitePreferences(const std::string& path) {
   }
 }
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenOrRecover(const std::string& path) {
+std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenOrRecover(const std::string& path, const char* vfs) {
   try {
-    return std::make_unique<SqlitePreferences>(path);
+    return std::make_unique<SqlitePreferences>(path, vfs);
+  } catch (const PreferencesUnavailable&) {
+    throw;  // not damaged: the store stays where it is, as it is
   } catch (const std::exception& e) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) throw;  // nothing to keep aside
@@ -90,7 +125,7 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenOrRecover(const std::s
       if (std::filesystem::exists(path + suffix, ec)) ::rename((path + suffix).c_str(), (kept + suffix).c_str());
     LogWarning("preferences store " + path + " is damaged (" + e.what() + "); kept as " + kept +
                "; starting a new store");
-    return std::make_unique<SqlitePreferences>(path);
+    return std::make_unique<SqlitePreferences>(path, vfs);
   }
 }
 
@@ -107,7 +142,7 @@ sqlite3_stmt* SqlitePreferences::Prepare(const char* sql) {
 
 void SqlitePreferences::Check(int rc, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-    throw std::runtime_error(std::string("preferences ") + what + " failed: " + sqlite3_errmsg(db_));
+    Throw(rc, std::string("preferences ") + what + " failed: " + sqlite3_errmsg(db_));
 }
 
 void SqlitePreferences::Run(sqlite3_stmt* stmt, const char* what) {

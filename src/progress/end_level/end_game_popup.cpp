@@ -27,6 +27,7 @@ void EndGamePopup::OnReplayButtonPressed() {
   board::GameScene* board = LevelController(parentScene);
   if (!board) return;
   if (platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0) >= 1) {
+    OnLeavingForReplay();
     board->flow().ResetLevelData();
     Close();
   } else {
@@ -40,9 +41,8 @@ void WinPopup::OnStart() {
   EndGamePopup::OnStart();
   if (adsButton) {
     adsButton->Init([this] { OnAdsFinished(); });
-    // Pressing the video button takes the choice: the plain reward is gone from then on.
-    if (auto* b = adsButton->node().GetComponent<engine::Button>())
-      b->onClick.AddListener([this] { choice_.isButtonClick = true; });
+    // Pressing the video button takes the choice until the video pays or its wait gives up.
+    BindChoice(adsButton, choice_);
   }
 }
 
@@ -55,6 +55,21 @@ void WinPopup::Setup(const board::WinPopupSetup& s) {
   SetScore(s.score);
   SetCoin(s.coins);
   SetRankLevel(s.rankLevel);
+  // The shown coins are the player's from here on, however the popup is left (collect,
+  // video, replay, quit or a killed game): stored now, shown by the burst later.
+  if (!prepaid_ && coinCount > 0) {
+    prepaid_ = true;
+    if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(coinCount);
+    else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coinCount);
+    else prepaid_ = false;
+  }
+}
+
+void WinPopup::OnLeavingForReplay() {
+  // The stored coins fly into the bar as the board starts again.
+  if (!prepaid_ || shown_) return;
+  shown_ = true;
+  if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->AddCoins(0, {}, coinCount);
 }
 
 void WinPopup::SetStars(int n) {
@@ -96,12 +111,13 @@ void WinPopup::OnCollectButtonPressed() {
   DisableAdsButton(adsButton);
   if (!passLevelWin) services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
   Close();
-  PayAndLeave(coinCount);
+  PayAndLeave(prepaid_ ? 0 : coinCount);
 }
 
 void WinPopup::OnAdsFinished() {
   Close();
-  PayAndLeave(2 * coinCount);
+  // The video doubles the reward: with the plain coins already stored, only the extra.
+  PayAndLeave(prepaid_ ? coinCount : 2 * coinCount);
 }
 
 void WinPopup::PayAndLeave(int coins) {
@@ -109,12 +125,14 @@ void WinPopup::PayAndLeave(int coins) {
   if (passLevelWin) server::EarningsQueue::Instance().Expect("pass", earningLevel_);
   else server::EarningsQueue::Instance().Expect("level", earningLevel_, earningStars_);
   // The burst runs on the coin bar, which outlives this popup; the map follows the credit.
+  const int shown = prepaid_ && !shown_ ? coinCount : 0;
+  shown_ = true;
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
-    bar->AddCoins(coins, [] { ReturnToLevelMap(); });
+    bar->AddCoins(coins, [] { ReturnToLevelMap(); }, shown);
   } else {
     // No bar to fly into: the coins are credited at once, never lost.
     platform::LogWarning("win reward: no coin bar on this screen; " + std::to_string(coins) + " coins credited directly");
-    if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coins);
+    if (PuzzleMatchManager* m = PuzzleMatchManager::instance; m && coins > 0) m->coinsSystem.BuyCoins(coins);
     ReturnToLevelMap();
   }
 }

@@ -24,6 +24,10 @@ class EndGamePopup : public Popup {
   // Replays the level on the level screen when a life is left (a replay after a win costs
   // none); with no lives, the buy-lives popup.
   void OnReplayButtonPressed();
+
+ protected:
+  // A replay is about to start this level again from this popup.
+  virtual void OnLeavingForReplay() {}
 };
 
 class WinPopup : public EndGamePopup {
@@ -60,10 +64,13 @@ class WinPopup : public EndGamePopup {
 
  protected:
   void OnStart() override;
+  void OnLeavingForReplay() override;
 
  private:
   void PayAndLeave(int coins);
   RewardChoice choice_;
+  bool prepaid_ = false;  // coinCount is stored
+  bool shown_ = false;    // its burst has started
 };
 
 // The end of the coin burst: back to the level map.

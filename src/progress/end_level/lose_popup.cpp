@@ -22,6 +22,7 @@ void RemoveLife() {
   } else {
     auto& prefs = platform::Prefs();
     prefs.SetInt(LivesSystem::kNumLivesKey, std::max(0, prefs.GetInt(LivesSystem::kNumLivesKey, 0) - 1));
+    prefs.DeleteKey(LivesSystem::kLevelInPlayKey);
   }
 }
 
@@ -31,8 +32,7 @@ void LosePopup::OnStart() {
   Popup::OnStart();
   if (adsButton) {
     adsButton->Init([this] { OnAdsFinished(); });
-    if (auto* b = adsButton->node().GetComponent<engine::Button>())
-      b->onClick.AddListener([this] { choice_.isButtonClick = true; });
+    BindChoice(adsButton, choice_);
   }
 }
 
@@ -66,10 +66,15 @@ void LosePopup::OnAdsFinished() {
 }
 
 void LosePopup::OnReplayButtonPressed() {
-  if (!choice_.TakeDecline()) return;
-  DisableAdsButton(adsButton);
-  services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
-  RemoveLife();
+  if (leaving_) return;
+  // The failed attempt is charged once: the first replay spends the life and records the
+  // loss; a replay after the buy-lives popup refilled the stock only starts the level.
+  if (!charged_) {
+    if (!choice_.TakeDecline()) return;
+    DisableAdsButton(adsButton);
+    services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
+    Charge();
+  }
   if (board::GameScene* board = LevelController(parentScene)) {
     if (platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0) > 0) {
       board->flow().ResetLevelData();
@@ -78,7 +83,6 @@ void LosePopup::OnReplayButtonPressed() {
       board->OpenPopupByName("Popups/BuyLivesPopup", {});
     }
   }
-  RecordLoss();
 }
 
 void LosePopup::OnCloseButtonPressed() {
@@ -88,9 +92,14 @@ void LosePopup::OnCloseButtonPressed() {
   choice_.isButtonClick = true;
   DisableAdsButton(adsButton);
   services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
+  if (!charged_) Charge();
+  ReturnToLevelMap();
+}
+
+void LosePopup::Charge() {
+  charged_ = true;
   RemoveLife();
   RecordLoss();
-  ReturnToLevelMap();
 }
 
 void LosePopup::RecordLoss() {

@@ -38,6 +38,9 @@ class LosePopup : public Popup {
 
  private:
   void RecordLoss();
+  // Spends the attempt's life and records its loss (once per popup).
+  void Charge();
+  bool charged_ = false;
   RewardChoice choice_;
   bool leaving_ = false;
 };

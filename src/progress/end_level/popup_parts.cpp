@@ -29,6 +29,12 @@ services::ButtonAds& AdsButton(engine::Node& panel, const std::string& name, std
   return n.AddComponent<services::ButtonAds>();
 }
 
+void BindChoice(services::ButtonAds* ads, RewardChoice& choice) {
+  if (!ads) return;
+  if (auto* b = ads->node().GetComponent<engine::Button>()) b->onClick.AddListener([&choice] { choice.isButtonClick = true; });
+  ads->onLoadingGaveUp = [&choice] { choice.isButtonClick = false; };
+}
+
 void DisableAdsButton(services::ButtonAds* ads) {
   if (!ads) return;
   if (auto* b = ads->node().GetComponent<engine::Button>()) b->interactable = false;

@@ -39,4 +39,9 @@ struct RewardChoice {
   }
 };
 
+// Ties the choice to the video button: its press takes the choice, and a wait for a video
+// that gives up (no fill, offline) hands it back, so the plain reward, the popup's other
+// buttons and the back key work again.
+void BindChoice(services::ButtonAds* ads, RewardChoice& choice);
+
 }  // namespace jollop::progress

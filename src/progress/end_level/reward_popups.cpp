@@ -19,7 +19,7 @@ namespace {
 void BindAds(services::ButtonAds* ads, RewardChoice& choice, std::function<void()> finished) {
   if (!ads) return;
   ads->Init(std::move(finished));
-  if (auto* b = ads->node().GetComponent<engine::Button>()) b->onClick.AddListener([&choice] { choice.isButtonClick = true; });
+  BindChoice(ads, choice);
 }
 
 }  // namespace
@@ -47,18 +47,20 @@ void DollarPopup::OnAdsFinished() {
   board::GameScene* board = LevelController(parentScene);
   if (!board) return;  // the reward belongs to a level
   const std::string id = std::to_string(board->model().level.id);
+  // The credit is stored first and the level's paid mark right after it, in the same frame:
+  // a game that ends between the two keeps the dollars (the offer may come back once),
+  // never the mark without the dollars.
+  BuyDollarsBar* bar = BuyDollarsBar::instance;
+  if (bar) {
+    bar->FlyDollar(addDollar);
+  } else {
+    platform::LogWarning("dollar reward: no dollar bar on this screen; credited directly");
+    if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->dollarsSystem.BuyDollars(addDollar);
+  }
   auto& stages = data::GameData::Instance().stageDataDictionary;
   if (auto it = stages.find(id); it != stages.end() && it->second) it->second->SetDollarFinish(1);
   else platform::LogWarning("dollar reward: no stage record for level " + id);
-  server::EarningsQueue::Instance().Expect("dollar", board->model().level.id);
-  if (BuyDollarsBar* bar = BuyDollarsBar::instance) {
-    bar->FlyDollar(addDollar);
-  } else {
-    // Without a bar the dollars are credited at once and the win popup follows.
-    platform::LogWarning("dollar reward: no dollar bar on this screen; credited directly");
-    if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->dollarsSystem.BuyDollars(addDollar);
-    board->flow().OpenWinPopup();
-  }
+  if (!bar) board->flow().OpenWinPopup();
   Close();
 }
 
@@ -75,26 +77,38 @@ void CoinPopup::SetCoinCount(int coins) {
 }
 
 namespace {
-void PayCoins(int coins) {
-  server::EarningsQueue::Instance().Expect("signin");
+// Credits `coins` now and shows them with `prepaid` coins credited earlier in one burst.
+void PayCoins(int coins, int prepaid) {
+  if (coins > 0) server::EarningsQueue::Instance().Expect("signin");
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
-    bar->AddCoins(coins);
+    bar->AddCoins(coins, {}, prepaid);
   } else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) {
+    if (coins == 0) return;
     platform::LogWarning("coin reward: no coin bar on this screen; credited directly");
     m->coinsSystem.BuyCoins(coins);
   }
 }
 }  // namespace
 
+void CoinPopup::Prepay() {
+  if (prepaid || addCoin <= 0) return;
+  prepaid = true;
+  if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(addCoin);
+  else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(addCoin);
+}
+
 void CoinPopup::OnDeclineButtonPressed() {
   if (!choice_.TakeDecline()) return;
   DisableAdsButton(adsButton);
-  PayCoins(addCoin);
+  if (prepaid) PayCoins(0, addCoin);
+  else PayCoins(addCoin, 0);
   Close();
 }
 
 void CoinPopup::OnAdsFinished() {
-  PayCoins(2 * addCoin);
+  // The video doubles the amount: with the plain amount already stored, only the extra.
+  if (prepaid) PayCoins(addCoin, addCoin);
+  else PayCoins(2 * addCoin, 0);
   Close();
 }
 

@@ -40,6 +40,10 @@ class CoinPopup : public Popup {
 
   // The amount, shown with two decimals (50 as 50.00).
   void SetCoinCount(int coins);
+  // Stores the plain amount now (a claim whose coins must survive the game ending while the
+  // popup is open); decline then only shows them, and the video adds the other half.
+  void Prepay();
+  bool prepaid = false;
   void OnDeclineButtonPressed();
   void OnAdsFinished();
   void OnBackKey() override { OnDeclineButtonPressed(); }

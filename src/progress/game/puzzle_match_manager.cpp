@@ -1,6 +1,7 @@
 #include "progress/game/puzzle_match_manager.h"
 
 #include "board/level/level_format.h"
+#include "board/scene/game_scene.h"
 #include "data/tables/game_data.h"
 #include "engine/core/host.h"
 #include "engine/core/instances.h"
@@ -39,6 +40,12 @@ class ManagerEnvironment final : public board::BoardEnvironment {
   bool IsPassLevel() override { return m_.isPassLevel; }
   void SetPassLevel(bool value) override { m_.isPassLevel = value; }
   void SetUnlockedNextLevel(bool value) override { m_.unlockedNextLevel = value; }
+  void OnAttemptStarted(int levelId) override {
+    if (m_.livesSystem) m_.livesSystem->BeginAttempt(levelId);
+  }
+  void OnAttemptWon(int) override {
+    if (m_.livesSystem) m_.livesSystem->SettleAttempt();
+  }
 
  private:
   PuzzleMatchManager& m_;
@@ -86,7 +93,10 @@ void PuzzleMatchManager::ApplicationPause(bool paused) {
 }
 
 void PuzzleMatchManager::ApplicationQuit() {
-  if (livesSystem) livesSystem->OnApplicationQuit(host().Find("GameScene") != nullptr);
+  // A won level costs nothing however it is left (its rewards are already stored).
+  board::GameScene* board = board::GameScene::Instance();
+  const bool won = board && board->loaded() && board->flow().Won();
+  if (livesSystem) livesSystem->OnApplicationQuit(host().Find("GameScene") != nullptr && !won);
 }
 
 void PuzzleMatchManager::LoadConfiguration() {

@@ -31,10 +31,16 @@ void BuildBoardScene(engine::Scene& scene) {
   board::BuildGameScene(scene, setup);
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
     if (scene.root(i)->name() == "Main Camera") scene.root(i)->AddComponent<framework::CameraMove>();
-  if (!manager) return;
-  // The scene is not active while it is built: look through its roots.
+  // The scene is not active while it is built: look through its roots. Without a manager
+  // yet, the board takes the one its loader makes as the scene starts.
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
-    if (auto* game = scene.root(i)->GetComponent<board::GameScene>()) game->environment = &manager->boardEnvironment();
+    if (auto* game = scene.root(i)->GetComponent<board::GameScene>()) {
+      if (manager) game->environment = &manager->boardEnvironment();
+      game->environmentSource = []() -> board::BoardEnvironment* {
+        PuzzleMatchManager* m = PuzzleMatchManager::instance;
+        return m ? &m->boardEnvironment() : nullptr;
+      };
+    }
 }
 
 }  // namespace

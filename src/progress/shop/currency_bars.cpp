@@ -1,5 +1,6 @@
 #include "progress/shop/currency_bars.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -101,9 +102,7 @@ void BuyCoinsBar::OnCreate() { instance = this; }
 void BuyCoinsBar::OnStart() {
   if (data::Profile* p = TheProfile(); p && numCoinsText) numCoinsText->text = FormatThousands(p->Coin());
   if (PuzzleMatchManager* m = PuzzleMatchManager::instance)
-    m->coinsSystem.Subscribe(this, [this](int coins) {
-      if (numCoinsText) numCoinsText->text = FormatThousands(coins);
-    });
+    m->coinsSystem.Subscribe(this, [this](int) { ShowAmount(); });
   if (moreButton) moreButton->SetActive(HaveCashOut());
 }
 
@@ -114,19 +113,31 @@ void BuyCoinsBar::OnDestroy() {
 
 void BuyCoinsBar::OnMoreButtonPressed() { OpenPaypal(scene); }
 
-void BuyCoinsBar::AddCoins(int coinsCount, std::function<void()> finishHandler) {
-  StartRoutine(Burst(coinsCount, std::move(finishHandler)));
+void BuyCoinsBar::ShowAmount() {
+  if (data::Profile* p = TheProfile(); p && numCoinsText) numCoinsText->text = FormatThousands(p->Coin() - unshown_);
 }
 
-engine::Routine BuyCoinsBar::Burst(int coinsCount, std::function<void()> finishHandler) {
+void BuyCoinsBar::Prepay(int coinsCount) {
+  unshown_ += coinsCount;
+  Credit("coins", [coinsCount](PuzzleMatchManager& m) { m.coinsSystem.BuyCoins(coinsCount); });
+  ShowAmount();
+}
+
+void BuyCoinsBar::AddCoins(int coinsCount, std::function<void()> finishHandler, int prepaidShown) {
+  if (coinsCount != 0) Prepay(coinsCount);
+  StartRoutine(Burst(coinsCount + prepaidShown, std::move(finishHandler)));
+}
+
+engine::Routine BuyCoinsBar::Burst(int landing, std::function<void()> finishHandler) {
   engine::Node* icon = node().Find("Icon/Icon");
   if (coinTemplate && icon)
     FlyCoinController::Instance().FlyCoin(*coinTemplate, {0, 1}, *icon, kBurstCount, kStartRadius, kWaitTime, kFlyTime,
                                           true, kMaskAlpha);
   co_await engine::Wait(1.0);
-  // The credit lands while the last coins may still be in the air. A credit that fails is
-  // logged and the player still goes on.
-  Credit("coins", [coinsCount](PuzzleMatchManager& m) { m.coinsSystem.BuyCoins(coinsCount); });
+  // The amount catches up while the last coins may still be in the air; the coins were
+  // stored before the burst started.
+  unshown_ = std::max(0, unshown_ - landing);
+  ShowAmount();
   if (finishHandler) finishHandler();
 }
 
@@ -152,9 +163,7 @@ void BuyDollarsBar::OnCreate() { instance = this; }
 void BuyDollarsBar::OnStart() {
   if (data::Profile* p = TheProfile(); p && numDollarsText) numDollarsText->text = DollarsSystem::Format(p->Dollar());
   if (PuzzleMatchManager* m = PuzzleMatchManager::instance)
-    m->dollarsSystem.Subscribe(this, [this](float dollars) {
-      if (numDollarsText) numDollarsText->text = DollarsSystem::Format(dollars);
-    });
+    m->dollarsSystem.Subscribe(this, [this](float) { ShowAmount(); });
   // The whole bar exists only for players with the cash layer.
   node().SetActive(HaveCashOut());
 }
@@ -168,7 +177,16 @@ void BuyDollarsBar::OnMoreButtonPressed() { OpenPaypal(scene); }
 
 void BuyDollarsBar::AddDollars(float dollarCount) { FlyDollar(dollarCount); }
 
+void BuyDollarsBar::ShowAmount() {
+  if (data::Profile* p = TheProfile(); p && numDollarsText)
+    numDollarsText->text = DollarsSystem::Format(std::max(0.0f, p->Dollar() - unshown_));
+}
+
 void BuyDollarsBar::FlyDollar(float dollarsCount) {
+  // Stored before anything is shown: a game that ends during the burst keeps the dollars.
+  unshown_ += dollarsCount;
+  Credit("dollars", [dollarsCount](PuzzleMatchManager& m) { m.dollarsSystem.BuyDollars(dollarsCount); });
+  ShowAmount();
   // The routine runs on the scene controller: the bar itself may be hidden (no cash layer),
   // and a hidden object runs no routines.
   engine::Component* owner = scene ? static_cast<engine::Component*>(scene) : this;
@@ -182,7 +200,8 @@ engine::Routine BuyDollarsBar::Burst(float dollarsCount) {
                                           BuyCoinsBar::kStartRadius, BuyCoinsBar::kWaitTime, BuyCoinsBar::kFlyTime, true,
                                           BuyCoinsBar::kMaskAlpha);
   co_await engine::Wait(1.0);
-  Credit("dollars", [dollarsCount](PuzzleMatchManager& m) { m.dollarsSystem.BuyDollars(dollarsCount); });
+  unshown_ = std::max(0.0f, unshown_ - dollarsCount);
+  ShowAmount();
   if (auto* board = dynamic_cast<board::GameScene*>(scene); board && board->loaded()) board->flow().OpenWinPopup();
 }
 

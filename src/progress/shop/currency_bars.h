@@ -33,8 +33,13 @@ class BuyCoinsBar : public engine::Component {
   engine::Node* moreButton = nullptr;
   engine::Node* coinTemplate = nullptr;
 
-  // Plays the burst and, 1 s after it started, credits the coins; then `finishHandler`.
-  void AddCoins(int coinsCount, std::function<void()> finishHandler = {});
+  // Credits the coins at once (a reward is stored before it is shown), plays the burst, and
+  // 1 s after it started shows them in the amount; then `finishHandler`. `prepaidShown`
+  // coins credited earlier through Prepay land with the same burst.
+  void AddCoins(int coinsCount, std::function<void()> finishHandler = {}, int prepaidShown = 0);
+  // Credits coins now that a later burst shows (AddCoins with `prepaidShown`): the amount
+  // keeps showing the balance without them until then.
+  void Prepay(int coinsCount);
   void OnMoreButtonPressed();
 
   // A bar node "BuyCoinsBar" under `parent` (icon "Icon/Icon", amount, plus button).
@@ -46,7 +51,9 @@ class BuyCoinsBar : public engine::Component {
   void OnDestroy() override;
 
  private:
-  engine::Routine Burst(int coinsCount, std::function<void()> finishHandler);
+  engine::Routine Burst(int landing, std::function<void()> finishHandler);
+  void ShowAmount();
+  int unshown_ = 0;  // credited coins whose burst has not landed yet
 };
 
 class BuyDollarsBar : public engine::Component {
@@ -59,7 +66,8 @@ class BuyDollarsBar : public engine::Component {
   engine::Node* dollarTemplate = nullptr;
 
   void AddDollars(float dollarCount);
-  // The burst, then the credit, then (on the level screen) the win popup.
+  // Credits the dollars at once, then the burst; the amount shows them when it lands, and
+  // then (on the level screen) the win popup opens.
   void FlyDollar(float dollarsCount);
   void OnMoreButtonPressed();
 
@@ -72,6 +80,8 @@ class BuyDollarsBar : public engine::Component {
 
  private:
   engine::Routine Burst(float dollarsCount);
+  void ShowAmount();
+  float unshown_ = 0;  // credited dollars whose burst has not landed yet
 };
 
 }  // namespace jollop::progress

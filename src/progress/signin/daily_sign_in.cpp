@@ -43,18 +43,22 @@ DailySignIn::State DailySignIn::Open() {
   return state;
 }
 
-DailySignIn::ClaimResult DailySignIn::ClaimDay(int days) {
+DailySignIn::ClaimResult DailySignIn::ClaimDay(int days, const std::function<void(int coins)>& creditFirst) {
   ClaimResult result;
   Refresh();
   if (!Claimable()) {
     platform::LogInfo("daily sign-in: nothing to claim in this period");
     return result;
   }
+  // A claim adds one day to the streak. The day's coins are stored before the claim: a game
+  // that ends between the two leaves the day claimable again, never claimed and unpaid.
+  const int day = timer_->ContinuePeriods() + 1;
+  result.pays = days == day;
+  if (result.pays) result.coins = CoinsForDay(day - 1);
+  if (result.coins && creditFirst) creditFirst(*result.coins);
   timer_->Claim(/*forceClaim=*/true);
   result.claimed = true;
   result.day = timer_->ContinuePeriods();
-  result.pays = days == result.day;
-  if (result.pays) result.coins = CoinsForDay(result.day - 1);
   return result;
 }
 

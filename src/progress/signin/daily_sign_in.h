@@ -7,6 +7,7 @@
 // turned back) makes nothing claimable until the clock has passed it by a full period, so
 // turning the clock back never pays an extra day. After the last day slot has been claimed
 // the streak starts again at day 1.
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -38,8 +39,9 @@ class DailySignIn {
   // Refreshes the timer (restarting a streak that has run through every slot).
   State Open();
   // The press of day button `days` (1-based): claims the period when something is
-  // claimable; the reward is paid only when `days` is the day claimed.
-  ClaimResult ClaimDay(int days);
+  // claimable; the reward is paid only when `days` is the day claimed. `creditFirst`, when
+  // given, gets the day's coins before the claim is stored.
+  ClaimResult ClaimDay(int days, const std::function<void(int coins)>& creditFirst = {});
   bool Claimable() const;
 
   // The coins of 0-based day `dayIndex` from the sign-in table.

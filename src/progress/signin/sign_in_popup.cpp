@@ -9,7 +9,9 @@
 #include "platform/log.h"
 #include "progress/base_scene.h"
 #include "progress/end_level/reward_popups.h"
+#include "progress/game/puzzle_match_manager.h"
 #include "progress/screens/screen_parts.h"
+#include "progress/shop/currency_bars.h"
 #include "progress/ui_kit.h"
 
 namespace jollop::progress {
@@ -49,7 +51,15 @@ void MySignInPopup::Cover(int slot) {
 
 void MySignInPopup::OnDayBtnClick(int days) {
   if (!signIn_) return;
-  const DailySignIn::ClaimResult result = signIn_->ClaimDay(days);
+  // The day's coins are the player's from the claim on: stored before it, shown by the coin
+  // popup (whose video adds the doubling) however the popup is left.
+  bool paid = false;
+  const DailySignIn::ClaimResult result = signIn_->ClaimDay(days, [&paid](int coins) {
+    if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(coins);
+    else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coins);
+    else return;
+    paid = true;
+  });
   if (result.claimed) {
     const int slot = result.day - 1;
     Cover(slot);
@@ -63,8 +73,9 @@ void MySignInPopup::OnDayBtnClick(int days) {
       // The coin popup pays the day's coins, or doubles them for a rewarded video. Without a
       // sign-in row for the day it opens without an amount.
       const std::optional<int> coins = result.coins;
-      parentScene->OpenPopup<CoinPopup>(kCoinPopupPath, [coins](CoinPopup& popup) {
+      parentScene->OpenPopup<CoinPopup>(kCoinPopupPath, [coins, paid](CoinPopup& popup) {
         if (coins) popup.SetCoinCount(*coins);
+        popup.prepaid = paid;
       });
     }
   }

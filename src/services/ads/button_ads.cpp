@@ -92,6 +92,15 @@ engine::Routine ButtonAds::TryLater() {
 
 engine::Routine ButtonAds::Loading() {
   while (!PluginManager::Instance().IsRewardedAdsReady()) {
+    if (adsLoadingTime >= kLoadingGiveUpSeconds) {
+      // No video came: the wait ends here instead of holding the popup for ever.
+      platform::LogInfo("ads: no rewarded video after " + std::to_string(adsLoadingTime) + " s; try later");
+      loadingRoutine_ = {};
+      adsLoadingTime = 0;
+      StartRoutine(TryLater());
+      if (onLoadingGaveUp) onLoadingGaveUp();
+      co_return;
+    }
     SetNotice(true, data::LTLocalization::GetText(data::text_key::kAdsLoading, {std::to_string(adsLoadingTime)}));
     ++adsLoadingTime;
     engine::Wait wait(1.0);

@@ -22,6 +22,10 @@ class ButtonAds : public engine::CloneableComponent<ButtonAds> {
   // A reward is paid only when the device clock reads more than this many seconds after the
   // video started.
   static constexpr int kMinimumWatchSeconds = 14;
+  // A wait for a video gives up after this many one-second checks (offline, no fill): the
+  // button shows "TRY LATER!" and tells `onLoadingGaveUp`, so its popup can hand the other
+  // choices back to the player.
+  static constexpr int kLoadingGiveUpSeconds = 12;
 
   // The clock every button reads; the device's own unless replaced.
   static void SetDeviceClock(DeviceClock clock);
@@ -45,6 +49,7 @@ class ButtonAds : public engine::CloneableComponent<ButtonAds> {
   std::function<void()> adsFinishCallback;
   engine::Text* loadingAdsNoticeText = nullptr;
   int adsLoadingTime = 0;
+  std::function<void()> onLoadingGaveUp;
 
  protected:
   void OnDisable() override;
