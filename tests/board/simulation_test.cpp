@@ -182,15 +182,28 @@ TEST(SimulatorCli, PreviewTraceAndHeatMapOfARecordedRun) {
   fs::remove_all(dir);
 }
 
-TEST(SimulatorCli, CheckFindsCellsUnderTheHud) {
+TEST(SimulatorCli, CheckWarnsOfABoardShrunkToFitBetweenTheHudPanels) {
   if (!std::filesystem::exists(std::string(JOLLOP_BINARY_DIR) + "/src/app/sim/jollop-sim"))
     GTEST_SKIP() << "simulator not built";
   const std::string config = " --config " + kResources + "/game_configuration.json --runs 5";
-  // A 7x8 board reaches down into the booster bar on a 4:3 tablet; a 9x9 one stays clear.
-  const auto [rc, out] = RunSim("check " + kResources + "/Levels/30.json " + kResources + "/Levels/3.json" + config);
+  // The scene lays every board out between the HUD panels; a tall 5x12 board only fits there
+  // much smaller than its zoom, which check reports. A 9x9 board fits as designed.
+  std::ifstream in(kResources + "/Levels/30.json");
+  nlohmann::json tall = nlohmann::json::parse(in);
+  tall["width"] = 5;
+  tall["height"] = 12;
+  nlohmann::json tiles = nlohmann::json::array();
+  for (int i = 0; i < 60; ++i) tiles.push_back(tall["tiles"][0]);
+  tall["tiles"] = tiles;
+  tall["goals"] = nlohmann::json::array();
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "jollop_tall_level.json";
+  { std::ofstream(file) << tall.dump(); }
+  const auto [rc, out] = RunSim("check " + file.string() + " " + kResources + "/Levels/3.json" + config);
   EXPECT_EQ(rc, 1);
-  EXPECT_NE(out.find("30.json: warning: 7 cell(s) lie under the HUD at 1536x2048"), std::string::npos) << out;
+  EXPECT_NE(out.find("jollop_tall_level.json: warning: the board is shrunk to"), std::string::npos) << out;
+  EXPECT_EQ(out.find("under the HUD"), std::string::npos) << "every cell stays clear of the HUD: " << out;
   EXPECT_EQ(out.find("3.json: warning"), std::string::npos) << out;
+  std::filesystem::remove(file);
 }
 
 }  // namespace

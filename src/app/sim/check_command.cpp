@@ -25,6 +25,8 @@ struct Shape {
   int width, height;
 };
 constexpr Shape kShapes[] = {{1080, 1920}, {1080, 2340}, {1536, 2048}};
+// A board drawn below this share of its configured zoom is worth a designer's look.
+constexpr float kLeastFitScale = 0.8f;
 
 // The HUD panel `path` on the screen, from its rectangle's corners.
 bool ScreenBox(engine::Host& host, const char* path, engine::Rect& box) {
@@ -73,6 +75,11 @@ std::vector<std::string> CellsUnderTheHud(const Level& level, const GameConfigur
     }
     if (covered > 0)
       out.push_back(fmt::format("{} cell(s) lie under the HUD at {}x{} (first {})", covered, shape.width, shape.height, first));
+    // The scene shrinks a board that does not fit between the HUD panels; much smaller than
+    // designed, its blocks get hard to tap.
+    if (scene->boardFitScale() < kLeastFitScale)
+      out.push_back(fmt::format("the board is shrunk to {:.0f}% of its zoom to fit between the HUD panels at {}x{}",
+                                100.0 * scene->boardFitScale(), shape.width, shape.height));
   }
   return out;
 }

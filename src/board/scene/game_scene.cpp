@@ -423,6 +423,7 @@ engine::Rect GameScene::FreeBoardArea() const {
 
 void GameScene::FitBoardToFreeArea() {
   engine::Camera* cam = host().mainCamera;
+  fitScale_ = 1;
   if (!cam || model_.tilePositions.empty() || cam->orthographicSize <= 0) return;
   Vec2 lo = model_.tilePositions[0], hi = lo;
   for (const Vec2& p : model_.tilePositions) {
@@ -443,6 +444,7 @@ void GameScene::FitBoardToFreeArea() {
   // Smaller when needed (never larger than the configured zoom), centred in the free area.
   const float screenH = static_cast<float>(host().screenHeight()), screenW = static_cast<float>(host().screenWidth());
   const float ppu = std::min({cam->PixelsPerUnit(), free.width / (hi.x - lo.x), free.height / (hi.y - lo.y)});
+  fitScale_ = ppu / cam->PixelsPerUnit();
   cam->orthographicSize = screenH / (2 * ppu);
   const engine::Vec2 centre = free.center();
   const engine::Vec3 at = cam->node().position();

@@ -67,6 +67,8 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   // The screen rectangle (pixels, origin lower-left) that the HUD's panels and buttons leave
   // for the board; the whole screen without a HUD.
   engine::Rect FreeBoardArea() const;
+  // How far the board was shrunk to fit in FreeBoardArea: 1 when the configured zoom fits.
+  float boardFitScale() const { return fitScale_; }
 
   // --- StepScheduler ---
   void After(double seconds, TimedStep step) override;
@@ -133,6 +135,7 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   framework::ObjectPool& EffectPool(EffectKind kind);
   engine::Vec2 WorldToCanvas(Vec2 world) const;
 
+  float fitScale_ = 1;
   static GameScene* instance_;
   std::unique_ptr<BoardEnvironment> ownEnvironment_;
   Random random_;
