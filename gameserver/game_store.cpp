@@ -201,7 +201,15 @@ bool GameStore::Allow(const std::string& bucket, int limit, int windowSeconds, s
   if (limit <= 0) return true;  // 0: no limit
   const std::int64_t window = now - now % windowSeconds;
   std::int64_t count = 0;
-  db_.Run([&](Transaction& tx) {
+  if (db_.dialect() == Database::Dialect::Sqlite) {
+    std::lock_guard lock(countersMutex_);
+    if (counters_.size() > 100000)  // counters of past windows go once there are many
+      std::erase_if(counters_, [&](const auto& c) { return c.second.windowStart + c.second.windowSeconds <= now; });
+    Counter& c = counters_[bucket];
+    if (c.windowStart != window) c = {window, 0, windowSeconds};
+    return ++c.count <= limit;
+  }
+  db_.RunRelaxed([&](Transaction& tx) {
     auto rows = tx.Query(
         "INSERT INTO rate_counters (bucket, window_start, count) VALUES ($1, $2, 1) "
         "ON CONFLICT (bucket, window_start) DO UPDATE SET count = rate_counters.count + 1 RETURNING count",

@@ -4,8 +4,10 @@
 // queue, and the shared rate counters. Every operation is one transaction, so several
 // server instances can share one database.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/msg.h"
@@ -69,7 +71,9 @@ class GameStore {
   // answers success again without a second debit.
   std::string CashOut(const std::string& userId, const server::CashOutData& request, std::int64_t now);
 
-  // One more hit on the counter `bucket` in the current window; false past `limit`.
+  // One more hit on the counter `bucket` in the current window; false past `limit`. On
+  // PostgreSQL the counters are shared by every instance and committed without waiting
+  // for the disk; a SQLite database is served by one process, which counts in memory.
   bool Allow(const std::string& bucket, int limit, int windowSeconds, std::int64_t now);
 
   // Operator's work on the payout queue.
@@ -94,9 +98,18 @@ class GameStore {
 
   static std::string HashToken(const std::string& token);
 
+  Database& database() { return db_; }
+
  private:
   Database& db_;
   const ServerConfig& config_;
+  struct Counter {
+    std::int64_t windowStart = 0;
+    std::int64_t count = 0;
+    int windowSeconds = 0;
+  };
+  std::mutex countersMutex_;
+  std::unordered_map<std::string, Counter> counters_;
 };
 
 std::string RandomHex(std::size_t bytes);

@@ -1,5 +1,6 @@
 // jollop-server: the reference game server, and the operator's commands on its data.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,8 @@ const char* kUsage =
     "\n"
     "Commands:\n"
     "  serve                    serve the game over HTTPS\n"
-    "  dev [--dir DIR]          a development server: a self-signed certificate and a SQLite\n"
+    "  dev [--dir DIR]          a development server: a certificate of a development authority\n"
+    "                           (DIR/ca.crt, what the game trusts), a SQLite\n"
     "                           database in DIR (default ./jollop-dev), the signing key of the\n"
     "                           game's settings (--game-settings FILE, default resources/settings.json)\n"
     "  migrate                  bring the database schema up to date and exit\n"
@@ -91,6 +93,12 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Every connection is a descriptor: allow as many as the system lets this process have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   std::unique_ptr<Database> db;
   try {
@@ -124,9 +132,11 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
   }
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  LogEvent(LogLevel::Info, "stopping", {{"signal", signal}});
-  server.Stop();
+  LogEvent(LogLevel::Info, "stopping", {{"signal", signal}, {"deadlineSeconds", config.shutdownSeconds}});
+  const bool clean = server.Stop();
   listener.join();
+  // The store closes when `db` goes: SQLite's writer finishes its batch first.
+  LogEvent(clean ? LogLevel::Info : LogLevel::Warning, "stopped", {{"requestsCut", !clean}});
   return 0;
 }
 
@@ -145,9 +155,10 @@ int Dev(Command& c) {
   fs::create_directories(c.devDir);
   const std::string cert = (fs::path(c.devDir) / "server.crt").string();
   const std::string key = (fs::path(c.devDir) / "server.key").string();
-  if (!fs::exists(cert) || !fs::exists(key)) {
-    WriteSelfSignedCertificate(cert, key);
-    LogEvent(LogLevel::Info, "certificate_created", {{"certificate", cert}});
+  const std::string ca = (fs::path(c.devDir) / "ca.crt").string();
+  if (!fs::exists(ca) || !fs::exists(cert) || !fs::exists(key)) {
+    WriteDevCertificate(ca, cert, key);
+    LogEvent(LogLevel::Info, "certificate_created", {{"certificate", cert}, {"authority", ca}});
   }
   ServerConfig& config = c.config;
   config.certificatePath = cert;
@@ -156,14 +167,29 @@ int Dev(Command& c) {
   if (config.signingKey.empty()) config.signingKey = GameSigningKey(c.gameSettings);
   if (config.signingKey.empty())
     return Usage("no signing key: give --game-settings FILE (the game's settings.json) or JOLLOP_SIGNING_KEY");
-  return Serve(config, c.portFile, true, fs::absolute(cert).string());
+  return Serve(config, c.portFile, true, fs::absolute(ca).string());
 }
 
+// Commands that only read open the store read-only and never migrate it (they work on a
+// read-only copy); every command refuses a schema newer than this binary knows.
+// Writing commands bring the schema up to date first, as the server does.
+enum class Access { ReadOnly, Write };
+
 template <typename Work>
-int WithStore(ServerConfig& config, Work work) {
+int WithStore(ServerConfig& config, Access access, Work work) {
   try {
-    auto db = OpenDatabase(config.database, 1);
-    Migrate(*db);
+    auto db = OpenDatabase(config.database, 1, access == Access::ReadOnly);
+    if (access == Access::Write) {
+      Migrate(*db);
+    } else {
+      const std::int64_t version = SchemaVersion(*db);
+      if (version > KnownSchemaVersion())
+        throw std::runtime_error("the database schema is version " + std::to_string(version) +
+                                 ", newer than this binary's " + std::to_string(KnownSchemaVersion()));
+      if (version < KnownSchemaVersion())
+        throw std::runtime_error("the database schema is version " + std::to_string(version) + ", older than " +
+                                 std::to_string(KnownSchemaVersion()) + ": run 'jollop-server migrate' first");
+    }
     GameStore store(*db, config);
     return work(store);
   } catch (const std::exception& e) {
@@ -172,10 +198,17 @@ int WithStore(ServerConfig& config, Work work) {
   }
 }
 
+template <typename Work>
+int WithStore(ServerConfig& config, Work work) {
+  return WithStore(config, Access::Write, work);
+}
+
 int CashOuts(Command& c) {
   const std::string action = c.words.size() > 1 ? c.words[1] : "";
   if (action == "list") {
-    return WithStore(c.config, [&](GameStore& store) {
+    if (!c.status.empty() && c.status != "pending" && c.status != "paid" && c.status != "rejected")
+      return Usage("--status needs pending, paid or rejected");
+    return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
       nlohmann::ordered_json out = nlohmann::ordered_json::array();
       for (const auto& r : store.ListCashOuts(c.status))
         out.push_back({{"id", r.id}, {"user", r.userId}, {"type", r.type}, {"email", r.email},
@@ -188,7 +221,7 @@ int CashOuts(Command& c) {
   if (action == "approve" || action == "reject") {
     std::int64_t id = 0;
     if (c.words.size() != 3 || !ParseInt(c.words[2], id)) return Usage("cashouts " + action + " needs one request id");
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::Write, [&](GameStore& store) {
       const bool done = action == "approve" ? store.Approve(id, Now()) : store.Reject(id, Now());
       if (!done) {
         std::fprintf(stderr, "jollop-server: no pending cash-out %lld\n", static_cast<long long>(id));
@@ -204,7 +237,7 @@ int CashOuts(Command& c) {
 int Users(Command& c) {
   const std::string action = c.words.size() > 1 ? c.words[1] : "";
   if (action == "history" && c.words.size() == 3) {
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
       nlohmann::ordered_json out = nlohmann::ordered_json::array();
       for (const auto& h : store.History(c.words[2]))
         out.push_back({{"id", h.id}, {"version", h.version}, {"source", h.source}, {"createdAt", h.createdAt}});
@@ -214,7 +247,7 @@ int Users(Command& c) {
   }
   std::int64_t historyId = 0;
   if (action == "rollback" && c.words.size() == 4 && ParseInt(c.words[3], historyId)) {
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::Write, [&](GameStore& store) {
       if (!store.Rollback(c.words[2], historyId, Now())) {
         std::fprintf(stderr, "jollop-server: no history entry %lld for that user\n", static_cast<long long>(historyId));
         return 1;
@@ -228,7 +261,7 @@ int Users(Command& c) {
 
 int Ledger(Command& c) {
   if (c.words.size() != 2 || c.words[1] != "check") return Usage("ledger needs check");
-  return WithStore(c.config, [&](GameStore& store) {
+  return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
     const LedgerCheck check = store.CheckLedger();
     nlohmann::ordered_json out{{"users", check.users},
                                {"mismatches", check.mismatches},
@@ -306,7 +339,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "serve") return Serve(c.config, c.portFile, true);
     if (command == "dev") return Dev(c);
-    if (command == "migrate") return WithStore(c.config, [](GameStore&) { return 0; });
+    if (command == "migrate") return WithStore(c.config, Access::Write, [](GameStore&) { return 0; });
     if (command == "cashouts") return CashOuts(c);
     if (command == "users") return Users(c);
     if (command == "ledger") return Ledger(c);

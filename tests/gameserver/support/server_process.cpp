@@ -162,11 +162,12 @@ std::string PostgresCluster::NewDatabase(const std::string& name) {
 ServerProcess::ServerProcess(Options options) : options_(std::move(options)) {
   fs::create_directories(options_.dir);
   certificate_ = (options_.dir / "server.crt").string();
+  authority_ = (options_.dir / "ca.crt").string();
   key_ = (options_.dir / "server.key").string();
   configPath_ = (options_.dir / "server.json").string();
   portFile_ = (options_.dir / "port").string();
   logPath_ = (options_.dir / "server.log").string();
-  if (!fs::exists(certificate_)) gameserver::WriteSelfSignedCertificate(certificate_, key_, 2);
+  if (!fs::exists(authority_)) gameserver::WriteDevCertificate(authority_, certificate_, key_, 2);
   nlohmann::json config = nlohmann::json::parse(options_.extraConfig);
   config["certificate"] = certificate_;
   config["privateKey"] = key_;

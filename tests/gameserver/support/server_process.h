@@ -68,7 +68,9 @@ class ServerProcess {
 
   int port() const { return port_; }
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
-  const std::string& certificatePath() const { return certificate_; }
+  // The certificate a client trusts: the development authority that signed the server's.
+  const std::string& certificatePath() const { return authority_; }
+  const std::string& serverCertificatePath() const { return certificate_; }
   std::string Log() const;
 
   // Runs `jollop-server ARGS --database DB --config FILE` to completion; the exit code
@@ -81,7 +83,7 @@ class ServerProcess {
 
  private:
   Options options_;
-  std::string certificate_, key_, configPath_, portFile_, logPath_, config_;
+  std::string certificate_, authority_, key_, configPath_, portFile_, logPath_, config_;
   pid_t pid_ = -1;
   int port_ = 0;
 };
