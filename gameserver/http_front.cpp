@@ -132,6 +132,8 @@ struct HttpFront::Impl {
   // themselves into the members above.
   std::unique_ptr<net::thread_pool> workers;
   net::io_context ioc;
+  // Keeps the loop running while a handler is out on a worker and nothing else waits.
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   std::optional<tcp::acceptor> acceptor;
 
   bool Trusted(const std::string& address) const {
@@ -169,6 +171,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
       Tcp().expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
       tlsStream_->async_handshake(ssl::stream_base::server,
                                   [self = shared_from_this()](beast::error_code ec) {
+                                    if (ec == beast::error::timeout) self->front_.stats.timedOut.fetch_add(1);
                                     if (ec) return self->Close(ec);
                                     self->handshakeDone_ = true;
                                     self->ReadRequest();
@@ -456,6 +459,11 @@ int HttpFront::Bind(const std::string& address, int port) {
 
 void HttpFront::Listen() {
   if (!impl_->acceptor || !impl_->acceptor->is_open()) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->stopping) return;
+    impl_->keepRunning.emplace(impl_->ioc.get_executor());
+  }
   impl_->Accept();
   // A few loop threads do all the socket work (TLS included); the handlers run on workers.
   const unsigned loops = std::max(2u, std::min(4u, std::thread::hardware_concurrency() / 4));
@@ -489,6 +497,10 @@ bool HttpFront::Stop(std::chrono::milliseconds deadline) {
   }
   for (auto& s : live) net::post(impl_->ioc, [s] { s->Cut(); });
   live.clear();
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->keepRunning.reset();
+  }
   impl_->ioc.stop();
   impl_->workers->join();
   return clean;

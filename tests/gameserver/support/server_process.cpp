@@ -226,6 +226,22 @@ void ServerProcess::Stop() {
   Kill();
 }
 
+int ServerProcess::Terminate(int waitSeconds) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  Kill();
+  return -1;
+}
+
 std::string ServerProcess::Log() const { return ReadAll(logPath_); }
 
 ServerProcess::Result ServerProcess::Command(const std::vector<std::string>& args) const {

@@ -64,7 +64,10 @@ class ServerProcess {
   // SIGKILL: the process gets no chance to finish anything.
   void Kill();
   void Stop();
+  // SIGTERM, then waits up to `wait` for the exit: its exit code, or -1 (then SIGKILL).
+  int Terminate(int waitSeconds);
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   int port() const { return port_; }
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
