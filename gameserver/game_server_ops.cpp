@@ -56,7 +56,7 @@ void GameServer::OperatorRoutes() {
     std::string extra;
     try {
       std::int64_t pending = 0, pendingCents = 0, cents = 0, coins = 0;
-      store_.database().RunRead([&](Transaction& tx) {
+      store_.database().Run([&](Transaction& tx) {
         const auto p = tx.Query(
             "SELECT COUNT(*), COALESCE(SUM(dollar_cents), 0) FROM cashouts WHERE status = 'pending'");
         pending = AsInt(p.at(0)[0]);

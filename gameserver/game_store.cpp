@@ -105,7 +105,7 @@ GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request
 
 std::optional<std::string> GameStore::UserForToken(const std::string& token, std::int64_t now) {
   std::optional<std::string> user;
-  db_.RunRead([&](Transaction& tx) {
+  db_.Run([&](Transaction& tx) {
     auto rows = tx.Query("SELECT user_id FROM access_tokens WHERE token_hash = $1 AND expires_at > $2",
                          {HashToken(token), now});
     if (!rows.empty()) user = rows[0][0];

@@ -43,8 +43,6 @@ class Database {
   virtual std::string Describe() const = 0;
   // Durable commits made so far (SQLite: one per batch of requests), for the metrics.
   virtual std::int64_t DurableCommits() const { return 0; }
-  // Runs `work`, which only reads, on committed data; it may run beside the writers.
-  virtual void RunRead(const std::function<void(Transaction&)>& work) { Run(work); }
   // Runs `work` in a transaction whose loss in a crash does no harm (rate counters): it
   // does not wait for the disk.
   virtual void RunRelaxed(const std::function<void(Transaction&)>& work) { Run(work); }

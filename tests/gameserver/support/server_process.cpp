@@ -174,6 +174,7 @@ ServerProcess::ServerProcess(Options options) : options_(std::move(options)) {
   config["database"] = options_.database;
   config["signingKey"] = kTestSigningKey;
   config_ = config.dump();
+  std::ofstream(configPath_) << config_;  // operator commands run before any start too
 }
 
 ServerProcess::~ServerProcess() { Stop(); }
