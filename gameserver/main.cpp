@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audit.h"
 #include "certificate.h"
 #include "game_server.h"
 #include "game_store.h"
@@ -42,6 +43,9 @@ const char* kUsage =
     "  users rollback USER_ID HISTORY_ID\n"
     "                           make a stored version the current one again\n"
     "  ledger check             verify that every balance matches its ledger\n"
+    "  audit list               the operators' actions, newest first (JSON)\n"
+    "  backup DEST              an online copy of the SQLite database to the new file DEST\n"
+    "                           (for PostgreSQL use pg_dump)\n"
     "\n"
     "Options:\n"
     "  --config FILE            JSON configuration (listen, port, certificate, privateKey,\n"
@@ -52,6 +56,7 @@ const char* kUsage =
     "  --port-file FILE         write the bound port to FILE once listening\n"
     "  --certificate FILE --private-key FILE   the server's PEM certificate and key\n"
     "  --quiet                  log warnings and errors only\n"
+    "  --operator NAME          who runs an approve, reject or rollback (default: the login)\n"
     "\n"
     "The signing key comes from the configuration or JOLLOP_SIGNING_KEY; a database password\n"
     "from the connection string, PGPASSWORD or ~/.pgpass. Neither is ever logged.\n";
@@ -72,6 +77,7 @@ struct Command {
   std::string devDir = "jollop-dev";
   std::string gameSettings = "resources/settings.json";
   std::string status;
+  std::string operatorName;
 };
 
 bool ParseInt(const std::string& s, std::int64_t& out) {
@@ -227,6 +233,9 @@ int CashOuts(Command& c) {
         std::fprintf(stderr, "jollop-server: no pending cash-out %lld\n", static_cast<long long>(id));
         return 1;
       }
+      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "cashout." + action,
+                                     "cashout " + std::to_string(id), "pending",
+                                     action == "approve" ? "paid" : "rejected"});
       std::printf("cash-out %lld %s\n", static_cast<long long>(id), action == "approve" ? "paid" : "rejected");
       return 0;
     });
@@ -248,10 +257,18 @@ int Users(Command& c) {
   std::int64_t historyId = 0;
   if (action == "rollback" && c.words.size() == 4 && ParseInt(c.words[3], historyId)) {
     return WithStore(c.config, Access::Write, [&](GameStore& store) {
+      const auto before = store.History(c.words[2]);
       if (!store.Rollback(c.words[2], historyId, Now())) {
         std::fprintf(stderr, "jollop-server: no history entry %lld for that user\n", static_cast<long long>(historyId));
         return 1;
       }
+      const auto after = store.History(c.words[2]);
+      auto version = [](const std::vector<GameStore::HistoryEntry>& h) {
+        return h.empty() ? std::string("none") : "version " + std::to_string(h.front().version);
+      };
+      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "users.rollback",
+                                     "user " + c.words[2] + " history " + std::to_string(historyId), version(before),
+                                     version(after)});
       std::printf("restored history entry %lld\n", static_cast<long long>(historyId));
       return 0;
     });
@@ -270,6 +287,33 @@ int Ledger(Command& c) {
     std::cout << out.dump() << "\n";
     return check.mismatches == 0 && check.duplicateDebits == 0 && check.undebitedCashOuts == 0 ? 0 : 3;
   });
+}
+
+int Audit(Command& c) {
+  if (c.words.size() != 2 || c.words[1] != "list") return Usage("audit needs list");
+  return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& e : ListAudit(store.database()))
+      out.push_back({{"id", e.id}, {"at", e.at}, {"actor", e.actor}, {"action", e.action}, {"subject", e.subject},
+                     {"before", e.before}, {"after", e.after}});
+    std::cout << out.dump(2) << "\n";
+    return 0;
+  });
+}
+
+int Backup(Command& c) {
+  if (c.words.size() != 2) return Usage("backup needs DEST, a new file");
+  const std::string& location = c.config.database;
+  if (location.find("dbname=") != std::string::npos || location.starts_with("postgres"))
+    return Usage("backup copies SQLite databases; for PostgreSQL run pg_dump (see the README)");
+  try {
+    BackupSqlite(location, c.words[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jollop-server: %s\n", e.what());
+    return 1;
+  }
+  std::printf("backed up to %s\n", c.words[1].c_str());
+  return 0;
 }
 
 }  // namespace
@@ -313,6 +357,8 @@ int main(int argc, char** argv) {
       if (!value(c.gameSettings)) return Usage("--game-settings needs a file");
     } else if (arg == "--status") {
       if (!value(c.status)) return Usage("--status needs pending, paid or rejected");
+    } else if (arg == "--operator") {
+      if (!value(c.operatorName)) return Usage("--operator needs a name");
     } else if (arg == "--quiet") {
       quiet = true;
     } else if (arg.starts_with("--")) {
@@ -343,6 +389,8 @@ int main(int argc, char** argv) {
     if (command == "cashouts") return CashOuts(c);
     if (command == "users") return Users(c);
     if (command == "ledger") return Ledger(c);
+    if (command == "audit") return Audit(c);
+    if (command == "backup") return Backup(c);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "jollop-server: %s\n", e.what());
     return 1;

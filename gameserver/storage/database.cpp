@@ -89,6 +89,15 @@ const char* const kMigrations[] = {
          window_start BIGINT NOT NULL,
          count BIGINT NOT NULL,
          PRIMARY KEY (bucket, window_start)))",
+    // Every operator action: who, when, what on which record, the state before and after.
+    R"(CREATE TABLE audit_log (
+         id {id},
+         at BIGINT NOT NULL,
+         actor TEXT NOT NULL,
+         action TEXT NOT NULL,
+         subject TEXT NOT NULL,
+         before_state TEXT,
+         after_state TEXT))",
 };
 
 }  // namespace

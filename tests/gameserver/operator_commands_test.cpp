@@ -2,7 +2,10 @@
 // command works on a schema newer than the binary knows.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -81,6 +84,55 @@ TEST_F(OperatorCommands, AnUnknownStatusIsRefused) {
   ASSERT_EQ(server->Command({"migrate"}).exitCode, 0);
   EXPECT_EQ(server->Command({"cashouts", "list", "--status", "payed"}).exitCode, 2);
   EXPECT_EQ(server->Command({"cashouts", "list", "--status", "paid"}).exitCode, 0);
+}
+
+TEST_F(OperatorCommands, EveryApprovalAndRejectionIsAuditedWithWhoAndTheStates) {
+  ASSERT_EQ(server->Command({"migrate"}).exitCode, 0);
+  Sql("INSERT INTO users (user_id, device_id, game_id, created_at) VALUES ('u1', 'd1', 'g', 0);"
+      "INSERT INTO user_data (user_id, version, coin, dollar_cents, ads, updated_at) VALUES ('u1', 0, 0, 0, 0, 0);"
+      "INSERT INTO cashouts (user_id, cash_out_type, email, ads_count, game_id, dollar_cents, coins, status, "
+      "created_at) VALUES ('u1', 3, 'a@example.com', 1, 'g', 10000, 0, 'pending', 0), "
+      "('u1', 3, 'a@example.com', 2, 'g', 10000, 0, 'pending', 0)");
+  EXPECT_EQ(server->Command({"cashouts", "approve", "1", "--operator", "alice"}).exitCode, 0);
+  EXPECT_EQ(server->Command({"cashouts", "reject", "2", "--operator", "bob"}).exitCode, 0);
+  EXPECT_EQ(server->Command({"cashouts", "approve", "2", "--operator", "mallory"}).exitCode, 1);  // not pending
+  const auto listed = server->Command({"audit", "list"});
+  ASSERT_EQ(listed.exitCode, 0);
+  const auto entries = nlohmann::json::parse(listed.output);
+  ASSERT_EQ(entries.size(), 2u) << listed.output;
+  struct Expected {
+    const char* actor;
+    const char* action;
+    const char* subject;
+    const char* after;
+  };
+  const Expected expected[] = {{"bob", "cashout.reject", "cashout 2", "rejected"},
+                               {"alice", "cashout.approve", "cashout 1", "paid"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(entries[i]["actor"], expected[i].actor);
+    EXPECT_EQ(entries[i]["action"], expected[i].action);
+    EXPECT_EQ(entries[i]["subject"], expected[i].subject);
+    EXPECT_EQ(entries[i]["before"], "pending");
+    EXPECT_EQ(entries[i]["after"], expected[i].after);
+    EXPECT_GT(entries[i]["at"].get<std::int64_t>(), 0);
+  }
+}
+
+TEST_F(OperatorCommands, ABackupIsTakenWhileServingIsPrivateAndNeverOverwrites) {
+  server->Start();
+  Sql("INSERT INTO users (user_id, device_id, game_id, created_at) VALUES ('u1', 'd1', 'g', 0);"
+      "INSERT INTO cashouts (user_id, cash_out_type, email, ads_count, game_id, dollar_cents, coins, status, "
+      "created_at) VALUES ('u1', 3, 'a@example.com', 1, 'g', 10000, 0, 'pending', 0)");
+  const std::string dest = (dir / "backup.sqlite").string();
+  ASSERT_EQ(server->Command({"backup", dest}).exitCode, 0) << server->Log();
+  struct stat st {};
+  ASSERT_EQ(stat(dest.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const auto copy = server->Command({"cashouts", "list", "--database", "sqlite:" + dest});
+  ASSERT_EQ(copy.exitCode, 0);
+  EXPECT_NE(copy.output.find("a@example.com"), std::string::npos) << copy.output;
+  EXPECT_EQ(server->Command({"backup", dest}).exitCode, 1);
+  EXPECT_EQ(server->Command({"backup", dest, "--database", "host=db dbname=jollop"}).exitCode, 2);
 }
 
 }  // namespace
