@@ -88,6 +88,7 @@ ServerConfig ServerConfig::FromJsonText(const std::string& text) {
   m.Read("databasePool", c.databasePool);
   m.Read("signingKey", c.signingKey);
   m.Read("tokenLifetimeSeconds", c.tokenLifetimeSeconds);
+  m.Read("historyVersions", c.historyVersions);
   m.Read("maxBodyBytes", c.maxBodyBytes);
   m.Read("threads", c.threads);
   m.Read("maxHeaderBytes", c.maxHeaderBytes);
@@ -144,6 +145,7 @@ std::string ServerConfig::Problem(bool needCertificate) const {
   const Range ranges[] = {
       {"port", port, 0, 65535},
       {"databasePool", databasePool, 1, 1000},
+      {"historyVersions", historyVersions, 1, 100000},
       {"tokenLifetimeSeconds", tokenLifetimeSeconds, 1, 366LL * 24 * 3600},
       {"maxBodyBytes", static_cast<std::int64_t>(std::min<std::size_t>(maxBodyBytes, 1ULL << 40)), 1024, 64 << 20},
       {"threads", threads, 1, 4096},

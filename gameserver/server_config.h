@@ -25,6 +25,8 @@ struct ServerConfig {
   int databasePool = 8;         // PostgreSQL connections
   std::string signingKey;       // 17 printable characters, the game's key
   int tokenLifetimeSeconds = 24 * 3600;
+  // Stored versions kept per player (besides those current at one of their cash-outs).
+  int historyVersions = 50;
   std::size_t maxBodyBytes = 1 << 20;
   int threads = 64;            // requests handled at once (waiting connections cost no thread)
 

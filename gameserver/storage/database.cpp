@@ -98,6 +98,8 @@ const char* const kMigrations[] = {
          subject TEXT NOT NULL,
          before_state TEXT,
          after_state TEXT))",
+    // The stored copy a cash-out was made from; the history never drops it.
+    "ALTER TABLE cashouts ADD COLUMN history_id BIGINT",
 };
 
 }  // namespace

@@ -500,6 +500,42 @@ TEST(ServerFrontTest, AStoreFailureReachesTheGameAs1010AndSignInStillWorks) {
   EXPECT_EQ(Metric(MetricsPage(*f.server), "jollop_store_errors_total"), 1);
 }
 
+TEST(ServerStorageTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTheCashedOut) {
+  Fixture f(R"({"historyVersions": 3, "rateLimits": {"cashOutsPerUserPerHour": 0}})");
+  auto client = Client(*f.server);
+  std::string token, user;
+  ASSERT_EQ(SignIn(*client, "grower", {}, &token, &user), "UserData");
+  auto upload = [&](int version, int coin, float dollar) {
+    server::UserData d;
+    d.UserId = user;
+    d.Version = version;
+    d.Coin = coin;
+    d.Dollar = dollar;
+    d.GameData = std::string(100000, 'g');  // a big profile: copies would show
+    return Job(*client, token, d);
+  };
+  auto versions = [&] {
+    const auto out = f.server->Command({"users", "history", user});
+    std::vector<int> v;
+    for (const auto& e : nlohmann::json::parse(out.output)) v.push_back(e["version"].get<int>());
+    return v;
+  };
+  ASSERT_EQ(upload(1, 10, 150), "1005");
+  for (int version = 2; version <= 20; ++version) ASSERT_EQ(upload(version, 10, 150), "1005");  // the same again
+  EXPECT_EQ(versions(), (std::vector<int>{1})) << "identical uploads were stored";
+
+  // The copy current at the cash-out (version 21) outlives the newest three.
+  ASSERT_EQ(upload(21, 11, 150), "1005");
+  server::CashOutData cash;
+  cash.UserId = user;
+  cash.CashOutType = 3;
+  cash.Email = "grower@example.com";
+  cash.GameId = "com.jollop.game";
+  ASSERT_EQ(Job(*client, token, cash), "1005");
+  for (int version = 22; version <= 30; ++version) ASSERT_EQ(upload(version, version, 50), "1005");
+  EXPECT_EQ(versions(), (std::vector<int>{30, 29, 28, 21}));
+}
+
 TEST(ServerFilesTest, TheDatabaseIsPrivateAndTheDevCertificateIsALeafOfItsOwnAuthority) {
   Fixture f("{}");
   struct stat st {};
