@@ -335,7 +335,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
     httplib::Response res;
     res.status = status;
     if (front_.onError) front_.onError(req, res);
-    LogEvent(LogLevel::Warning, event, {{"remote", peer_}, {"path", req.path}});
+    if (status != 413) LogEvent(LogLevel::Warning, event, {{"remote", peer_}, {"path", req.path}});  // 413: onError logs
     keepAlive_ = false;
     busy_ = true;
     Write(res);
