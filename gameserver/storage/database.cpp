@@ -100,6 +100,9 @@ const char* const kMigrations[] = {
          after_state TEXT))",
     // The stored copy a cash-out was made from; the history never drops it.
     "ALTER TABLE cashouts ADD COLUMN history_id BIGINT",
+    // The ledger check looks up each cash-out's debit; without it SQLite scans the ledger
+    // once per cash-out.
+    "CREATE INDEX ledger_cashout ON ledger (cashout_id)",
 };
 
 }  // namespace
