@@ -38,9 +38,9 @@ bool Same(const std::optional<std::string>& cell, const SqlValue& value) {
 // Makes `values` ($1 user, $2 version, $3 table, $4 coin, $5 cents, $6 ads, $7 name, $8 avatar,
 // $9 game data, $10 time) the stored copy and keeps it in the history under `source`. A
 // copy identical to the stored one only moves the version: no new history row. The
-// history keeps the newest `keep` rows of the user, and every row that was the stored
-// copy when one of the user's cash-outs was made (the cash-out's history_id, set at the
-// next change of the copy, before anything is dropped).
+// history keeps the newest `keep` rows of the user (up to 7 more between prunings), and
+// every row that was the stored copy when one of the user's cash-outs was made (the
+// cash-out's history_id, set at the next change of the copy, before anything is dropped).
 void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const std::string& source, int keep) {
   const auto stored = tx.Query(
       "SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data WHERE user_id = $1",
@@ -66,6 +66,10 @@ void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const s
       "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
       "game_data, created_at, source) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
       history);
+  // Pruned at every eighth version (so at most `keep` + 8 rows), which spares most uploads
+  // the extra statement.
+  const auto* version = std::get_if<std::int64_t>(&values[1]);
+  if (version && *version % 8 != 0) return;
   tx.Exec(
       "DELETE FROM user_data_history WHERE user_id = $1 AND id < (SELECT MIN(id) FROM (SELECT id FROM "
       "user_data_history WHERE user_id = $1 ORDER BY id DESC LIMIT $2) AS newest) AND id NOT IN (SELECT history_id "

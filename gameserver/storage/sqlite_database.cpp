@@ -38,7 +38,8 @@ class StatementCache {
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK)
       return nullptr;
-    // Statements that change the schema or the transaction state are not worth keeping.
+    // Beyond a few hundred texts (never reached by the server's own statements) new ones
+    // are finalised after use.
     if (statements_.size() < 512) statements_.emplace(sql, stmt);
     else uncached_.push_back(stmt);
     return stmt;
@@ -106,7 +107,7 @@ class SqliteTransaction final : public Transaction {
     return rows;
   }
 
-  // Runs a statement that is not kept (transaction control).
+  // Runs a statement that is not kept (connection set-up).
   void Direct(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("exec");
   }
@@ -220,7 +221,7 @@ class SqliteDatabase final : public Database {
     std::size_t first = 0;  // jobs before `first` were already decided by a lost transaction
     while (first < batch.size()) {
       try {
-        tx.Direct("BEGIN IMMEDIATE");
+        tx.Exec("BEGIN IMMEDIATE");
       } catch (...) {
         for (std::size_t i = first; i < batch.size(); ++i) batch[i]->error = std::current_exception();
         return;
@@ -230,9 +231,9 @@ class SqliteDatabase final : public Database {
       for (; i < batch.size(); ++i) {
         Job& job = *batch[i];
         try {
-          tx.Direct("SAVEPOINT job");
+          tx.Exec("SAVEPOINT job");
           (*job.work)(tx);
-          tx.Direct("RELEASE job");
+          tx.Exec("RELEASE job");
         } catch (...) {
           job.error = std::current_exception();
           if (sqlite3_get_autocommit(db_)) {
@@ -252,7 +253,7 @@ class SqliteDatabase final : public Database {
         continue;
       }
       try {
-        tx.Direct("COMMIT");
+        tx.Exec("COMMIT");
         commits_.fetch_add(1, std::memory_order_relaxed);
       } catch (...) {
         const auto error = std::current_exception();

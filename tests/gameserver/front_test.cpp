@@ -532,8 +532,9 @@ TEST(ServerStorageTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTh
   cash.Email = "grower@example.com";
   cash.GameId = "com.jollop.game";
   ASSERT_EQ(Job(*client, token, cash), "1005");
-  for (int version = 22; version <= 30; ++version) ASSERT_EQ(upload(version, version, 50), "1005");
-  EXPECT_EQ(versions(), (std::vector<int>{30, 29, 28, 21}));
+  // Pruned at every eighth version: at 32 only the newest three and the cashed-out one stay.
+  for (int version = 22; version <= 32; ++version) ASSERT_EQ(upload(version, version, 50), "1005");
+  EXPECT_EQ(versions(), (std::vector<int>{32, 31, 30, 21}));
 }
 
 TEST(ServerFilesTest, TheDatabaseIsPrivateAndTheDevCertificateIsALeafOfItsOwnAuthority) {
