@@ -22,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -235,6 +236,25 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     down = false;
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    // Since the restart: requests answered and the store's durable commits (SQLite: one
+    // per batch), from the server's metrics page.
+    double served = 0, commits = 0;
+    {
+      httplib::SSLClient metrics("127.0.0.1", server.port());
+      metrics.set_ca_cert_path(server.certificatePath().c_str());
+      metrics.enable_server_certificate_verification(true);
+      if (auto page = metrics.Get("/metrics"); page && page->status == 200) {
+        std::istringstream lines(page->body);
+        std::string line;
+        while (std::getline(lines, line)) {
+          const auto space = line.rfind(' ');
+          if (space == std::string::npos || line.starts_with("#")) continue;
+          const double value = std::atof(line.c_str() + space + 1);
+          if (line.starts_with("jollop_requests_total{route=\"/metrix/")) served += value;
+          if (line.starts_with("jollop_store_durable_commits_total ")) commits = value;
+        }
+      }
+    }
 
     std::vector<double> all;
     long requests = 0, errors = 0, downErrors = 0;
@@ -271,6 +291,7 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     }
     state.counters["requests_per_s"] = static_cast<double>(requests) / elapsed;
     state.counters["raw_sqlite_commits_per_s"] = rawCommits;
+    if (commits > 0) state.counters["requests_per_durable_commit"] = served / commits;
     state.counters["requests_per_raw_commit"] = rawCommits > 0 ? static_cast<double>(requests) / elapsed / rawCommits : 0;
     state.counters["p50_ms"] = pct(0.50);
     state.counters["p99_ms"] = pct(0.99);

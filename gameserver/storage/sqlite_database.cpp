@@ -4,8 +4,8 @@
 // commits once, WAL with full synchronous commits. A caller returns only after the commit
 // that holds its work is durable, so an answered request survives a crash or power loss
 // while the disk syncs once per batch instead of once per request. Reads go through the
-// writer too: separate read-only connections measured slower under the load benchmark
-// (3.1 k against 8.0 k requests per second).
+// writer too: a pool of read-only connections beside it measured no faster under the load
+// benchmark.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
