@@ -252,6 +252,19 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
         front_.stats.headerTooLarge.fetch_add(1);
         return Refuse(431, "too_many_headers");
       }
+      // A client that waits for leave to send its body (curl does for bodies over a few
+      // kilobytes) gets it at once rather than after its own time-out.
+      if (!parser_->is_done() && beast::iequals(fields[http::field::expect], "100-continue")) {
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        WithStream([this](auto& stream) {
+          net::async_write(stream, net::buffer(kContinue),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->Close(ec);
+                             self->ReadSome();
+                           });
+        });
+        return;
+      }
     }
     if (!parser_->is_done()) return ReadSome();
     Dispatch();

@@ -134,6 +134,13 @@ class TlsConnection {
     return out;
   }
   bool closedByServer() const { return closed_; }
+  // What arrives until `marker` (or the server closes, or 30 s pass).
+  std::string ReadUntil(const std::string& marker) {
+    std::string out;
+    char byte;
+    while (out.find(marker) == std::string::npos && SSL_read(ssl_, &byte, 1) == 1) out.push_back(byte);
+    return out;
+  }
 
  private:
   SSL_CTX* ctx_ = nullptr;
@@ -343,6 +350,18 @@ TEST(ServerFrontTest, IdleAndTricklingConnectionsAreClosedAtTheirTimeOuts) {
     }
   }
   EXPECT_GE(Metric(MetricsPage(*f.server), "jollop_connections_timed_out_total"), 4);
+}
+
+TEST(ServerFrontTest, AClientWaitingToSendItsBodyIsToldToGoOn) {
+  Fixture f("{}");
+  TlsConnection conn(*f.server);
+  ASSERT_TRUE(conn.ok());
+  const std::string body = R"({"name":"AuthRequest"})";
+  ASSERT_TRUE(conn.Send("POST /metrix/auth HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n"));
+  EXPECT_EQ(conn.ReadUntil("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(conn.Send(body));
+  EXPECT_TRUE(conn.ReadUntil("\r\n\r\n").starts_with("HTTP/1.1 200")) << "no answer after the body";
 }
 
 TEST(ServerFrontTest, OneAddressCannotHoldMoreThanItsConnections) {
