@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -554,6 +555,55 @@ TEST(ServerStorageTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTh
   // Pruned at every eighth version: at 32 only the newest three and the cashed-out one stay.
   for (int version = 22; version <= 32; ++version) ASSERT_EQ(upload(version, version, 50), "1005");
   EXPECT_EQ(versions(), (std::vector<int>{32, 31, 30, 21}));
+}
+
+TEST(ServerStorageTest, AFullDiskFailsUploadsWith1010UntilSpaceReturns) {
+  // A small file system of its own, which only root may mount.
+  TempDir dir;
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  {
+    ServerProcess server(
+        ServerProcess::Options{"sqlite:" + (disk / "server.sqlite").string(), dir.path() / "server", "{}", false});
+    server.Start();
+    auto client = Client(server);
+    std::string token, user;
+    ASSERT_EQ(SignIn(*client, "cramped", {}, &token, &user), "UserData");
+    int version = 0;
+    auto upload = [&] {
+      server::UserData d;
+      d.UserId = user;
+      d.Version = ++version;
+      d.Coin = version;
+      d.GameData = std::string(256 * 1024, static_cast<char>('a' + version % 26));
+      return Job(*client, token, d);
+    };
+    ASSERT_EQ(upload(), "1005");
+    // Fill the disk to the last byte.
+    const fs::path filler = disk / "filler";
+    {
+      std::FILE* f = std::fopen(filler.c_str(), "wb");
+      ASSERT_TRUE(f);
+      const std::string block(64 * 1024, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+      }
+      std::fclose(f);
+    }
+    EXPECT_EQ(upload(), "1010");
+    EXPECT_EQ(upload(), "1010");
+    auto health = client->Get(GameServer::kHealthPath);
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200) << "reads stopped with the disk full";
+    // Space returns: the server writes again by itself.
+    fs::remove(filler);
+    EXPECT_EQ(upload(), "1005");
+    EXPECT_GE(Metric(MetricsPage(server), "jollop_store_errors_total"), 2);
+  }
 }
 
 TEST(ServerFilesTest, TheDatabaseIsPrivateAndTheDevCertificateIsALeafOfItsOwnAuthority) {
