@@ -137,7 +137,7 @@ void CreatePrivately(const std::string& path) {
 
 class SqliteDatabase final : public Database {
  public:
-  SqliteDatabase(const std::string& path, bool readOnly) : path_(path) {
+  SqliteDatabase(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
     if (!readOnly) CreatePrivately(path);
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -221,7 +221,9 @@ class SqliteDatabase final : public Database {
     std::size_t first = 0;  // jobs before `first` were already decided by a lost transaction
     while (first < batch.size()) {
       try {
-        tx.Exec("BEGIN IMMEDIATE");
+        // A read-only connection takes no write lock: an operator's long read never holds
+        // back a serving process's writes.
+        tx.Exec(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
       } catch (...) {
         for (std::size_t i = first; i < batch.size(); ++i) batch[i]->error = std::current_exception();
         return;
@@ -266,6 +268,7 @@ class SqliteDatabase final : public Database {
   }
 
   std::string path_;
+  bool readOnly_ = false;
   sqlite3* db_ = nullptr;
   std::unique_ptr<StatementCache> cache_;
   std::mutex mutex_;
