@@ -1,12 +1,15 @@
 #pragma once
-// A self-signed certificate for a development server: an ECDSA P-256 key and a
-// certificate valid for localhost and 127.0.0.1, written as PEM files.
+// Certificates for a development server: a leaf for localhost and 127.0.0.1 (ECDSA
+// P-256, not a CA) signed by a throwaway development authority, written as PEM files.
 #include <string>
 
 namespace jollop::gameserver {
 
-// Writes `certPath` and `keyPath` (the key readable by its owner only); throws
-// std::runtime_error when OpenSSL or the files fail.
-void WriteSelfSignedCertificate(const std::string& certPath, const std::string& keyPath, int days = 365);
+// Writes the authority's certificate to `caPath` (what a client trusts), the server's
+// certificate to `certPath` and its key to `keyPath` (readable by its owner only). The
+// authority's key is never written. Throws std::runtime_error when OpenSSL or the files
+// fail.
+void WriteDevCertificate(const std::string& caPath, const std::string& certPath, const std::string& keyPath,
+                         int days = 365);
 
 }  // namespace jollop::gameserver

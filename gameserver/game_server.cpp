@@ -11,6 +11,7 @@
 #include "money_checks.h"
 #include "server/msg.h"
 #include "server_log.h"
+#include "server_metrics.h"
 
 namespace jollop::gameserver {
 namespace {
@@ -57,19 +58,10 @@ std::string GameServer::AuthSignature(const std::string& body, const std::string
   return Md5(key + "/" + Md5(body + "/" + key));
 }
 
-GameServer::GameServer(const ServerConfig& config, GameStore& store) : config_(config), store_(store) {
-  if (!config.certificatePath.empty())
-    http_ = std::make_unique<httplib::SSLServer>(config.certificatePath.c_str(), config.privateKeyPath.c_str());
-  else
-    http_ = std::make_unique<httplib::Server>();
-  const int threads = config.threads;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  http_->set_payload_max_length(config.maxBodyBytes);
-  http_->set_keep_alive_timeout(1);
-  http_->set_keep_alive_max_count(1000);
-  http_->set_read_timeout(10, 0);
-  http_->set_write_timeout(10, 0);
+GameServer::GameServer(const ServerConfig& config, GameStore& store)
+    : config_(config), store_(store), http_(std::make_unique<HttpFront>(config)) {
   Routes();
+  OperatorRoutes();
 }
 
 GameServer::~GameServer() = default;
@@ -79,13 +71,12 @@ bool GameServer::Bind() {
     LogEvent(LogLevel::Error, "certificate_unusable", {{"certificate", config_.certificatePath}});
     return false;
   }
-  if (config_.port == 0) port_ = http_->bind_to_any_port(config_.listenAddress.c_str());
-  else port_ = http_->bind_to_port(config_.listenAddress.c_str(), config_.port) ? config_.port : -1;
+  port_ = http_->Bind(config_.listenAddress, config_.port);
   return port_ > 0;
 }
 
-void GameServer::Listen() { http_->listen_after_bind(); }
-void GameServer::Stop() { http_->stop(); }
+void GameServer::Listen() { http_->Listen(); }
+bool GameServer::Stop() { return http_->Stop(std::chrono::seconds(config_.shutdownSeconds)); }
 
 void GameServer::Routes() {
   http_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
@@ -97,7 +88,9 @@ void GameServer::Routes() {
     } catch (...) {
     }
     LogEvent(LogLevel::Error, "request_failed", {{"path", req.path}, {"remote", req.remote_addr}, {"error", what}});
-    Answer(res, codes::kServerError, 500);
+    // The game reads any HTTP failure as its own network error: a server error goes out
+    // as the protocol's code.
+    Answer(res, codes::kServerError);
   });
   http_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (res.status == 413)
@@ -185,7 +178,7 @@ void GameServer::Routes() {
       LogEvent(code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning, "cashout",
                {{"remote", req.remote_addr}, {"user", *user}, {"type", cash->CashOutType},
                 {"email", Short(cash->Email.value_or(""))}, {"ads", cash->AdsCount},
-                {"request", Short(cash->RequestId.value_or(""))}, {"code", code}});
+                {"requestId", Short(cash->RequestId.value_or(""))}, {"code", code}});
       return Answer(res, code, 200, {}, cash->RequestId);
     }
     if (auto* earnings = std::get_if<server::EarningsData>(&message)) {

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "game_store.h"
+#include "http_front.h"
 #include "server_config.h"
-
-namespace httplib { class Server; }
 
 namespace jollop::gameserver {
 
@@ -18,6 +17,8 @@ class GameServer {
   static constexpr const char* kJobPath = "/metrix/knife";
   static constexpr const char* kTimePath = "/times.php";
   static constexpr const char* kSettingsPath = "/metrix/settings";
+  static constexpr const char* kHealthPath = "/healthz";
+  static constexpr const char* kMetricsPath = "/metrics";
 
   // Without certificate paths the server speaks plain HTTP (only for tests of the
   // handlers; `serve` always asks for a certificate).
@@ -29,16 +30,20 @@ class GameServer {
   int port() const { return port_; }
   // Serves until Stop(); returns when stopped.
   void Listen();
-  void Stop();
+  // Stops accepting and waits up to the configured shutdown time for requests in flight.
+  // True when every one finished.
+  bool Stop();
 
   // The token the game sends with its AuthRequest body.
   static std::string AuthSignature(const std::string& body, const std::string& key);
 
  private:
   void Routes();
+  void OperatorRoutes();  // health, metrics, the per-request log line
   const ServerConfig& config_;
   GameStore& store_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<class ServerMetrics> metrics_;
+  std::unique_ptr<HttpFront> http_;
   int port_ = 0;
 };
 

@@ -26,19 +26,54 @@ std::string Hex(const unsigned char* data, std::size_t size) {
 SqlValue TextOrNull(const server::Text& t) { return t ? SqlValue(*t) : SqlValue(nullptr); }
 server::Text Cell(const std::optional<std::string>& c) { return c; }
 
+// True when the cell holds the value (NULL for null, integers as their decimal text).
+bool Same(const std::optional<std::string>& cell, const SqlValue& value) {
+  if (std::holds_alternative<std::nullptr_t>(value)) return !cell;
+  if (!cell) return false;
+  if (auto* i = std::get_if<std::int64_t>(&value)) return *cell == std::to_string(*i);
+  return *cell == std::get<std::string>(value);
+}
+
 // Makes `values` ($1 user, $2 version, $3 table, $4 coin, $5 cents, $6 ads, $7 name, $8 avatar,
-// $9 game data, $10 time) the stored copy and keeps it in the history under `source`.
-void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const std::string& source) {
+// $9 game data, $10 time) the stored copy and keeps it in the history under `source`. A
+// copy identical to the stored one only moves the version: no new history row. The
+// history keeps the newest `keep` rows of the user (up to 7 more between prunings), and
+// every row that was the stored copy when one of the user's cash-outs was made (the
+// cash-out's history_id, set at the next change of the copy, before anything is dropped).
+void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const std::string& source, int keep) {
+  const auto stored = tx.Query(
+      "SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data WHERE user_id = $1",
+      {values[0]});
+  bool identical = !stored.empty();
+  for (std::size_t i = 0; identical && i < 7; ++i) identical = Same(stored[0][i], values[i + 2]);
+  if (identical) {
+    tx.Exec("UPDATE user_data SET version = $2, updated_at = $3 WHERE user_id = $1", {values[0], values[1], values[9]});
+    return;
+  }
   tx.Exec(
       "UPDATE user_data SET version = $2, table_name = $3, coin = $4, dollar_cents = $5, ads = $6, "
       "user_name = $7, avatar = $8, game_data = $9, updated_at = $10 WHERE user_id = $1",
       values);
+  // Cash-outs made since the last change name the copy stored until now.
+  tx.Exec(
+      "UPDATE cashouts SET history_id = (SELECT MAX(id) FROM user_data_history WHERE user_id = $1) "
+      "WHERE user_id = $1 AND history_id IS NULL",
+      {values[0]});
   std::vector<SqlValue> history = values;
   history.emplace_back(source);
   tx.Exec(
       "INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar, "
       "game_data, created_at, source) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
       history);
+  // Pruned at every eighth version (so at most `keep` + 8 rows), which spares most uploads
+  // the extra statement.
+  const auto* version = std::get_if<std::int64_t>(&values[1]);
+  if (version && *version % 8 != 0) return;
+  tx.Exec(
+      "DELETE FROM user_data_history WHERE user_id = $1 AND id < (SELECT MIN(id) FROM (SELECT id FROM "
+      "user_data_history WHERE user_id = $1 ORDER BY id DESC LIMIT $2) AS newest) AND id NOT IN (SELECT history_id "
+      "FROM cashouts WHERE user_id = $1 AND history_id IS NOT NULL)",
+      {values[0], std::int64_t{keep}});
 }
 
 }  // namespace
@@ -143,7 +178,7 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
                                        TextOrNull(upload.Avatar),
                                        TextOrNull(upload.GameData),
                                        now};
-    WriteUserData(tx, values, "upload");
+    WriteUserData(tx, values, "upload", config_.historyVersions);
   });
   return code;
 }
@@ -209,7 +244,15 @@ bool GameStore::Allow(const std::string& bucket, int limit, int windowSeconds, s
   if (limit <= 0) return true;  // 0: no limit
   const std::int64_t window = now - now % windowSeconds;
   std::int64_t count = 0;
-  db_.Run([&](Transaction& tx) {
+  if (db_.dialect() == Database::Dialect::Sqlite) {
+    std::lock_guard lock(countersMutex_);
+    if (counters_.size() > 100000)  // counters of past windows go once there are many
+      std::erase_if(counters_, [&](const auto& c) { return c.second.windowStart + c.second.windowSeconds <= now; });
+    Counter& c = counters_[bucket];
+    if (c.windowStart != window) c = {window, 0, windowSeconds};
+    return ++c.count <= limit;
+  }
+  db_.RunRelaxed([&](Transaction& tx) {
     auto rows = tx.Query(
         "INSERT INTO rate_counters (bucket, window_start, count) VALUES ($1, $2, 1) "
         "ON CONFLICT (bucket, window_start) DO UPDATE SET count = rate_counters.count + 1 RETURNING count",
@@ -357,7 +400,7 @@ bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std:
     auto text = [](const std::optional<std::string>& c) { return c ? SqlValue(*c) : SqlValue(nullptr); };
     const std::vector<SqlValue> values{userId,      version,    text(o[0]), balance->coins, balance->cents,
                                        AsInt(o[1]), text(o[2]), text(o[3]), text(o[4]),     now};
-    WriteUserData(tx, values, "rollback");
+    WriteUserData(tx, values, "rollback", config_.historyVersions);
   });
   return done;
 }

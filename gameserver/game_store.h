@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ledger.h"
@@ -77,7 +78,9 @@ class GameStore {
   // that repeats the type and e-mail of one accepted within the repeat window is that one.
   std::string CashOut(const std::string& userId, const server::CashOutData& request, std::int64_t now);
 
-  // One more hit on the counter `bucket` in the current window; false past `limit`.
+  // One more hit on the counter `bucket` in the current window; false past `limit`. On
+  // PostgreSQL the counters are shared by every instance and committed without waiting
+  // for the disk; a SQLite database is served by one process, which counts in memory.
   bool Allow(const std::string& bucket, int limit, int windowSeconds, std::int64_t now);
 
   // Operator's work on the payout queue.
@@ -131,6 +134,13 @@ class GameStore {
   MoneyBounds Bounds() const { return {std::int64_t{config_.maxDollars} * 100}; }
   Database& db_;
   const ServerConfig& config_;
+  struct Counter {
+    std::int64_t windowStart = 0;
+    std::int64_t count = 0;
+    int windowSeconds = 0;
+  };
+  std::mutex countersMutex_;
+  std::unordered_map<std::string, Counter> counters_;
 };
 
 std::string RandomHex(std::size_t bytes);

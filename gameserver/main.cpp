@@ -1,6 +1,7 @@
 // jollop-server: the reference game server, and the operator's commands on its data.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "audit.h"
 #include "certificate.h"
 #include "game_server.h"
 #include "game_store.h"
@@ -31,7 +33,8 @@ const char* kUsage =
     "\n"
     "Commands:\n"
     "  serve                    serve the game over HTTPS\n"
-    "  dev [--dir DIR]          a development server: a self-signed certificate and a SQLite\n"
+    "  dev [--dir DIR]          a development server: a certificate of a development authority\n"
+    "                           (DIR/ca.crt, what the game trusts), a SQLite\n"
     "                           database in DIR (default ./jollop-dev), the signing key of the\n"
     "                           game's settings (--game-settings FILE, default resources/settings.json)\n"
     "  migrate                  bring the database schema up to date and exit\n"
@@ -45,6 +48,9 @@ const char* kUsage =
     "  ledger check             recompute every balance from its ledger entries\n"
     "  ledger adjust USER_ID COINS CENTS NOTE\n"
     "                           an explicit ledger entry (the only way to reverse a payout)\n"
+    "  audit list               the operators' actions, newest first (JSON)\n"
+    "  backup DEST              an online copy of the SQLite database to the new file DEST\n"
+    "                           (for PostgreSQL use pg_dump)\n"
     "\n"
     "Options:\n"
     "  --config FILE            JSON configuration (listen, port, certificate, privateKey,\n"
@@ -55,6 +61,7 @@ const char* kUsage =
     "  --port-file FILE         write the bound port to FILE once listening\n"
     "  --certificate FILE --private-key FILE   the server's PEM certificate and key\n"
     "  --quiet                  log warnings and errors only\n"
+    "  --operator NAME          who runs an approve, reject or rollback (default: the login)\n"
     "\n"
     "The signing key comes from the configuration or JOLLOP_SIGNING_KEY; a database password\n"
     "from the connection string, PGPASSWORD or ~/.pgpass. Neither is ever logged.\n";
@@ -75,6 +82,7 @@ struct Command {
   std::string devDir = "jollop-dev";
   std::string gameSettings = "resources/settings.json";
   std::string status;
+  std::string operatorName;
 };
 
 bool ParseInt(const std::string& s, std::int64_t& out) {
@@ -96,6 +104,12 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Every connection is a descriptor: allow as many as the system lets this process have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   std::unique_ptr<Database> db;
   try {
@@ -129,9 +143,11 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
   }
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  LogEvent(LogLevel::Info, "stopping", {{"signal", signal}});
-  server.Stop();
+  LogEvent(LogLevel::Info, "stopping", {{"signal", signal}, {"deadlineSeconds", config.shutdownSeconds}});
+  const bool clean = server.Stop();
   listener.join();
+  // The store closes when `db` goes: SQLite's writer finishes its batch first.
+  LogEvent(clean ? LogLevel::Info : LogLevel::Warning, "stopped", {{"requestsCut", !clean}});
   return 0;
 }
 
@@ -179,9 +195,10 @@ int Dev(Command& c) {
   fs::create_directories(c.devDir);
   const std::string cert = (fs::path(c.devDir) / "server.crt").string();
   const std::string key = (fs::path(c.devDir) / "server.key").string();
-  if (!fs::exists(cert) || !fs::exists(key)) {
-    WriteSelfSignedCertificate(cert, key);
-    LogEvent(LogLevel::Info, "certificate_created", {{"certificate", cert}});
+  const std::string ca = (fs::path(c.devDir) / "ca.crt").string();
+  if (!fs::exists(ca) || !fs::exists(cert) || !fs::exists(key)) {
+    WriteDevCertificate(ca, cert, key);
+    LogEvent(LogLevel::Info, "certificate_created", {{"certificate", cert}, {"authority", ca}});
   }
   ServerConfig& config = c.config;
   config.certificatePath = cert;
@@ -197,14 +214,29 @@ int Dev(Command& c) {
     std::fprintf(stderr, "Rewarded videos are credited when the game signs their receipts with the same key:\n"
                          "  JOLLOP_AD_RECEIPT_KEY=$(cat %s) jollop ...\n", receiptKey.c_str());
   }
-  return Serve(config, c.portFile, true, fs::absolute(cert).string());
+  return Serve(config, c.portFile, true, fs::absolute(ca).string());
 }
 
+// Commands that only read open the store read-only and never migrate it (they work on a
+// read-only copy); every command refuses a schema newer than this binary knows.
+// Writing commands bring the schema up to date first, as the server does.
+enum class Access { ReadOnly, Write };
+
 template <typename Work>
-int WithStore(ServerConfig& config, Work work) {
+int WithStore(ServerConfig& config, Access access, Work work) {
   try {
-    auto db = OpenDatabase(config.database, 1);
-    Migrate(*db);
+    auto db = OpenDatabase(config.database, 1, access == Access::ReadOnly);
+    if (access == Access::Write) {
+      Migrate(*db);
+    } else {
+      const std::int64_t version = SchemaVersion(*db);
+      if (version > KnownSchemaVersion())
+        throw std::runtime_error("the database schema is version " + std::to_string(version) +
+                                 ", newer than this binary's " + std::to_string(KnownSchemaVersion()));
+      if (version < KnownSchemaVersion())
+        throw std::runtime_error("the database schema is version " + std::to_string(version) + ", older than " +
+                                 std::to_string(KnownSchemaVersion()) + ": run 'jollop-server migrate' first");
+    }
     GameStore store(*db, config);
     return work(store);
   } catch (const std::exception& e) {
@@ -213,10 +245,17 @@ int WithStore(ServerConfig& config, Work work) {
   }
 }
 
+template <typename Work>
+int WithStore(ServerConfig& config, Work work) {
+  return WithStore(config, Access::Write, work);
+}
+
 int CashOuts(Command& c) {
   const std::string action = c.words.size() > 1 ? c.words[1] : "";
   if (action == "list") {
-    return WithStore(c.config, [&](GameStore& store) {
+    if (!c.status.empty() && c.status != "pending" && c.status != "paid" && c.status != "rejected")
+      return Usage("--status needs pending, paid or rejected");
+    return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
       nlohmann::ordered_json out = nlohmann::ordered_json::array();
       for (const auto& r : store.ListCashOuts(c.status))
         out.push_back({{"id", r.id}, {"user", r.userId}, {"type", r.type}, {"email", r.email},
@@ -230,12 +269,15 @@ int CashOuts(Command& c) {
   if (action == "approve" || action == "reject") {
     std::int64_t id = 0;
     if (c.words.size() != 3 || !ParseInt(c.words[2], id)) return Usage("cashouts " + action + " needs one request id");
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::Write, [&](GameStore& store) {
       const bool done = action == "approve" ? store.Approve(id, Now()) : store.Reject(id, Now());
       if (!done) {
         std::fprintf(stderr, "jollop-server: no pending cash-out %lld\n", static_cast<long long>(id));
         return 1;
       }
+      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "cashout." + action,
+                                     "cashout " + std::to_string(id), "pending",
+                                     action == "approve" ? "paid" : "rejected"});
       std::printf("cash-out %lld %s\n", static_cast<long long>(id), action == "approve" ? "paid" : "rejected");
       return 0;
     });
@@ -246,7 +288,7 @@ int CashOuts(Command& c) {
 int Users(Command& c) {
   const std::string action = c.words.size() > 1 ? c.words[1] : "";
   if (action == "history" && c.words.size() == 3) {
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
       // The profile versions, and beside them the money: cash-outs and ledger entries.
       nlohmann::ordered_json versions = nlohmann::ordered_json::array();
       for (const auto& h : store.History(c.words[2]))
@@ -270,11 +312,19 @@ int Users(Command& c) {
   }
   std::int64_t historyId = 0;
   if (action == "rollback" && c.words.size() == 4 && ParseInt(c.words[3], historyId)) {
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::Write, [&](GameStore& store) {
+      const auto before = store.History(c.words[2]);
       if (!store.Rollback(c.words[2], historyId, Now())) {
         std::fprintf(stderr, "jollop-server: no history entry %lld for that user\n", static_cast<long long>(historyId));
         return 1;
       }
+      const auto after = store.History(c.words[2]);
+      auto version = [](const std::vector<GameStore::HistoryEntry>& h) {
+        return h.empty() ? std::string("none") : "version " + std::to_string(h.front().version);
+      };
+      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "users.rollback",
+                                     "user " + c.words[2] + " history " + std::to_string(historyId), version(before),
+                                     version(after)});
       std::printf("restored history entry %lld\n", static_cast<long long>(historyId));
       return 0;
     });
@@ -284,7 +334,7 @@ int Users(Command& c) {
 
 int LedgerCommand(Command& c) {
   if (c.words.size() == 2 && c.words[1] == "check") {
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
       const LedgerCheck check = store.CheckLedger();
       nlohmann::ordered_json out{{"users", check.users},
                                  {"mismatches", check.mismatches},
@@ -302,18 +352,51 @@ int LedgerCommand(Command& c) {
   // ledger adjust USER_ID COINS CENTS NOTE: the operator's explicit entry.
   std::int64_t coins = 0, cents = 0;
   if (c.words.size() == 6 && c.words[1] == "adjust" && ParseInt(c.words[3], coins) && ParseInt(c.words[4], cents)) {
-    return WithStore(c.config, [&](GameStore& store) {
+    return WithStore(c.config, Access::Write, [&](GameStore& store) {
+      auto text = [](const std::optional<Balance>& b) {
+        return b ? std::to_string(b->coins) + " coins, " + std::to_string(b->cents) + " cents" : std::string("none");
+      };
+      const auto before = store.BalanceOf(c.words[2]);
       if (!store.Adjust(c.words[2], coins, cents, c.words[5], Now())) {
         std::fprintf(stderr, "jollop-server: no such user, or the balance would leave its bounds\n");
         return 1;
       }
       const auto balance = store.BalanceOf(c.words[2]);
+      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "ledger.adjust",
+                                     "user " + c.words[2] + ": " + c.words[5], text(before), text(balance)});
       std::printf("balance %lld coins, %lld cents\n", static_cast<long long>(balance->coins),
                   static_cast<long long>(balance->cents));
       return 0;
     });
   }
   return Usage("ledger needs check, or adjust USER_ID COINS CENTS NOTE");
+}
+
+int Audit(Command& c) {
+  if (c.words.size() != 2 || c.words[1] != "list") return Usage("audit needs list");
+  return WithStore(c.config, Access::ReadOnly, [&](GameStore& store) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& e : ListAudit(store.database()))
+      out.push_back({{"id", e.id}, {"at", e.at}, {"actor", e.actor}, {"action", e.action}, {"subject", e.subject},
+                     {"before", e.before}, {"after", e.after}});
+    std::cout << out.dump(2) << "\n";
+    return 0;
+  });
+}
+
+int Backup(Command& c) {
+  if (c.words.size() != 2) return Usage("backup needs DEST, a new file");
+  const std::string& location = c.config.database;
+  if (location.find("dbname=") != std::string::npos || location.starts_with("postgres"))
+    return Usage("backup copies SQLite databases; for PostgreSQL run pg_dump (see the README)");
+  try {
+    BackupSqlite(location, c.words[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jollop-server: %s\n", e.what());
+    return 1;
+  }
+  std::printf("backed up to %s\n", c.words[1].c_str());
+  return 0;
 }
 
 }  // namespace
@@ -357,6 +440,8 @@ int main(int argc, char** argv) {
       if (!value(c.gameSettings)) return Usage("--game-settings needs a file");
     } else if (arg == "--status") {
       if (!value(c.status)) return Usage("--status needs pending, paid or rejected");
+    } else if (arg == "--operator") {
+      if (!value(c.operatorName)) return Usage("--operator needs a name");
     } else if (arg == "--quiet") {
       quiet = true;
     } else if (arg.starts_with("--")) {
@@ -383,10 +468,12 @@ int main(int argc, char** argv) {
   try {
     if (command == "serve") return Serve(c.config, c.portFile, true);
     if (command == "dev") return Dev(c);
-    if (command == "migrate") return WithStore(c.config, [](GameStore&) { return 0; });
+    if (command == "migrate") return WithStore(c.config, Access::Write, [](GameStore&) { return 0; });
     if (command == "cashouts") return CashOuts(c);
     if (command == "users") return Users(c);
     if (command == "ledger") return LedgerCommand(c);
+    if (command == "audit") return Audit(c);
+    if (command == "backup") return Backup(c);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "jollop-server: %s\n", e.what());
     return 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace jollop::gameserver {
 
@@ -37,8 +38,23 @@ struct ServerConfig {
   int databasePool = 8;         // PostgreSQL connections
   std::string signingKey;       // 17 printable characters, the game's key
   int tokenLifetimeSeconds = 24 * 3600;
+  // Stored versions kept per player (besides those current at one of their cash-outs).
+  int historyVersions = 50;
   std::size_t maxBodyBytes = 1 << 20;
-  int threads = 64;            // connections served at once (one thread each)
+  int threads = 64;            // requests handled at once (waiting connections cost no thread)
+
+  // What one connection may cost: the request head's bytes and lines, the time from a
+  // request's first byte to its last, the time a kept-alive connection may sit idle.
+  int maxHeaderBytes = 16 * 1024;
+  int maxHeaderCount = 64;
+  int readTimeoutSeconds = 10;
+  int idleTimeoutSeconds = 15;
+  int connectionsPerAddress = 64;  // open connections of one client address
+  int maxConnections = 10000;      // open connections in all
+  int shutdownSeconds = 10;        // on SIGTERM, how long requests in flight may take
+  // Addresses (or networks, "10.0.0.0/8") of proxies whose X-Forwarded-For is believed:
+  // behind them the rate limits count the forwarded client address.
+  std::vector<std::string> trustedProxies;
 
   // Money: the PayPal cash-out costs cashOutLimit dollars; gift card i costs cardPrices[i]
   // coins. The same values as the game's global constants.
@@ -88,7 +104,8 @@ struct ServerConfig {
                                             {"cbi", 0},            {"cbr", 0},
                                             {"android_dollar_ui", 0}, {"ios_dollar_ui", 0}};
 
-  // Reads a JSON configuration file; throws std::runtime_error naming the bad member.
+  // Reads a JSON configuration file; throws std::runtime_error naming the bad member (of
+  // the wrong type, or one this server does not know).
   static ServerConfig FromFile(const std::string& path);
   static ServerConfig FromJsonText(const std::string& text);
   // JOLLOP_SIGNING_KEY and JOLLOP_DATABASE override the file.

@@ -10,6 +10,7 @@ namespace jollop::gameserver {
 namespace {
 std::atomic<int> g_level{0};
 std::mutex g_mutex;
+thread_local const std::string* t_requestId = nullptr;
 
 std::string UtcNow() {
   const auto now = std::chrono::system_clock::now();
@@ -33,6 +34,18 @@ const char* Name(LogLevel level) {
 }
 }  // namespace
 
+RequestScope::RequestScope(const std::string& requestId) : previous_(t_requestId) { t_requestId = &requestId; }
+RequestScope::~RequestScope() { t_requestId = previous_; }
+
+std::string MaskEmail(const std::string& email) {
+  const auto at = email.rfind('@');
+  if (at == std::string::npos || at == 0) return email.empty() ? email : "***";
+  // The domain says which provider; of the name only the first character is kept.
+  std::string domain = email.substr(at);
+  if (domain.size() > 64) domain = domain.substr(0, 64) + "...";
+  return email.substr(0, 1) + "***" + domain;
+}
+
 void SetLogLevel(LogLevel level) { g_level = static_cast<int>(level); }
 
 void LogEvent(LogLevel level, const std::string& event, nlohmann::ordered_json fields) {
@@ -41,8 +54,12 @@ void LogEvent(LogLevel level, const std::string& event, nlohmann::ordered_json f
   line["time"] = UtcNow();
   line["level"] = Name(level);
   line["event"] = event;
+  if (t_requestId) line["request"] = *t_requestId;
   if (fields.is_object())
-    for (auto& [k, v] : fields.items()) line[k] = v;
+    for (auto& [k, v] : fields.items()) {
+      if (k == "email" && v.is_string()) line[k] = MaskEmail(v.get<std::string>());
+      else line[k] = v;
+    }
   // Replacement characters keep a line valid JSON whatever bytes a client sent.
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::lock_guard lock(g_mutex);

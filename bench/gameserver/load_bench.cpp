@@ -4,10 +4,14 @@
 // and 99th-percentile latency, errors (and those while the server was down), and the
 // checks after the crash: accepted cash-outs missing, paid twice, ledger mismatches.
 //
+// Beside them: the raw rate of durable SQLite commits (one row each, WAL, synchronous=FULL)
+// the disk does in the same run, and the server's requests per second as a share of it.
+//
 // JOLLOP_LOAD_SECONDS (default 60) and JOLLOP_LOAD_CLIENTS (default 200) change the run.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -64,6 +69,7 @@ class Player {
     client_.set_connection_timeout(5, 0);
     client_.set_read_timeout(30, 0);
     client_.set_keep_alive(true);
+    client_.set_tcp_nodelay(true);
   }
 
   void Run(Clock::time_point deadline, ClientResult& out) {
@@ -170,6 +176,30 @@ class Player {
   std::string token_;
 };
 
+// Durable one-row commits per second on a fresh SQLite file in `dir`, for 3 s at most.
+double RawCommitRate(const std::filesystem::path& dir) {
+  const std::string path = (dir / "raw-commits.sqlite").string();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 0;
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE t (v INTEGER)", nullptr, nullptr,
+               nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (1)", -1, &insert, nullptr);
+  const auto begin = Clock::now();
+  long commits = 0;
+  while (Clock::now() - begin < 3s && commits < 1000000) {
+    sqlite3_step(insert);  // outside a transaction: one commit, one sync
+    sqlite3_reset(insert);
+    ++commits;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+  return static_cast<double>(commits) / seconds;
+}
+
 void LoadWithCrash(benchmark::State& state, Backend backend) {
   const int seconds = EnvInt("JOLLOP_LOAD_SECONDS", 60);
   const int clients = EnvInt("JOLLOP_LOAD_CLIENTS", 200);
@@ -183,8 +213,9 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     return;
   }
   for (auto _ : state) {
+    const double rawCommits = RawCommitRate(dir);
     jollop::testing::ServerProcess server({database, dir / "server",
-                                           R"({"threads": 256, "databasePool": 16, "openingCents": 10000000, "rateLimits": {
+                                           R"({"threads": 256, "databasePool": 16, "connectionsPerAddress": 10000, "openingCents": 10000000, "rateLimits": {
                                                 "requestsPerAddressPerMinute": 0, "authPerDevicePerMinute": 0,
                                                 "cashOutsPerUserPerHour": 0}})",
                                            /*quiet=*/true});
@@ -210,6 +241,25 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     down = false;
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    // Since the restart: requests answered and the store's durable commits (SQLite: one
+    // per batch), from the server's metrics page.
+    double served = 0, commits = 0;
+    {
+      httplib::SSLClient metrics("127.0.0.1", server.port());
+      metrics.set_ca_cert_path(server.certificatePath().c_str());
+      metrics.enable_server_certificate_verification(true);
+      if (auto page = metrics.Get("/metrics"); page && page->status == 200) {
+        std::istringstream lines(page->body);
+        std::string line;
+        while (std::getline(lines, line)) {
+          const auto space = line.rfind(' ');
+          if (space == std::string::npos || line.starts_with("#")) continue;
+          const double value = std::atof(line.c_str() + space + 1);
+          if (line.starts_with("jollop_requests_total{route=\"/metrix/")) served += value;
+          if (line.starts_with("jollop_store_durable_commits_total ")) commits = value;
+        }
+      }
+    }
 
     std::vector<double> all;
     long requests = 0, errors = 0, downErrors = 0;
@@ -245,6 +295,9 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
       std::fprintf(stderr, "%ld errors; the server's log is in %s\n", errors, kept.c_str());
     }
     state.counters["requests_per_s"] = static_cast<double>(requests) / elapsed;
+    state.counters["raw_sqlite_commits_per_s"] = rawCommits;
+    if (commits > 0) state.counters["requests_per_durable_commit"] = served / commits;
+    state.counters["requests_per_raw_commit"] = rawCommits > 0 ? static_cast<double>(requests) / elapsed / rawCommits : 0;
     state.counters["p50_ms"] = pct(0.50);
     state.counters["p99_ms"] = pct(0.99);
     state.counters["requests"] = static_cast<double>(requests);

@@ -143,15 +143,29 @@ const char* const kMigrations[] = {
          nonce TEXT PRIMARY KEY,
          seen_at BIGINT NOT NULL))",
     "CREATE INDEX auth_nonces_seen ON auth_nonces (seen_at)",
+    // Every operator action: who, when, what on which record, the state before and after.
+    R"(CREATE TABLE audit_log (
+         id {id},
+         at BIGINT NOT NULL,
+         actor TEXT NOT NULL,
+         action TEXT NOT NULL,
+         subject TEXT NOT NULL,
+         before_state TEXT,
+         after_state TEXT))",
+    // The stored copy a cash-out was made from; the history never drops it.
+    "ALTER TABLE cashouts ADD COLUMN history_id BIGINT",
+    // The ledger check looks up each cash-out's debit; without it SQLite scans the ledger
+    // once per cash-out.
+    "CREATE INDEX ledger_cashout ON ledger (cashout_id)",
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenDatabase(const std::string& location, int poolSize) {
-  if (IsPostgres(location)) return OpenPostgres(location, poolSize);
+std::unique_ptr<Database> OpenDatabase(const std::string& location, int poolSize, bool readOnly) {
+  if (IsPostgres(location)) return OpenPostgres(location, poolSize, readOnly);
   const std::string path = location.starts_with("sqlite:") ? location.substr(7) : location;
   if (path.empty()) throw DatabaseError("no database path given", false);
-  return OpenSqlite(path);
+  return OpenSqlite(path, readOnly);
 }
 
 std::string RedactConnectionString(const std::string& location) {
@@ -170,7 +184,11 @@ void Migrate(Database& db) {
     if (!sqlite) tx.Exec("LOCK TABLE schema_migrations IN EXCLUSIVE MODE");  // one instance migrates at a time
     const auto rows = tx.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
     const std::int64_t current = rows.empty() ? 0 : AsInt(rows[0][0]);
-    const std::int64_t count = static_cast<std::int64_t>(std::size(kMigrations));
+    const std::int64_t count = KnownSchemaVersion();
+    if (current > count)
+      throw DatabaseError("the database schema is version " + std::to_string(current) + ", newer than this binary's " +
+                              std::to_string(count) + ": run the newer jollop-server",
+                          false);
     for (std::int64_t v = current; v < count; ++v) {
       std::string sql = kMigrations[v];
       // A step marked {sqlite} or {postgres} belongs to that dialect only.
@@ -184,6 +202,23 @@ void Migrate(Database& db) {
       tx.Exec("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)", {v + 1, Now()});
     }
   });
+}
+
+std::int64_t KnownSchemaVersion() { return static_cast<std::int64_t>(std::size(kMigrations)); }
+
+std::int64_t SchemaVersion(Database& db) {
+  std::int64_t version = 0;
+  db.Run([&](Transaction& tx) {
+    const auto exists =
+        db.dialect() == Database::Dialect::Sqlite
+            ? tx.Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'")
+            : tx.Query("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 'schema_migrations' "
+                       "AND table_schema = current_schema()");
+    version = 0;
+    if (AsInt(exists.at(0)[0]) == 0) return;
+    version = AsInt(tx.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").at(0)[0]);
+  });
+  return version;
 }
 
 std::int64_t AsInt(const std::optional<std::string>& cell, std::int64_t fallback) {

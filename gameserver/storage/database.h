@@ -41,18 +41,31 @@ class Database {
   virtual void Run(const std::function<void(Transaction&)>& work) = 0;
   // A description safe to log (no password).
   virtual std::string Describe() const = 0;
+  // Durable commits made so far (SQLite: one per batch of requests), for the metrics.
+  virtual std::int64_t DurableCommits() const { return 0; }
+  // Runs `work` in a transaction whose loss in a crash does no harm (rate counters): it
+  // does not wait for the disk.
+  virtual void RunRelaxed(const std::function<void(Transaction&)>& work) { Run(work); }
 };
 
 // "sqlite:PATH" or a plain path opens SQLite; "postgresql://..." or "postgres://..." or a
 // libpq key=value string ("host=... dbname=...") opens PostgreSQL.
-std::unique_ptr<Database> OpenDatabase(const std::string& location, int poolSize = 8);
+// `readOnly` opens a SQLite file without write access (PostgreSQL sessions are then
+// read-only transactions).
+std::unique_ptr<Database> OpenDatabase(const std::string& location, int poolSize = 8, bool readOnly = false);
 
 // The connection string with any password replaced by "***".
 std::string RedactConnectionString(const std::string& location);
 
 // Brings the schema to the newest version; each step runs once, in order, recorded in
 // schema_migrations.
+// Throws when the database's schema is newer than this binary knows.
 void Migrate(Database& db);
+
+// The schema version this binary brings a database to, and the one a database has (0
+// when it was never migrated).
+std::int64_t KnownSchemaVersion();
+std::int64_t SchemaVersion(Database& db);
 
 std::int64_t AsInt(const std::optional<std::string>& cell, std::int64_t fallback = 0);
 

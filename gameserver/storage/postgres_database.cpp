@@ -6,15 +6,22 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "storage/postgres_database.h"
 
 namespace jollop::gameserver {
 namespace {
 
+// A pooled connection and the statements prepared on it, kept for its life.
+struct PooledConnection {
+  std::unique_ptr<pqxx::connection> connection;
+  std::unordered_map<std::string, std::string> prepared;  // statement text -> name
+};
+
 class PostgresTransaction final : public Transaction {
  public:
-  explicit PostgresTransaction(pqxx::work& work) : work_(work) {}
+  PostgresTransaction(pqxx::transaction_base& work, PooledConnection& c) : work_(work), c_(c) {}
 
   std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& params) override {
     std::vector<std::string> storage;
@@ -30,7 +37,21 @@ class PostgresTransaction final : public Transaction {
         values.push_back(storage.back().c_str());
       }
     }
-    const pqxx::result result = work_.exec_params(sql, pqxx::prepare::make_dynamic_params(values));
+    // Only data statements are prepared; schema changes and locks run as they come.
+    const bool data = sql.starts_with("SELECT") || sql.starts_with("INSERT") || sql.starts_with("UPDATE") ||
+                      sql.starts_with("DELETE") || sql.starts_with("WITH");
+    if (!data) return Rows(work_.exec_params(sql, pqxx::prepare::make_dynamic_params(values)));
+    auto it = c_.prepared.find(sql);
+    if (it == c_.prepared.end()) {
+      const std::string name = "s" + std::to_string(c_.prepared.size());
+      c_.connection->prepare(name, sql);
+      it = c_.prepared.emplace(sql, name).first;
+    }
+    return Rows(work_.exec_prepared(it->second, pqxx::prepare::make_dynamic_params(values)));
+  }
+
+ private:
+  static std::vector<SqlRow> Rows(const pqxx::result& result) {
     std::vector<SqlRow> rows;
     rows.reserve(result.size());
     for (const auto& r : result) {
@@ -44,28 +65,35 @@ class PostgresTransaction final : public Transaction {
     return rows;
   }
 
- private:
-  pqxx::work& work_;
+  pqxx::transaction_base& work_;
+  PooledConnection& c_;
 };
 
 class PostgresDatabase final : public Database {
  public:
-  PostgresDatabase(const std::string& connection, int poolSize)
-      : connection_(connection), description_(RedactConnectionString(connection)) {
+  PostgresDatabase(const std::string& connection, int poolSize, bool readOnly)
+      : connection_(connection), description_(RedactConnectionString(connection)), readOnly_(readOnly) {
     for (int i = 0; i < std::max(1, poolSize); ++i) idle_.push_back(Connect());
   }
 
   Dialect dialect() const override { return Dialect::Postgres; }
   std::string Describe() const override { return description_; }
 
-  void Run(const std::function<void(Transaction&)>& work) override {
+  void Run(const std::function<void(Transaction&)>& work) override { Run(work, false); }
+  // A commit that does not wait for the WAL flush: a crash may lose the last moments.
+  void RunRelaxed(const std::function<void(Transaction&)>& work) override { Run(work, true); }
+
+ private:
+  void Run(const std::function<void(Transaction&)>& work, bool relaxed) {
     for (int attempt = 0;; ++attempt) {
-      std::unique_ptr<pqxx::connection> c = Acquire();
+      std::unique_ptr<PooledConnection> c = Acquire();
       bool keep = true;
       try {
-        if (!c->is_open()) c = Connect();
-        pqxx::work w(*c);
-        PostgresTransaction tx(w);
+        if (!c->connection->is_open()) c = Connect();
+        pqxx::work w(*c->connection);
+        if (readOnly_) w.exec0("SET TRANSACTION READ ONLY");
+        if (relaxed) w.exec0("SET LOCAL synchronous_commit TO OFF");
+        PostgresTransaction tx(w, *c);
         work(tx);
         w.commit();
         Release(std::move(c));
@@ -101,17 +129,18 @@ class PostgresDatabase final : public Database {
     }
   }
 
- private:
-  std::unique_ptr<pqxx::connection> Connect() {
+  std::unique_ptr<PooledConnection> Connect() {
     try {
-      return std::make_unique<pqxx::connection>(connection_);
+      auto c = std::make_unique<PooledConnection>();
+      c->connection = std::make_unique<pqxx::connection>(connection_);
+      return c;
     } catch (const std::exception& e) {
       // libpq's message names host and database, never the password.
       throw DatabaseError(std::string("cannot connect to PostgreSQL (") + description_ + "): " + e.what(), true);
     }
   }
 
-  std::unique_ptr<pqxx::connection> Acquire() {
+  std::unique_ptr<PooledConnection> Acquire() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return !idle_.empty() || broken_ > 0; });
     if (!idle_.empty()) {
@@ -130,7 +159,7 @@ class PostgresDatabase final : public Database {
   }
 
   // A null connection gives its place back to be reconnected by the next taker.
-  void Release(std::unique_ptr<pqxx::connection> c) {
+  void Release(std::unique_ptr<PooledConnection> c) {
     {
       std::lock_guard lock(mutex_);
       if (c) idle_.push_back(std::move(c));
@@ -143,14 +172,15 @@ class PostgresDatabase final : public Database {
   std::string description_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<std::unique_ptr<pqxx::connection>> idle_;
+  std::vector<std::unique_ptr<PooledConnection>> idle_;
   int broken_ = 0;
+  bool readOnly_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenPostgres(const std::string& connection, int poolSize) {
-  return std::make_unique<PostgresDatabase>(connection, poolSize);
+std::unique_ptr<Database> OpenPostgres(const std::string& connection, int poolSize, bool readOnly) {
+  return std::make_unique<PostgresDatabase>(connection, poolSize, readOnly);
 }
 
 }  // namespace jollop::gameserver

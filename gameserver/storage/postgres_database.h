@@ -6,5 +6,5 @@
 
 namespace jollop::gameserver {
 // A pool of `poolSize` connections; every transaction runs on one of them.
-std::unique_ptr<Database> OpenPostgres(const std::string& connection, int poolSize);
+std::unique_ptr<Database> OpenPostgres(const std::string& connection, int poolSize, bool readOnly = false);
 }  // namespace jollop::gameserver

@@ -1,9 +1,23 @@
-// SQLite: one connection, one writer at a time (every request writes), WAL with full
-// synchronous commits so an answered request survives a crash or power loss.
+// SQLite: one connection owned by one writer thread. Transactions of concurrent requests
+// queue up; the writer runs everything waiting as one SQLite transaction (each request's
+// work inside its own savepoint, so one failing request undoes only its own changes) and
+// commits once, WAL with full synchronous commits. A caller returns only after the commit
+// that holds its work is durable, so an answered request survives a crash or power loss
+// while the disk syncs once per batch instead of once per request. Reads go through the
+// writer too: a pool of read-only connections beside it measured no faster under the load
+// benchmark.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <semaphore>
 #include <thread>
+#include <unordered_map>
 
 #include "storage/database.h"
 #include "storage/sqlite_database.h"
@@ -11,18 +25,58 @@
 namespace jollop::gameserver {
 namespace {
 
+// Prepared statements are kept for the life of the connection, keyed by their text.
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  }
+  sqlite3_stmt* Get(const std::string& sql) {
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK)
+      return nullptr;
+    // Beyond a few hundred texts (never reached by the server's own statements) new ones
+    // are finalised after use.
+    if (statements_.size() < 512) statements_.emplace(sql, stmt);
+    else uncached_.push_back(stmt);
+    return stmt;
+  }
+  void Done(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (auto it = uncached_.begin(); it != uncached_.end(); ++it)
+      if (*it == stmt) {
+        sqlite3_finalize(stmt);
+        uncached_.erase(it);
+        return;
+      }
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::vector<sqlite3_stmt*> uncached_;
+};
+
 class SqliteTransaction final : public Transaction {
  public:
-  explicit SqliteTransaction(sqlite3* db) : db_(db) {}
+  SqliteTransaction(sqlite3* db, StatementCache& cache) : db_(db), cache_(cache) {}
 
   std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& params) override {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-      Fail("prepare");
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    sqlite3_stmt* stmt = cache_.Get(sql);
+    if (!stmt) Fail("prepare");
+    struct Reset {
+      StatementCache& cache;
+      sqlite3_stmt* stmt;
+      ~Reset() { cache.Done(stmt); }
+    } reset{cache_, stmt};
+    char name[24];
     for (std::size_t i = 0; i < params.size(); ++i) {
-      const std::string name = "$" + std::to_string(i + 1);
-      const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+      std::snprintf(name, sizeof name, "$%zu", i + 1);
+      const int index = sqlite3_bind_parameter_index(stmt, name);
       if (index == 0) continue;  // a parameter the statement does not use
       int rc = SQLITE_OK;
       if (std::holds_alternative<std::nullptr_t>(params[i])) rc = sqlite3_bind_null(stmt, index);
@@ -53,65 +107,182 @@ class SqliteTransaction final : public Transaction {
     return rows;
   }
 
+  // Runs a statement that is not kept (connection set-up).
+  void Direct(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("exec");
+  }
+
  private:
   [[noreturn]] void Fail(const char* step) {
     const int code = sqlite3_extended_errcode(db_);
     const bool busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
-    throw DatabaseError(std::string("sqlite ") + step + ": " + sqlite3_errmsg(db_), busy);
+    const bool full = (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR;
+    throw DatabaseError(std::string("sqlite ") + step + ": " + sqlite3_errmsg(db_), busy || full);
   }
   sqlite3* db_;
+  StatementCache& cache_;
 };
+
+// The database file (and so its WAL and shared-memory files, which SQLite creates with
+// the same mode) is readable by its owner only: it holds e-mail addresses and balances.
+void CreatePrivately(const std::string& path) {
+  if (path == ":memory:" || path.empty()) return;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0) fchmod(fd, 0600);
+    ::close(fd);
+  }
+}
 
 class SqliteDatabase final : public Database {
  public:
-  explicit SqliteDatabase(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+  SqliteDatabase(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
+    if (!readOnly) CreatePrivately(path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw DatabaseError("cannot open the SQLite database " + path + ": " + message, false);
     }
     sqlite3_busy_timeout(db_, 5000);
-    SqliteTransaction setup(db_);
-    setup.Exec("PRAGMA journal_mode=WAL");
-    setup.Exec("PRAGMA synchronous=FULL");
-    setup.Exec("PRAGMA foreign_keys=ON");
+    cache_ = std::make_unique<StatementCache>(db_);
+    SqliteTransaction setup(db_, *cache_);
+    if (!readOnly) setup.Direct("PRAGMA journal_mode=WAL");
+    setup.Direct("PRAGMA synchronous=FULL");
+    setup.Direct("PRAGMA foreign_keys=ON");
+    writer_ = std::thread([this] { Write(); });
   }
-  ~SqliteDatabase() override { sqlite3_close(db_); }
+  ~SqliteDatabase() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+    cache_.reset();
+    sqlite3_close(db_);
+  }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
   std::string Describe() const override { return "sqlite:" + path_; }
 
   void Run(const std::function<void(Transaction&)>& work) override {
-    std::lock_guard lock(mutex_);
     for (int attempt = 0;; ++attempt) {
-      SqliteTransaction tx(db_);
-      try {
-        // IMMEDIATE: the write lock is taken at the start, so no upgrade can deadlock
-        // against another process on the same file.
-        tx.Exec("BEGIN IMMEDIATE");
-        work(tx);
-        tx.Exec("COMMIT");
-        return;
-      } catch (const DatabaseError& e) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (!e.retryable || attempt >= 4) throw;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
-      } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+      Job job{&work, nullptr};
+      {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(&job);
       }
+      wake_.notify_one();
+      job.finished.acquire();
+      if (!job.error) return;
+      try {
+        std::rethrow_exception(job.error);
+      } catch (const DatabaseError& e) {
+        // Another process held the write lock, or the disk was full: later may succeed.
+        if (!e.retryable || attempt >= 2) throw;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
     }
   }
 
+  std::int64_t DurableCommits() const override { return commits_.load(std::memory_order_relaxed); }
+
  private:
+  struct Job {
+    const std::function<void(Transaction&)>* work;
+    std::exception_ptr error;
+    std::binary_semaphore finished{0};  // released by the writer after the commit
+  };
+  static constexpr std::size_t kMaxBatch = 512;
+
+  void Write() {
+    std::vector<Job*> batch;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left to do
+        while (!queue_.empty() && batch.size() < kMaxBatch) {
+          batch.push_back(queue_.front());
+          queue_.pop_front();
+        }
+      }
+      RunBatch(batch);
+      for (Job* job : batch) job->finished.release();
+      batch.clear();
+    }
+  }
+
+  // One transaction for the whole batch; each job in a savepoint of its own.
+  void RunBatch(std::vector<Job*>& batch) {
+    SqliteTransaction tx(db_, *cache_);
+    std::size_t first = 0;  // jobs before `first` were already decided by a lost transaction
+    while (first < batch.size()) {
+      try {
+        // A read-only connection takes no write lock: an operator's long read never holds
+        // back a serving process's writes.
+        tx.Exec(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+      } catch (...) {
+        for (std::size_t i = first; i < batch.size(); ++i) batch[i]->error = std::current_exception();
+        return;
+      }
+      std::size_t i = first;
+      bool lost = false;
+      for (; i < batch.size(); ++i) {
+        Job& job = *batch[i];
+        try {
+          tx.Exec("SAVEPOINT job");
+          (*job.work)(tx);
+          tx.Exec("RELEASE job");
+        } catch (...) {
+          job.error = std::current_exception();
+          if (sqlite3_get_autocommit(db_)) {
+            // SQLite rolled the whole transaction back (an I/O error, a full disk): the
+            // jobs before this one lost their changes too.
+            for (std::size_t k = first; k < i; ++k)
+              if (!batch[k]->error) batch[k]->error = job.error;
+            lost = true;
+            break;
+          }
+          sqlite3_exec(db_, "ROLLBACK TO job", nullptr, nullptr, nullptr);
+          sqlite3_exec(db_, "RELEASE job", nullptr, nullptr, nullptr);
+        }
+      }
+      if (lost) {
+        first = i + 1;
+        continue;
+      }
+      try {
+        tx.Exec("COMMIT");
+        commits_.fetch_add(1, std::memory_order_relaxed);
+      } catch (...) {
+        const auto error = std::current_exception();
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (std::size_t k = first; k < batch.size(); ++k)
+          if (!batch[k]->error) batch[k]->error = error;
+      }
+      return;
+    }
+  }
+
   std::string path_;
+  bool readOnly_ = false;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<StatementCache> cache_;
   std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job*> queue_;
+  bool stopping_ = false;
+  std::atomic<std::int64_t> commits_{0};
+  std::thread writer_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqlite(const std::string& path) { return std::make_unique<SqliteDatabase>(path); }
+std::unique_ptr<Database> OpenSqlite(const std::string& path, bool readOnly) {
+  return std::make_unique<SqliteDatabase>(path, readOnly);
+}
 
 }  // namespace jollop::gameserver

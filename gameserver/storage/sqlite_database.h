@@ -5,5 +5,5 @@
 #include "storage/database.h"
 
 namespace jollop::gameserver {
-std::unique_ptr<Database> OpenSqlite(const std::string& path);
+std::unique_ptr<Database> OpenSqlite(const std::string& path, bool readOnly = false);
 }  // namespace jollop::gameserver

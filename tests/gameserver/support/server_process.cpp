@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,12 @@
 extern char** environ;
 
 namespace jollop::testing {
+
+std::string UniqueNonce() {
+  static std::atomic<unsigned long> next{0};
+  return "test-" + std::to_string(::getpid()) + "-" + std::to_string(++next) + "-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -162,17 +169,19 @@ std::string PostgresCluster::NewDatabase(const std::string& name) {
 ServerProcess::ServerProcess(Options options) : options_(std::move(options)) {
   fs::create_directories(options_.dir);
   certificate_ = (options_.dir / "server.crt").string();
+  authority_ = (options_.dir / "ca.crt").string();
   key_ = (options_.dir / "server.key").string();
   configPath_ = (options_.dir / "server.json").string();
   portFile_ = (options_.dir / "port").string();
   logPath_ = (options_.dir / "server.log").string();
-  if (!fs::exists(certificate_)) gameserver::WriteSelfSignedCertificate(certificate_, key_, 2);
+  if (!fs::exists(authority_)) gameserver::WriteDevCertificate(authority_, certificate_, key_, 2);
   nlohmann::json config = nlohmann::json::parse(options_.extraConfig);
   config["certificate"] = certificate_;
   config["privateKey"] = key_;
   config["database"] = options_.database;
   config["signingKey"] = kTestSigningKey;
   config_ = config.dump();
+  std::ofstream(configPath_) << config_;  // operator commands run before any start too
 }
 
 ServerProcess::~ServerProcess() { Stop(); }
@@ -223,6 +232,22 @@ void ServerProcess::Stop() {
     std::this_thread::sleep_for(10ms);
   }
   Kill();
+}
+
+int ServerProcess::Terminate(int waitSeconds) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  Kill();
+  return -1;
 }
 
 std::string ServerProcess::Log() const { return ReadAll(logPath_); }

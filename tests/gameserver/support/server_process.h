@@ -10,6 +10,9 @@
 
 namespace jollop::testing {
 
+// A nonce no other sign-in of this test run uses: the process id, a counter and the time.
+std::string UniqueNonce();
+
 inline constexpr const char* kTestSigningKey = "Test-Signing-Key!";  // 17 characters
 
 // The path of the built jollop-server (next to the test binaries).
@@ -64,11 +67,16 @@ class ServerProcess {
   // SIGKILL: the process gets no chance to finish anything.
   void Kill();
   void Stop();
+  // SIGTERM, then waits up to `wait` for the exit: its exit code, or -1 (then SIGKILL).
+  int Terminate(int waitSeconds);
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   int port() const { return port_; }
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
-  const std::string& certificatePath() const { return certificate_; }
+  // The certificate a client trusts: the development authority that signed the server's.
+  const std::string& certificatePath() const { return authority_; }
+  const std::string& serverCertificatePath() const { return certificate_; }
   std::string Log() const;
 
   // Runs `jollop-server ARGS --database DB --config FILE` to completion; the exit code
@@ -81,7 +89,7 @@ class ServerProcess {
 
  private:
   Options options_;
-  std::string certificate_, key_, configPath_, portFile_, logPath_, config_;
+  std::string certificate_, authority_, key_, configPath_, portFile_, logPath_, config_;
   pid_t pid_ = -1;
   int port_ = 0;
 };
