@@ -161,6 +161,49 @@ TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
   EXPECT_EQ(Lives(), 5);  // a win costs nothing
 }
 
+// Leaving the home screen after its overlays: the leaderboard closed by the back key and by
+// its close button, the exit question cancelled, then Play, a hundred times at changing
+// moments of the Play button's sweep. The home screen's nodes are freed by the switch to
+// the map and the map's nodes take their addresses: nothing of the old screen may run on.
+TEST_F(PlayThrough, LeavingTheHomeScreenAfterItsOverlaysAHundredTimes) {
+  Launch();
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_EQ(Scene(), kHomeScene);
+    h().StepFrames(cycle % 13);  // a different moment of the sweep each time
+    // The back key closes the leaderboard and opens nothing under it.
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/BottomBar/LeaderboardButton"));
+    h().StepSeconds(0.3);
+    engine::Node* leaderboard = Find("StandInLeaderboard");
+    ASSERT_NE(leaderboard, nullptr);
+    ASSERT_TRUE(leaderboard->activeSelf());
+    h().PressBack();
+    h().StepSeconds(0.3);
+    EXPECT_FALSE(leaderboard->activeSelf());
+    EXPECT_EQ(Find("HomeCanvas/ExitPopup"), nullptr) << "the back key reached the screen under the leaderboard";
+    // Its close button closes it too.
+    h().StepSeconds(0.3);
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/BottomBar/LeaderboardButton"));
+    h().StepSeconds(0.3);
+    ASSERT_TRUE(h().ClickPath("StandInLeaderboard/Panel/Close"));
+    h().StepFrame();
+    EXPECT_FALSE(leaderboard->activeSelf());
+    // With no overlay the back key asks whether to leave; Cancel stays.
+    h().PressBack();
+    h().StepSeconds(0.5);
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/ExitPopup/Panel/CancelButton"));
+    h().StepSeconds(0.7);
+    ASSERT_EQ(Find("HomeCanvas/ExitPopup"), nullptr);
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/PlayButton"));
+    for (int i = 0; i < 600 && Scene() != kLevelScene; ++i) h().StepFrame();
+    ASSERT_EQ(Scene(), kLevelScene);
+    h().StepFrames(1 + cycle % 7);
+    h().host().LoadScene(kHomeScene);
+    for (int i = 0; i < 600 && Scene() != kHomeScene; ++i) h().StepFrame();
+    h().StepSeconds(0.6);
+  }
+}
+
 TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) {
   prefs.SetInt(LevelProgress::kNextLevel, 8);
   prefs.SetInt(LevelProgress::kLastLevel, 7);

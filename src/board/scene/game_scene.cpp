@@ -181,7 +181,6 @@ void GameScene::FitBoardFrame() {
 }
 
 void GameScene::OnUpdate() {
-  progress::BaseScene::OnUpdate();  // back key
   if (!flow_) return;
   engine::Input& in = host().input();
   if (!flow_->InputAccepted()) return;
