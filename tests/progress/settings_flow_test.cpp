@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ class SettingsFlow : public testing::ServicesWorld {
     return n && n->activeInHierarchy();
   }
   static constexpr const char* kSettings = "HomeCanvas/SettingsPopup/Panel/";
+  // The reset button of the open home settings, pressed.
+  void ResetProgressFromSettings() { ASSERT_TRUE(Click(std::string(kSettings) + "ResetProgressButton")); }
 
   RecordingAudio audio;
 };
@@ -417,6 +420,61 @@ TEST_F(SignInFlow, ADayIsClaimedOncePaidThroughTheCoinPopupAndTheNextFollowsADay
   ASSERT_TRUE(Click(Day(2)));
   ASSERT_NE(h().host().Find("LevelCanvas/CoinPopup"), nullptr);
   EXPECT_EQ(h().host().Find("LevelCanvas/CoinPopup")->GetComponent<CoinPopup>()->addCoin, 100);
+}
+
+// The pill of the day due is inside its card, clear of every other card, and a press on
+// it claims the day.
+TEST_F(SignInFlow, TheClaimPillSitsInsideItsCardAndAPressOnItClaims) {
+  LaunchMap();
+  OpenSignIn();
+  engine::Node* panel = h().host().Find("LevelCanvas/SignInPopup/Panel");
+  ASSERT_NE(panel, nullptr);
+  auto corners = [&](const std::string& path) {  // under the panel, shown or not
+    std::array<engine::Vec3, 4> c{};
+    if (engine::Node* n = panel->Find(path)) n->WorldCorners(c.data());
+    else ADD_FAILURE() << "no " << path;
+    return c;
+  };
+  auto inside = [](engine::Vec3 p, const std::array<engine::Vec3, 4>& r) {
+    return p.x >= r[0].x && p.x <= r[2].x && p.y >= r[0].y && p.y <= r[2].y;
+  };
+  for (int d = 1; d <= 7; ++d) {
+    SCOPED_TRACE(d);
+    const std::string day = "Day" + std::to_string(d);
+    const auto pill = corners(day + "/Claim");
+    for (int other = 1; other <= 7; ++other)
+      for (const engine::Vec3& p : pill)
+        EXPECT_EQ(inside(p, corners("Day" + std::to_string(other))), other == d) << "card " << other;
+  }
+  ASSERT_TRUE(Shown(Day(1) + "/Claim"));
+  ASSERT_TRUE(Click(Day(1) + "/Claim"));
+  EXPECT_EQ(prefs->GetInt("daily_reward_trigger_times"), 1);
+  EXPECT_NE(h().host().Find("LevelCanvas/CoinPopup"), nullptr);
+}
+
+// Sound, music and the level under Play changed in the settings show on the home screen as
+// the settings close, and the home switches then turn the right way.
+TEST_F(SettingsFlow, TheHomeScreenShowsWhatTheSettingsChangedWhenTheyClose) {
+  prefs->SetInt("last_level", 2);
+  LaunchHome();
+  const std::string level = "HomeCanvas/LevelText";
+  EXPECT_EQ(h().host().Find(level)->GetComponent<engine::Text>()->text, "Level 2");
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  ASSERT_TRUE(Click(std::string(kSettings) + "SoundButton"));
+  ASSERT_TRUE(Click(std::string(kSettings) + "MusicButton"));
+  ResetProgressFromSettings();
+  ASSERT_TRUE(Click(std::string(kSettings) + "SaveButton"));
+  ASSERT_EQ(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+  EXPECT_EQ(h().host().Find(level)->GetComponent<engine::Text>()->text, "Level 1");
+  for (const char* name : {"SoundButton", "MusicButton"}) {
+    SCOPED_TRACE(name);
+    const std::string button = std::string("HomeCanvas/BottomBar/") + name;
+    EXPECT_TRUE(Shown(button + "/off"));
+    ASSERT_TRUE(Click(button));
+    EXPECT_FALSE(Shown(button + "/off"));
+  }
+  EXPECT_EQ(prefs->GetInt("sound_enabled", -1), 1);
+  EXPECT_EQ(prefs->GetInt("music_enabled", -1), 1);
 }
 
 }  // namespace
