@@ -89,8 +89,10 @@ class Text : public CloneableComponent<Text, Graphic> {
   std::string text;
   float fontSize = 40;
   int alignment = 4;  // 0..8 row-major from upper-left; 4 centre
-  // Shrinks the font (never below minFontSize) until the wrapped text fits the rect.
-  bool bestFit = false;
+  // Shrinks the font (never below minFontSize) until the wrapped text fits the rect. Every
+  // label does, so that a longer translation shrinks instead of spilling out or breaking a
+  // word; a text that may run past its rect says so with false.
+  bool bestFit = true;
   float minFontSize = 10;
 };
 

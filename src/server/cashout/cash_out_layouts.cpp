@@ -123,11 +123,12 @@ void BuildMoneyNoticePopup(engine::Node& root) {
   for (int i = 0; i < 3; ++i) {
     engine::Node& row = Group(panel, "coin" + std::to_string(i + 1), {820, 140}, {0, 300 - i * 170.0f});
     ui::Image(row, "icon", "UI/Coin", {100, 100}, {-350, 0});
-    popup.coinTexts[i] = &ui::Text(row, "Text", {50, 0}, {700, 120}, 48, "", ui::kPanelInk);
+    // Between the icon and the card's inner edge.
+    popup.coinTexts[i] = &ui::Text(row, "Text", {25, 0}, {630, 120}, 48, "", ui::kPanelInk);
   }
   engine::Node& money = Group(panel, "money1", {820, 140}, {0, -210});
   ui::Image(money, "icon", "UI/Dollar", {100, 100}, {-350, 0});
-  popup.moneyText = &ui::Text(money, "Text", {50, 0}, {700, 120}, 44, "", ui::kPanelInk);
+  popup.moneyText = &ui::Text(money, "Text", {25, 0}, {630, 120}, 44, "", ui::kPanelInk);
   progress::AnimatedButton& ok = ui::Button(panel, "NoticeButton", "", {0, -430}, {440, 160});
   progress::LocaliseLabel(ok, text::kNoticeOk);
   ok.onClick.AddListener([&popup] { popup.OnNotice(); });

@@ -51,26 +51,25 @@ void WithBoosters(platform::Preferences& prefs) {
   prefs.SetInt("num_boosters_2", 1);
 }
 
-GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> open, int moves = 3, int level = 6,
-                       bool everyLanguage = false) {
+GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> open, int moves = 3, int level = 6) {
   return {name, progress::kLevelScene, WithBoosters,
           [open = std::move(open), moves, level](engine::Host& host) {
             if (board::GameScene* s = Playing(host, level, moves)) open(*s);
           },
-          1.0, everyLanguage};
+          1.0};
 }
 
-const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4, 6, true)};
+const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4, 6)};
 const GalleryEntry::Registration kGoals{{"Popups/LevelGoalsPopup", progress::kLevelScene, WithBoosters,
                                          [](engine::Host& host) {
                                            if (auto* m = progress::PuzzleMatchManager::instance) m->set_lastSelectedLevel(6);
                                            host.LoadScene(progress::kGameScene);
                                          },
-                                         1.0, false}};
+                                         1.0}};
 const GalleryEntry::Registration kWin{OverBoard("Popups/WinPopup", [](board::GameScene& s) {
   const int level = s.model().level.id;
   s.OpenWinPopup("Popups/WinPopup", {2, level, 2480, 24, level, false});
-}, 3, 6, true)};
+})};
 const GalleryEntry::Registration kLose{OverBoard("Popups/LosePopup", [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); })};
 const GalleryEntry::Registration kLoseTime{OverBoard("Popups/LosePopup-TimeLevel",
                                                      [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); }, 1, 8)};
@@ -86,7 +85,7 @@ const GalleryEntry::Registration kRegen{OverBoard("Popups/RegenLevelPopup", [](b
 })};
 const GalleryEntry::Registration kShop{OverBoard("Popups/BuyBoostersPopup", [](board::GameScene& s) {
   s.OpenBuyBoostersPopup("Popups/BuyBoostersPopup", board::BoosterType::Dynamite);
-}, 3, 6, true)};
+})};
 const GalleryEntry::Registration kExit{OverBoard("Popups/ExitGamePopup", [](board::GameScene& s) { s.OpenPopup("Popups/ExitGamePopup"); })};
 const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", TypicalPlayer,
                                         [](engine::Host& host) {
@@ -95,7 +94,7 @@ const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", Typica
                                             scene->OpenPopup<progress::CoinPopup>("Popups/CoinPopup",
                                                                                   [](progress::CoinPopup& p) { p.SetCoinCount(50); });
                                         },
-                                        1.0, false}};
+                                        1.0}};
 
 }  // namespace
 }  // namespace jollop::app
