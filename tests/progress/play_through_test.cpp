@@ -56,8 +56,9 @@ class PlayThrough : public ::testing::Test {
   }
   // The game as it starts: the first scene, the framework's start-up with the services
   // (their stand-ins fill and complete videos), then the scene start-up leads to.
-  void Launch(const std::string& scene = kHomeScene) {
-    headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, JOLLOP_RESOURCE_DIR});
+  void Launch(const std::string& scene = kHomeScene, int width = 1080, int height = 1920) {
+    headless.reset();  // a launch after another one starts from a host of its own
+    headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{width, height, JOLLOP_RESOURCE_DIR});
     app::GameOptions options;
     options.resourceDir = JOLLOP_RESOURCE_DIR;
     options.scene = scene;
@@ -201,6 +202,40 @@ TEST_F(PlayThrough, LeavingTheHomeScreenAfterItsOverlaysAHundredTimes) {
     h().host().LoadScene(kHomeScene);
     for (int i = 0; i < 600 && Scene() != kHomeScene; ++i) h().StepFrame();
     h().StepSeconds(0.6);
+  }
+}
+
+// The screen rectangle of a UI node (screen pixels).
+engine::Rect ScreenRect(const engine::Node& n) {
+  engine::Vec3 c[4];
+  n.WorldCorners(c);
+  return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+}
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The home screen on a landscape window and a portrait phone: the background covers the
+// screen, the logo's blocks are on it, and the level under Play is clear of the buttons.
+TEST_F(PlayThrough, TheHomeScreenFitsLandscapeAndPortraitScreens) {
+  struct Case { int width, height; };
+  for (const Case c : {Case{1280, 720}, Case{1920, 1080}, Case{1080, 1920}, Case{1080, 2340}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Launch(kHomeScene, c.width, c.height);
+    ASSERT_EQ(Scene(), kHomeScene);
+    const engine::Rect bg = ScreenRect(*Find("HomeCanvas/Background"));
+    EXPECT_LE(bg.x, 0.5f);
+    EXPECT_LE(bg.y, 0.5f);
+    EXPECT_GE(bg.x + bg.width, c.width - 0.5f);
+    EXPECT_GE(bg.y + bg.height, c.height - 0.5f);
+    for (int i = 1; i <= 6; ++i) {
+      const engine::Rect block = ScreenRect(*Find("HomeCanvas/Logo/Block" + std::to_string(i)));
+      EXPECT_LE(block.y + block.height, static_cast<float>(c.height)) << "block " << i << " is cut at the top";
+    }
+    const engine::Rect level = ScreenRect(*Find("HomeCanvas/LevelText"));
+    for (const char* button : {"SoundButton", "MusicButton", "LeaderboardButton"})
+      EXPECT_FALSE(Overlap(level, ScreenRect(*Find(std::string("HomeCanvas/BottomBar/") + button)))) << button;
+    EXPECT_FALSE(Overlap(level, ScreenRect(*Find("HomeCanvas/PlayButton"))));
   }
 }
 
