@@ -60,6 +60,10 @@ GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> 
 }
 
 const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4, 6)};
+// A booster armed: the hint over the HUD.
+const GalleryEntry::Registration kArmed{OverBoard("GameScene.BoosterArmed", [](board::GameScene& s) {
+  s.flow().EnableBoosterMode(board::BoosterType::Dynamite);
+}, 4, 6)};
 const GalleryEntry::Registration kGoals{{"Popups/LevelGoalsPopup", progress::kLevelScene, WithBoosters,
                                          [](engine::Host& host) {
                                            if (auto* m = progress::PuzzleMatchManager::instance) m->set_lastSelectedLevel(6);
