@@ -1,5 +1,7 @@
 #include "server/server_controller.h"
 
+#include <utility>
+
 #include "data/tables/game_data.h"
 #include "data/startup/orra_game_framework.h"
 #include "engine/core/instances.h"
@@ -49,12 +51,14 @@ void ServerController::OnDisable() {
   net->RemoveHandler(UserData::kName, ServerToClientHandler::Of(this, &ServerController::AuthHandler));
 }
 
-void ServerController::SynchroUserData(std::function<void()> callback) {
+void ServerController::SynchroUserData(std::function<void()> callback, std::function<void(const std::string&)> failed) {
   callback_ = std::move(callback);
+  failed_ = std::move(failed);
   profile_ = &data::GameData::Instance().MainProfile();
   NetManager* net = Net();
   if (!net) {
     platform::LogError("server: no network manager; the profile is not synchronised");
+    if (auto f = std::exchange(failed_, nullptr)) f(codes::kNetworkFailure);
     return;
   }
   net->Auth(profile_->FacebookId());
@@ -79,11 +83,17 @@ void ServerController::AuthHandler(const Message& message) {
   } else if (server.GameData && !server.GameData->empty()) {
     data::GameData::Instance().WriteStorageJson(*server.GameData);
   }
+  failed_ = nullptr;
   if (auto done = callback_) done();
 }
 
-void ServerController::ResultCodeHandler(const Message&) {
-  // The server's answer to an upload needs no action.
+void ServerController::ResultCodeHandler(const Message& message) {
+  // The server's answer to an upload needs no action; a failure while a synchronisation is
+  // outstanding ends it (the authentication it waits for will not come).
+  const auto* result = std::get_if<ResultCode>(&message);
+  if (!result || !failed_ || result->Code.value_or("") == codes::kSuccess) return;
+  callback_ = nullptr;
+  if (auto f = std::exchange(failed_, nullptr)) f(result->Code.value_or(""));
 }
 
 void ServerController::SendCashOutMsg(int type, const std::string& email) {

@@ -19,8 +19,9 @@ class ServerController : public engine::Component {
   static ServerController* Instance();
 
   // Authenticates with the profile's Facebook id; when the server's UserData arrives the
-  // newer copy wins and `callback` runs. A failed authentication never calls it.
-  void SynchroUserData(std::function<void()> callback);
+  // newer copy wins and `callback` runs. A failed authentication never calls it: `failed`
+  // runs instead, with the result code (a local one for a network failure).
+  void SynchroUserData(std::function<void()> callback, std::function<void(const std::string& code)> failed = {});
   // Sends a CashOutData for the profile: type 0..2 a gift card, 3 the PayPal cash-out.
   void SendCashOutMsg(int type, const std::string& email);
 
@@ -36,6 +37,7 @@ class ServerController : public engine::Component {
  private:
   NetManager* Net() const;
   std::function<void()> callback_;
+  std::function<void(const std::string&)> failed_;  // while a synchronisation is outstanding
   data::Profile* profile_ = nullptr;
 };
 

@@ -73,8 +73,13 @@ class SettingsFlow : public testing::ServicesWorld {
     return n && n->activeInHierarchy();
   }
   static constexpr const char* kSettings = "HomeCanvas/SettingsPopup/Panel/";
-  // The reset button of the open home settings, pressed.
-  void ResetProgressFromSettings() { ASSERT_TRUE(Click(std::string(kSettings) + "ResetProgressButton")); }
+  // The reset button of the open home settings, pressed, and its question answered.
+  void ResetProgressFromSettings(const char* answer = "OkButton") {
+    ASSERT_TRUE(Click(std::string(kSettings) + "ResetProgressButton"));
+    ASSERT_NE(h().host().Find("HomeCanvas/ResetProgressPopup"), nullptr) << "the reset does not ask first";
+    ASSERT_TRUE(Click(std::string("HomeCanvas/ResetProgressPopup/Panel/") + answer));
+    EXPECT_EQ(h().host().Find("HomeCanvas/ResetProgressPopup"), nullptr);
+  }
 
   RecordingAudio audio;
 };
@@ -137,8 +142,13 @@ TEST_F(SettingsFlow, OtherSwitchesAndEntriesOfTheHomeSettings) {
   for (const char* name : {"SoundButton", "NotificationsButton", "VibrationButton"})
     EXPECT_TRUE(Shown(panel + name + "/off")) << name;
 
-  // The progress reset, once per opening.
-  ASSERT_TRUE(Click(panel + "ResetProgressButton"));
+  // The progress reset asks first; cancelled it keeps everything, confirmed it resets, once
+  // per opening.
+  ResetProgressFromSettings("CancelButton");
+  EXPECT_EQ(prefs->GetInt("next_level", -1), 7);
+  EXPECT_TRUE(prefs->HasKey("level_stars_3"));
+  ASSERT_NE(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+  ResetProgressFromSettings();
   EXPECT_EQ(prefs->GetInt("next_level", -1), 0);
   EXPECT_FALSE(prefs->HasKey("level_stars_3"));
   EXPECT_EQ(h().host().Find(panel + "ResetProgressButton")->GetComponent<engine::Image>()->sprite, "UI/Button_Grey");
@@ -180,6 +190,52 @@ TEST_F(SettingsFlow, UpdateSynchronisesWithTheServerAndShowsItsUserId) {
   h().StepFrame();
   EXPECT_EQ(h().host().Find(panel + "UserIdText")->GetComponent<engine::Text>()->text, "u-42");
   EXPECT_FALSE(update->interactable);
+  platform::Current().web = nullptr;
+}
+
+// With the server out of reach the update says so and can be tried again; with it, the
+// update says it is done.
+TEST_F(SettingsFlow, UpdateTellsWhetherTheServerWasReached) {
+  server::RegisterNetworkServices();
+  LaunchHome();
+  testing::ScriptedWebClient web;
+  platform::Current().web = &web;
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  const std::string panel = kSettings;
+  auto* update = h().host().Find(panel + "UpdateButton")->GetComponent<AnimatedButton>();
+  auto answerAuth = [&](platform::WebResponse response) {
+    auto auth = std::find_if(web.pending.begin(), web.pending.end(), [](const auto& p) {
+      return p.request.url.find("/metrix/auth") != std::string::npos;
+    });
+    ASSERT_NE(auth, web.pending.end());
+    auto done = auth->done;
+    web.pending.erase(auth);
+    done(response);
+    h().StepFrame();
+  };
+  const std::size_t before = activity.toasts.size();
+  ASSERT_TRUE(Click(panel + "UpdateButton"));
+  platform::WebResponse down;
+  down.result = platform::WebResponse::Result::ConnectionError;
+  down.error = "connection refused";
+  answerAuth(down);
+  ASSERT_EQ(activity.toasts.size(), before + 1);
+  EXPECT_EQ(activity.toasts.back(), "Could not reach the server. Try again later.");
+  EXPECT_TRUE(update->interactable);
+
+  ASSERT_TRUE(Click(panel + "UpdateButton"));
+  server::UserData answer;
+  answer.UserId = "u-7";
+  answer.Version = 1000;
+  platform::WebResponse up;
+  up.result = platform::WebResponse::Result::Success;
+  up.status = 200;
+  up.body = server::Msg::Write(answer);
+  up.headers.emplace_back("Token", "access-1");
+  answerAuth(up);
+  ASSERT_EQ(activity.toasts.size(), before + 2);
+  EXPECT_EQ(activity.toasts.back(), "Progress saved to the server.");
+  EXPECT_EQ(h().host().Find(panel + "UserIdText")->GetComponent<engine::Text>()->text, "u-7");
   platform::Current().web = nullptr;
 }
 

@@ -83,7 +83,7 @@ void RegisterBuyLivesPopup(engine::Resources& res) {
     engine::Node& refill = ui::Image(panel, "RefillButton", "UI/Button_Green", {480, 170}, {0, -320}, true);
     ui::Image(refill, "Icon", "UI/Icon_Play", {90, 90}, {-150, 6});
     Localise(ui::Text(refill, "Label", {40, 6}, {330, 130}, 64, "", ui::kCaption), data::text_key::kBuyLivesRefill);
-    ui::Text(refill, "notice", {0, -120}, {480, 60}, 40, "", ui::kPanelInk).node().SetActive(false);
+    ui::Text(refill, "notice", {40, 6}, {330, 130}, 44, "", ui::kCaption).node().SetActive(false);
     popup.refill = &refill.AddComponent<engine::Button>();
     popup.refillButton = &refill.AddComponent<services::ButtonAds>();
     ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.Close(); });

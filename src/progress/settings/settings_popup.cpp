@@ -93,10 +93,24 @@ void SettingsPopup::OnVibrationButton() {
   else StoreSwitch("vibrate", on);
 }
 
+void ResetProgressPopup::OnOkButtonPressed() {
+  if (auto confirm = onConfirm) confirm();
+  Close();
+}
+
 void SettingsPopup::OnResetProgress() {
-  LevelProgress::ResetProgress();
-  if (resetProgressImage) resetProgressImage->sprite = resetProgressDisabledSprite;
-  if (resetProgressButton) resetProgressButton->interactable = false;
+  auto reset = [this] {
+    LevelProgress::ResetProgress();
+    if (resetProgressImage) resetProgressImage->sprite = resetProgressDisabledSprite;
+    if (resetProgressButton) resetProgressButton->interactable = false;
+  };
+  if (!parentScene) {  // no screen to ask over
+    reset();
+    return;
+  }
+  // The settings stay open under the question, so `this` outlives its answer.
+  parentScene->OpenPopup<ResetProgressPopup>(ResetProgressPopup::kPath,
+                                             [reset](ResetProgressPopup& question) { question.onConfirm = reset; });
 }
 
 void SettingsPopup::OnUpdateButton() {
@@ -105,13 +119,27 @@ void SettingsPopup::OnUpdateButton() {
   if (!server) {
     platform::LogWarning("settings: no server controller; the profile is not synchronised");
     if (updateButton) updateButton->interactable = true;
+    data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateFailed));
     return;
   }
+  // The popup may have closed while the server answered, and a new node may have taken its
+  // address since: its serial tells.
   engine::Node* self = &node();
-  server->SynchroUserData([this, self] {
-    // The popup may have closed while the server answered.
-    if (engine::Host::HasCurrent() && engine::Host::Current().IsAlive(self) && !self->destroyRequested()) ShowUserId();
-  });
+  const std::uint64_t serial = self->serial();
+  auto open = [self, serial] {
+    return engine::Host::HasCurrent() && engine::Host::Current().IsAlive(self) && self->serial() == serial &&
+           !self->destroyRequested();
+  };
+  server->SynchroUserData(
+      [this, open] {
+        data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateDone));
+        if (open()) ShowUserId();
+      },
+      [this, open](const std::string& code) {
+        platform::LogWarning("settings: the profile was not synchronised (code " + code + ")");
+        data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateFailed));
+        if (open() && updateButton) updateButton->interactable = true;  // the player may try again
+      });
 }
 
 void SettingsPopup::OnReview() {
