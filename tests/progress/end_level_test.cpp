@@ -124,6 +124,31 @@ TEST_F(EndOfLevel, ContinueAfterAVideoResumesTheSameBoardWithExtraMovesOrTime) {
   }
 }
 
+// The lose popup says what was missing: the first goal not reached, with its icon.
+TEST_F(EndOfLevel, TheLosePopupShowsTheGoalThatWasMissedAndWhatIsLeft) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const board::Goal> goal;
+    std::string icon;
+    bool scoreGoal;
+  };
+  const Case cases[] = {
+      {"blocks", CollectGoal(board::BlockType::Block2, 50), "Game/" + std::string(board::NameOf(board::BlockType::Block2)), false},
+      {"score", ScoreGoal(100000), "UI/StarFilled", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenLevel(OneColourLevel(4, 4, 1, {c.goal}));
+    TapAndSettle();
+    ASSERT_EQ(TopPopup(), "LosePopup");
+    ASSERT_TRUE(Find(std::string(kLose) + "Missing")->activeInHierarchy());
+    const int left = c.scoreGoal ? 100000 - scene().model().gameState.score : 50;
+    EXPECT_EQ(TextAt(std::string(kLose) + "Missing/Text")->text, std::to_string(left) + " left");
+    EXPECT_EQ(Find(std::string(kLose) + "Missing/Icon")->GetComponent<engine::Image>()->sprite, c.icon);
+    EXPECT_EQ(Find(std::string(kLose) + "MoveItem/Icon")->GetComponent<engine::Image>()->sprite, "UI/Icon_Moves");
+  }
+}
+
 TEST_F(EndOfLevel, ReplaySpendsALifeAndWithNoneLeftOpensTheBuyLivesPopup) {
   prefs->SetInt("num_lives", 1);
   OpenLevel(Losable());

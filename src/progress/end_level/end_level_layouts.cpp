@@ -87,18 +87,25 @@ void RegisterLose(engine::Resources& res) {
     auto& popup = root.AddComponent<LosePopup>();
     popup.titleText = root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>();
     popup.titleText->bestFit = true;
-    LocalText(panel, "Message", key::kLoseMessage, {0, 250}, {660, 120}, 44, ui::kPanelInk);
+    // What the player was short of: the first goal not reached, its icon and what is left.
+    engine::Node& missing = engine::CreateUINode(panel, "Missing", {600, 120});
+    missing.rect().anchoredPosition = {0, 315};
+    popup.missingIcon = ui::Image(missing, "Icon", "", {110, 110}, {-190, 0}).GetComponent<engine::Image>();
+    popup.missingText = &ui::Text(missing, "Text", {60, 0}, {380, 100}, 56, "", ui::kPanelInk);
+    popup.missingItem = &missing;
+    missing.SetActive(false);
+    LocalText(panel, "Message", key::kLoseMessage, {0, 185}, {660, 110}, 44, ui::kPanelInk);
     auto offer = [&panel](const std::string& name, const std::string& icon, engine::Text*& text) -> engine::Node& {
-      engine::Node& item = ui::Image(panel, name, "UI/PanelInner", {600, 180}, {0, 70});
-      ui::Image(item, "Icon", icon, {120, 120}, {-200, 0});
+      engine::Node& item = ui::Image(panel, name, "UI/PanelInner", {600, 160}, {0, 30});
+      ui::Image(item, "Icon", icon, {120, 120}, {-200, 0}).GetComponent<engine::Image>()->color = ui::kPanelInk;
       text = &ui::Text(item, "Amount", {60, 2}, {420, 120}, 50);
       text->bestFit = true;
       return item;
     };
-    popup.moveItem = &offer("MoveItem", "Game/HorizontalBomb", popup.moveItemText);
-    popup.timeItem = &offer("TimeItem", "UI/Icon_Pause", popup.timeItemText);
-    popup.adsButton = &AdsButton(panel, "AdsButton", key::kContinue, {0, -140}, {560, 170});
-    CaptionButton(panel, "ReplayButton", key::kReplay, {0, -350}, {420, 140}, "Orange")
+    popup.moveItem = &offer("MoveItem", "UI/Icon_Moves", popup.moveItemText);
+    popup.timeItem = &offer("TimeItem", "UI/Icon_Clock", popup.timeItemText);
+    popup.adsButton = &AdsButton(panel, "AdsButton", key::kContinue, {0, -165}, {560, 170});
+    CaptionButton(panel, "ReplayButton", key::kReplay, {0, -370}, {420, 140}, "Orange")
         .onClick.AddListener([&popup] { popup.OnReplayButtonPressed(); });
     ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.OnCloseButtonPressed(); });
   });
