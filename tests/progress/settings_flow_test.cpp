@@ -291,6 +291,27 @@ TEST_F(RatingFlow, PromptFromTheFifteenthLaunchOrTwoDollars) {
   }
 }
 
+// Once rating is off the review row goes and the other rows close up round the list's
+// middle, as they stand round it with the review row.
+TEST_F(RatingFlow, WithoutTheReviewRowTheLinksListLeavesNoGap) {
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed);
+    prefs->DeleteAll();
+    prefs->SetInt(RateManager::kAllowRateKey, allowed ? 1 : 0);
+    LaunchAs(1, 0);
+    ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+    engine::Node* list = h().host().Find(std::string(kSettings) + "Img_Bg3");
+    ASSERT_NE(list, nullptr);
+    std::vector<float> ys;
+    for (std::size_t i = 0; i < list->childCount(); ++i)
+      if (list->child(i)->activeSelf()) ys.push_back(list->child(i)->rect().anchoredPosition.y);
+    ASSERT_EQ(ys.size(), allowed ? 7u : 5u);
+    EXPECT_FLOAT_EQ(ys.front(), -ys.back()) << "the rows are not round the middle";
+    for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_FLOAT_EQ(ys[i - 1] - ys[i], 50) << i;
+    ASSERT_TRUE(Click(std::string(kSettings) + "SaveButton"));
+  }
+}
+
 TEST_F(RatingFlow, AnAnswerEndsThePromptAndOnlyHighRatingsReachTheStore) {
   struct Case { int stars; bool store; };
   for (const Case& c : {Case{5, true}, Case{4, true}, Case{2, false}}) {

@@ -1,5 +1,7 @@
 #include "progress/settings/settings_popup.h"
 
+#include <vector>
+
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"
 #include "data/utility.h"
@@ -64,6 +66,15 @@ void SettingsPopup::OnStart() {
   if (!RateManager::StoredAllowRate()) {
     for (const char* path : {"Img_Bg3/ReviewButton", "Img_Bg3/Img_Line1"})
       if (engine::Node* n = node().Find(std::string("Panel/") + path)) n->SetActive(false);
+    // The rows left close up round the list's middle: no gap where the review row was.
+    if (engine::Node* list = node().Find("Panel/Img_Bg3")) {
+      std::vector<engine::Node*> shown;
+      for (std::size_t i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->activeSelf()) shown.push_back(list->child(i));
+      constexpr float kStep = 50;  // a row, then a line, then a row...
+      const float top = kStep * static_cast<float>(shown.size() - 1) / 2;
+      for (std::size_t i = 0; i < shown.size(); ++i) shown[i]->rect().anchoredPosition.y = top - kStep * static_cast<float>(i);
+    }
   }
 }
 
