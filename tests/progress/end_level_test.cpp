@@ -48,13 +48,16 @@ TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
 
   const int before = Coins();
   ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
-  EXPECT_TRUE(InterstitialShowing());  // the plain reward is followed by an interstitial
+  EXPECT_FALSE(InterstitialShowing()) << "an advert over the coin burst";
   EXPECT_NE(FlyCoinController::Instance().coinList.size(), 0u);
   h().StepSeconds(0.8);
   EXPECT_EQ(Coins(), before) << "credited before the burst arrived";
+  EXPECT_FALSE(InterstitialShowing());
   h().StepSeconds(0.2);
   EXPECT_EQ(Coins(), before + coins);
   EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before + coins));
+  // The plain reward is followed by an interstitial, once the coins have landed.
+  EXPECT_TRUE(InterstitialShowing());
   h().StepSeconds(1.5);
   EXPECT_EQ(ActiveScene(), kLevelScene);
   EXPECT_EQ(Coins(), before + coins);

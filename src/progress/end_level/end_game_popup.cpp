@@ -91,9 +91,10 @@ void WinPopup::SetRankLevel(int level) {
 void WinPopup::OnCollectButtonPressed() {
   if (!choice_.TakeDecline()) return;
   DisableAdsButton(adsButton);
-  if (!passLevelWin) services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
   Close();
-  PayAndLeave(coinCount);
+  // The reward first: the interstitial is asked for once the coins have landed in the bar,
+  // so that the player sees the burst and the count go up, not an advert over them.
+  PayAndLeave(coinCount, /*interstitial=*/!passLevelWin);
 }
 
 void WinPopup::OnAdsFinished() {
@@ -101,15 +102,19 @@ void WinPopup::OnAdsFinished() {
   PayAndLeave(2 * coinCount);
 }
 
-void WinPopup::PayAndLeave(int coins) {
+void WinPopup::PayAndLeave(int coins, bool interstitial) {
+  auto leave = [interstitial] {
+    if (interstitial) services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
+    ReturnToLevelMap();
+  };
   // The burst runs on the coin bar, which outlives this popup; the map follows the credit.
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
-    bar->AddCoins(coins, [] { ReturnToLevelMap(); });
+    bar->AddCoins(coins, leave);
   } else {
     // No bar to fly into: the coins are credited at once, never lost.
     platform::LogWarning("win reward: no coin bar on this screen; " + std::to_string(coins) + " coins credited directly");
     if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coins);
-    ReturnToLevelMap();
+    leave();
   }
 }
 

@@ -60,7 +60,9 @@ class WinPopup : public EndGamePopup {
   void OnStart() override;
 
  private:
-  void PayAndLeave(int coins);
+  // Pays through the coin bar's burst; once the coins have landed, asks for the interstitial
+  // (when `interstitial`) and returns to the level map.
+  void PayAndLeave(int coins, bool interstitial = false);
   RewardChoice choice_;
 };
 
