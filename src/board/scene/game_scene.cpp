@@ -347,6 +347,44 @@ void GameScene::ShowScoreText(std::string_view text, Vec2 pos) {
   });
 }
 
+void GameScene::PraiseGroup(int size) {
+  namespace key = data::text_key;
+  const std::string_view word = size >= kUnbelievableGroup ? key::kCalloutUnbelievable
+                                : size >= kAmazingGroup     ? key::kCalloutAmazing
+                                : size >= kGreatGroup       ? key::kCalloutGreat
+                                                            : std::string_view{};
+  if (word.empty() || !overlay) return;
+  engine::Node* callout = overlay->Find("Callout");
+  if (!callout) {
+    // The word over a dark copy of itself, so that it reads over any colour of block.
+    callout = &engine::CreateUINode(*overlay, "Callout", {900, 200});
+    callout->rect().anchoredPosition = {0, 260};
+    for (const char* name : {"Shadow", "Word"}) {
+      engine::Node& n = engine::CreateUINode(*callout, name, {900, 200});
+      if (name[0] == 'S') n.rect().anchoredPosition = {6, -7};
+      auto& t = n.AddComponent<engine::Text>();
+      t.fontSize = 120;
+      t.color = name[0] == 'S' ? engine::Color{0.24f, 0.1f, 0.36f, 0} : engine::Color{1, 0.86f, 0.25f, 0};
+    }
+  }
+  callout->SetAsLastSibling();
+  engine::Text* texts[2] = {callout->Find("Shadow")->GetComponent<engine::Text>(),
+                            callout->Find("Word")->GetComponent<engine::Text>()};
+  for (engine::Text* t : texts) {
+    t->text = data::LTLocalization::GetText(word);
+    t->color.a = 1;
+  }
+  // Pops in with an overshoot, holds, then fades.
+  auto& tw = host().tweens();
+  tw.KillTarget(callout);
+  callout->set_localScale({0.3f, 0.3f, 1});
+  tw.Scale(*callout, 1.0f, 0.3f)->SetEase(engine::Ease::OutBack).SetTarget(callout);
+  tw.Float(1, 0, 0.4f, [shadow = texts[0], text = texts[1]](float a) { shadow->color.a = text->color.a = a; })
+      ->SetDelay(0.9f)
+      .SetTarget(callout);
+  PlaySound("ReachedGoal");
+}
+
 void GameScene::AddBackgroundTile(Vec2 pos) {
   if (!backgroundTiles_) backgroundTiles_ = &node().CreateChild("BackgroundTiles");
   engine::Node& bg = backgroundTiles_->CreateChild("Background");

@@ -72,6 +72,10 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void PlayEffect(EffectKind kind, Vec2 pos) override;
   void PlayEffectOn(EffectKind kind, TileEntity& piece) override;
   void ShowScoreText(std::string_view text, Vec2 pos) override;
+  // "Great!" from a group of kGreatGroup blocks, "Amazing!" and "Unbelievable!" from bigger
+  // ones: a word that pops up over the board and fades.
+  static constexpr int kGreatGroup = 6, kAmazingGroup = 9, kUnbelievableGroup = 12;
+  void PraiseGroup(int size) override;
   void AddBackgroundTile(Vec2 pos) override;
   void SetCameraHalfHeight(float halfHeight) override;
   void SetLimitTitle(std::string_view title) override;

@@ -64,6 +64,12 @@ const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene
 const GalleryEntry::Registration kArmed{OverBoard("GameScene.BoosterArmed", [](board::GameScene& s) {
   s.flow().EnableBoosterMode(board::BoosterType::Dynamite);
 }, 4, 6)};
+// A big group cleared: the word of praise over the board, at its full size.
+const GalleryEntry::Registration kPraise{[] {
+  GalleryEntry e = OverBoard("GameScene.Praise", [](board::GameScene& s) { s.PraiseGroup(board::GameScene::kAmazingGroup); }, 4, 6);
+  e.settleSeconds = 0.5;
+  return e;
+}()};
 const GalleryEntry::Registration kGoals{{"Popups/LevelGoalsPopup", progress::kLevelScene, WithBoosters,
                                          [](engine::Host& host) {
                                            if (auto* m = progress::PuzzleMatchManager::instance) m->set_lastSelectedLevel(6);
