@@ -1,10 +1,14 @@
 // The moments of the level screen that make play feel alive, through the real touch routing:
-// a word of praise over a big group and the win popup's stars coming in one by one.
+// a word of praise over a big group, the buy-lives countdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "level_screen_world.h"
+#include "progress/base_scene.h"
+#include "progress/lives_system.h"
+#include "progress/popup.h"
 
 namespace jollop::progress {
 namespace {
@@ -35,6 +39,58 @@ TEST_F(BoardMoments, ABigGroupEarnsAWordOfPraiseThatGrowsWithItsSize) {
     EXPECT_GT(callout->color.a, 0.9f);
     h().StepSeconds(2);  // it fades away
     EXPECT_EQ(callout->color.a, 0);
+  }
+}
+
+// Seconds of a "m:ss", "mm:ss" or "h:mm:ss" clock.
+int Seconds(const std::string& clock) {
+  int total = 0;
+  std::size_t at = 0;
+  while (at <= clock.size()) {
+    const std::size_t colon = std::min(clock.find(':', at), clock.size());
+    total = total * 60 + std::stoi(clock.substr(at, colon - at));
+    at = colon + 1;
+  }
+  return total;
+}
+
+TEST_F(BoardMoments, TheBuyLivesPopupCountsDownToTheNextLifeAndToAFullStock) {
+  Boot();
+  for (const int lives : {2, 4, 5}) {
+    SCOPED_TRACE(lives);
+    h().host().LoadScene(kLevelScene);
+    h().StepFrames(3);
+    manager().livesSystem->RefillLives();
+    for (int spent = 0; spent < 5 - lives; ++spent) manager().livesSystem->RemoveLife();  // the countdown starts
+    ASSERT_EQ(Lives(), lives);
+    auto* map = Find("LevelScene")->GetComponent<BaseScene>();
+    ASSERT_NE(map, nullptr);
+    map->OpenPopup<Popup>("Popups/BuyLivesPopup");
+    h().StepSeconds(1.5);
+    engine::Node* popup = Find("LevelCanvas/BuyLivesPopup");
+    ASSERT_NE(popup, nullptr);
+    engine::Node* timerNode = popup->Find("Panel/Timer");  // shown or not
+    ASSERT_NE(timerNode, nullptr);
+    engine::Text* timer = timerNode->GetComponent<engine::Text>();
+    if (lives == 5) {
+      EXPECT_FALSE(timer->node().activeInHierarchy()) << "a full stock counts nothing";
+      continue;
+    }
+    ASSERT_TRUE(timer->node().activeInHierarchy());
+    const std::string& line = timer->text;
+    const std::string next = "Next life in ", full = "Full in ";
+    ASSERT_EQ(line.rfind(next, 0), 0u) << line;
+    const int toNext = Seconds(line.substr(next.size(), line.find(' ', next.size()) - next.size()));
+    const int perLife = manager().livesSystem->Config().timeToNextLife;
+    EXPECT_GT(toNext, 0);
+    EXPECT_LE(toNext, perLife);
+    const std::size_t fullAt = line.find(full);
+    if (lives == 4) {
+      EXPECT_EQ(fullAt, std::string::npos) << "the next life fills the stock: " << line;
+      continue;
+    }
+    ASSERT_NE(fullAt, std::string::npos) << line;
+    EXPECT_EQ(Seconds(line.substr(fullAt + full.size())), toNext + perLife * (5 - lives - 1)) << line;
   }
 }
 
