@@ -1,5 +1,6 @@
 // The moments of the level screen that make play feel alive, through the real touch routing:
-// a word of praise over a big group, the buy-lives countdown.
+// a word of praise over a big group, a win's stars coming in one by one, the buy-lives
+// countdown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "level_screen_world.h"
 #include "progress/base_scene.h"
+#include "progress/level_progress.h"
 #include "progress/lives_system.h"
 #include "progress/popup.h"
 
@@ -92,6 +94,38 @@ TEST_F(BoardMoments, TheBuyLivesPopupCountsDownToTheNextLifeAndToAFullStock) {
     ASSERT_NE(fullAt, std::string::npos) << line;
     EXPECT_EQ(Seconds(line.substr(fullAt + full.size())), toNext + perLife * (5 - lives - 1)) << line;
   }
+}
+
+TEST_F(BoardMoments, AWinCountsTheScoreUpWhileItsStarsPopInOneByOne) {
+  OpenLevel(OneColourLevel(6, 6, 5, {ScoreGoal(100)}));
+  h().PressAt(scene().CellScreenPoint(0));
+  for (int i = 0; i < 600 && !Find("GameCanvas/WinPopup"); ++i) h().StepFrame();
+  ASSERT_NE(Find("GameCanvas/WinPopup"), nullptr);
+  h().StepFrames(2);  // the popup starts
+  const int score = scene().model().gameState.score;
+  const int won = LevelProgress::Stars(3);
+  ASSERT_GE(won, 1);
+  engine::Text* scoreText = TextAt("GameCanvas/WinPopup/Panel/ScoreText");
+  ASSERT_NE(scoreText, nullptr);
+  EXPECT_LT(std::stoi(scoreText->text), score) << "the score did not count up";
+  // The frame at which each star first stands at its full size.
+  int full[3] = {-1, -1, -1};
+  for (int frame = 0; frame < 180; ++frame) {
+    h().StepFrame();
+    for (int i = 0; i < won; ++i) {
+      engine::Node* star = Find("GameCanvas/WinPopup/Panel/Star" + std::to_string(i + 1));
+      ASSERT_NE(star, nullptr);
+      if (full[i] < 0 && star->localScale().x >= 0.999f) full[i] = frame;
+    }
+  }
+  for (int i = 0; i < won; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_GE(full[i], 0);
+    if (i > 0) {
+      EXPECT_GT(full[i], full[i - 1]) << "the stars came in together";
+    }
+  }
+  EXPECT_EQ(scoreText->text, std::to_string(score));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST_F(EndOfLevel, WinStoresStarsAndScoreAndCreditsTheCoinsWhenTheBurstLands) {
   EXPECT_EQ(LevelProgress::BestScore(3), score);
   const int coins = std::min(500, score / ScoreForOneCoin());
   EXPECT_EQ(TextAt(std::string(kWin) + "CoinRow/CoinText")->text, std::to_string(coins));
+  h().StepSeconds(1);  // the score counts up
   EXPECT_EQ(TextAt(std::string(kWin) + "ScoreText")->text, std::to_string(score));
   EXPECT_EQ(TextAt(std::string(kWin) + "LevelText")->text, "Level 3");
 

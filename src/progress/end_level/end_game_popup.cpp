@@ -1,7 +1,11 @@
 #include "progress/end_level/end_game_popup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "board/scene/game_scene.h"
 #include "data/localisation/lt_localization.h"
+#include "engine/anim/tween.h"
 #include "engine/core/host.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -37,6 +41,7 @@ void EndGamePopup::OnReplayButtonPressed() {
 
 void WinPopup::OnStart() {
   EndGamePopup::OnStart();
+  StartRoutine(Celebrate());
   if (adsButton) {
     adsButton->Init([this] { OnAdsFinished(); });
     // Pressing the video button takes the choice: the plain reward is gone from then on.
@@ -54,7 +59,34 @@ void WinPopup::Setup(const board::WinPopupSetup& s) {
   SetRankLevel(s.rankLevel);
 }
 
+engine::Routine WinPopup::Celebrate() {
+  const int won = std::clamp(starsWon_, 0, 3);
+  auto& tw = host().tweens();
+  for (int i = 0; i < won; ++i)
+    if (engine::Image* star = stars[static_cast<std::size_t>(i)]) star->node().set_localScale({0, 0, 1});
+  if (scoreText && score_ > 0) {
+    engine::Text* text = scoreText;
+    text->text = "0";
+    tw.Float(0, static_cast<float>(score_), kScoreCountSeconds,
+             [text](float v) { text->text = std::to_string(static_cast<int>(std::lround(v))); })
+        ->SetEase(engine::Ease::OutQuad)
+        .SetTarget(&text->node());
+  }
+  co_await engine::Wait(kFirstStarSeconds);
+  for (int i = 0; i < won; ++i) {
+    engine::Image* star = stars[static_cast<std::size_t>(i)];
+    if (!star) continue;
+    tw.Scale(star->node(), 1.0f, 0.35f)->SetEase(engine::Ease::OutBack).SetTarget(&star->node());
+    for (engine::ParticleEffect* fx : starEffects[static_cast<std::size_t>(i)])
+      if (fx) fx->Play();
+    PlayEffectSound("wheel_ding");
+    co_await engine::Wait(kStarIntervalSeconds);
+  }
+  if (confetti) confetti->Play();
+}
+
 void WinPopup::SetStars(int n) {
+  starsWon_ = n;
   int from = 3;  // n = 3 or any other value darkens nothing
   if (n == 2) from = 2;
   else if (n == 1) from = 1;
@@ -71,6 +103,7 @@ void WinPopup::SetLevel(int level) {
 }
 
 void WinPopup::SetScore(int score) {
+  score_ = score;
   if (scoreText) scoreText->text = std::to_string(score);
 }
 

@@ -63,6 +63,13 @@ void RegisterWin(engine::Resources& res) {
       popup.stars[static_cast<std::size_t>(i)] = star.GetComponent<engine::Image>();
       popup.starEffects[static_cast<std::size_t>(i)] = {&Sparkle(star, {1, 0.85f, 0.3f, 1}), &Sparkle(star, engine::Color::White())};
     }
+    engine::Node& confetti = engine::CreateUINode(panel, "Confetti", {10, 10});
+    confetti.rect().anchoredPosition = {0, 360};
+    popup.confetti = &confetti.AddComponent<engine::ParticleEffect>();
+    popup.confetti->effect = "ColorBomb";
+    popup.confetti->color = {1, 0.6f, 0.8f, 1};
+    popup.confetti->duration = 0.8f;
+    popup.confetti->lifetime = 1.0f;
     popup.levelText = &ui::Text(panel, "LevelText", {0, 175}, {700, 80}, 56);
     LocalText(panel, "ScoreTitle", key::kScore, {-150, 70}, {300, 70}, 46, ui::kPanelInk).alignment = 5;
     popup.scoreText = &ui::Text(panel, "ScoreText", {170, 70}, {300, 80}, 60);

@@ -76,10 +76,23 @@ const GalleryEntry::Registration kGoals{{"Popups/LevelGoalsPopup", progress::kLe
                                            host.LoadScene(progress::kGameScene);
                                          },
                                          1.0}};
-const GalleryEntry::Registration kWin{OverBoard("Popups/WinPopup", [](board::GameScene& s) {
-  const int level = s.model().level.id;
-  s.OpenWinPopup("Popups/WinPopup", {2, level, 2480, 24, level, false});
-})};
+const GalleryEntry::Registration kWin{[] {
+  GalleryEntry e = OverBoard("Popups/WinPopup", [](board::GameScene& s) {
+    const int level = s.model().level.id;
+    s.OpenWinPopup("Popups/WinPopup", {2, level, 2480, 24, level, false});
+  });
+  e.settleSeconds = 2.0;  // the stars are in and the score has counted up
+  return e;
+}()};
+// The celebration under way: the second star popping in, the score still counting.
+const GalleryEntry::Registration kWinCelebrating{[] {
+  GalleryEntry e = OverBoard("Popups/WinPopup.Celebrating", [](board::GameScene& s) {
+    const int level = s.model().level.id;
+    s.OpenWinPopup("Popups/WinPopup", {3, level, 3120, 31, level, false});
+  });
+  e.settleSeconds = 0.75;
+  return e;
+}()};
 const GalleryEntry::Registration kLose{OverBoard("Popups/LosePopup", [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); })};
 const GalleryEntry::Registration kLoseTime{OverBoard("Popups/LosePopup-TimeLevel",
                                                      [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); }, 1, 8)};
