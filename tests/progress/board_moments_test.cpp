@@ -1,6 +1,6 @@
 // The moments of the level screen that make play feel alive, through the real touch routing:
 // a word of praise over a big group, a win's stars coming in one by one, the buy-lives
-// countdown.
+// countdown, the first-time hand on level 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +126,32 @@ TEST_F(BoardMoments, AWinCountsTheScoreUpWhileItsStarsPopInOneByOne) {
     }
   }
   EXPECT_EQ(scoreText->text, std::to_string(score));
+}
+
+TEST_F(BoardMoments, LevelOneShowsAHandOverAGroupUntilThePlayersFirstGroupOnce) {
+  auto level = [](int id) {
+    board::Level l = OneColourLevel(3, 3, 5, {ScoreGoal(1000000)});
+    l.id = id;
+    return l;
+  };
+  OpenLevel(level(3));
+  h().StepFrames(5);
+  EXPECT_EQ(Find("GameCanvas/Guide"), nullptr) << "guidance on a later level";
+
+  OpenLevel(level(1));
+  h().StepFrames(5);
+  ASSERT_NE(Find("GameCanvas/Guide/Hand"), nullptr);
+  EXPECT_EQ(TextAt("GameCanvas/Guide/Text")->text, "Tap a group of two or more blocks of one colour!");
+  EXPECT_EQ(Find("GameCanvas/Guide/Hand")->GetComponent<engine::Image>()->sprite, "UI/Icon_Hand");
+  h().PressAt(scene().CellScreenPoint(0));  // the hand does not take the press: the board does
+  h().StepFrames(5);
+  EXPECT_GT(scene().model().gameState.score, 0);
+  EXPECT_EQ(Find("GameCanvas/Guide"), nullptr);
+  EXPECT_EQ(prefs->GetInt(board::GameScene::kFirstGroupGuideKey, 0), 1);
+
+  OpenLevel(level(1));
+  h().StepFrames(5);
+  EXPECT_EQ(Find("GameCanvas/Guide"), nullptr) << "shown again after the first group";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/anim/tween.h"
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
+#include "platform/platform.h"
 #include "progress/board_popups.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"
@@ -184,6 +185,8 @@ void GameScene::OnUpdate() {
   if (!flow_) return;
   engine::Input& in = host().input();
   if (!flow_->InputAccepted()) return;
+  if (guideState_ < 0) guideState_ = model_.level.id == 1 && platform::Prefs().GetInt(kFirstGroupGuideKey, 0) != 1 ? 1 : 0;
+  if (guideState_ == 1 && !HasPopup()) ShowFirstGroupGuide();
   flow_->Update(host().time().deltaTime());
   // The board takes every press while play runs and no popup is open, except one on a HUD
   // button (pressing a booster button must not count as a press on the board); a fading
@@ -345,6 +348,46 @@ void GameScene::ShowScoreText(std::string_view text, Vec2 pos) {
   tw.Float(1, 0, 0.5f, [t](float a) { t->color.a = a; })->SetDelay(0.5f).SetTarget(ln).OnComplete([pool, ln] {
     pool->ReturnObject(*ln);
   });
+}
+
+void GameScene::GroupCleared(int size) {
+  PraiseGroup(size);
+  if (engine::Node* guide = overlay ? overlay->Find("Guide") : nullptr) {
+    platform::Prefs().SetInt(kFirstGroupGuideKey, 1);
+    host().tweens().KillTarget(guide->Find("Hand"));
+    host().Destroy(*guide);
+  }
+}
+
+void GameScene::ShowFirstGroupGuide() {
+  if (!overlay || !flow_ || overlay->Find("Guide")) return;
+  // The first cell of a group of two or more.
+  CellList& group = flow_->tiles().GroupScratch();
+  int cell = -1;
+  for (int idx = 0; idx < model_.CellCount() && cell < 0; ++idx) {
+    if (!model_.tileEntities[idx]) continue;
+    group.Reset(model_.CellCount());
+    flow_->tiles().GetMatches(idx, group);
+    if (group.size() >= 2) cell = idx;
+  }
+  if (cell < 0) return;
+  guideState_ = 2;  // shown
+  engine::Node& guide = engine::CreateUINode(*overlay, "Guide", {10, 10});
+  guide.SetAsLastSibling();
+  const engine::Vec2 at = overlay->InverseTransformPoint({CellScreenPoint(cell).x, CellScreenPoint(cell).y, 0}).xy();
+  engine::Node& line = engine::CreateUINode(guide, "Text", {900, 140});
+  line.rect().anchoredPosition = {0, 520};
+  auto& text = line.AddComponent<engine::Text>();
+  text.text = data::LTLocalization::GetText(data::text_key::kGuideTapGroup);
+  text.fontSize = 56;
+  text.color = engine::Color::White();
+  engine::Node& hand = engine::CreateUINode(guide, "Hand", {150, 150});
+  hand.rect().anchoredPosition = {at.x + 40, at.y - 60};
+  auto& image = hand.AddComponent<engine::Image>();
+  image.sprite = "UI/Icon_Hand";
+  image.raycastTarget = false;
+  // A tapping motion: the hand presses in and lifts again.
+  host().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
 }
 
 void GameScene::PraiseGroup(int size) {

@@ -75,7 +75,12 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   // "Great!" from a group of kGreatGroup blocks, "Amazing!" and "Unbelievable!" from bigger
   // ones: a word that pops up over the board and fades.
   static constexpr int kGreatGroup = 6, kAmazingGroup = 9, kUnbelievableGroup = 12;
-  void PraiseGroup(int size) override;
+  void PraiseGroup(int size);
+  void GroupCleared(int size) override;
+  // First-time guidance on level 1: a hand over a group that can be tapped and a line that
+  // says what to do, until the player's first group (once per player).
+  static constexpr const char* kFirstGroupGuideKey = "guide_first_group";
+  void ShowFirstGroupGuide();
   void AddBackgroundTile(Vec2 pos) override;
   void SetCameraHalfHeight(float halfHeight) override;
   void SetLimitTitle(std::string_view title) override;
@@ -141,6 +146,7 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void FitBoardFrame();
 
   engine::TweenPtr overlayTween_;
+  int guideState_ = -1;  // the first-group guide: -1 not decided yet, 0 none, 1 due, 2 shown
 };
 
 }  // namespace jollop::board

@@ -64,6 +64,8 @@ const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene
 const GalleryEntry::Registration kArmed{OverBoard("GameScene.BoosterArmed", [](board::GameScene& s) {
   s.flow().EnableBoosterMode(board::BoosterType::Dynamite);
 }, 4, 6)};
+// Level 1 for a new player: the hand over a group and what to do.
+const GalleryEntry::Registration kGuide{OverBoard("GameScene.FirstLevelGuide", [](board::GameScene&) {}, 0, 1)};
 // A big group cleared: the word of praise over the board, at its full size.
 const GalleryEntry::Registration kPraise{[] {
   GalleryEntry e = OverBoard("GameScene.Praise", [](board::GameScene& s) { s.PraiseGroup(board::GameScene::kAmazingGroup); }, 4, 6);
