@@ -1,9 +1,11 @@
 // The moments of the level screen that make play feel alive, through the real touch routing:
 // a word of praise over a big group, a win's stars coming in one by one, the buy-lives
-// countdown, the first-time hand on level 1.
+// countdown, the first-time hands on level 1 and
+// on the first booster.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "level_screen_world.h"
@@ -152,6 +154,33 @@ TEST_F(BoardMoments, LevelOneShowsAHandOverAGroupUntilThePlayersFirstGroupOnce) 
   OpenLevel(level(1));
   h().StepFrames(5);
   EXPECT_EQ(Find("GameCanvas/Guide"), nullptr) << "shown again after the first group";
+}
+
+TEST_F(BoardMoments, TheFirstBoosterInStockIsShownUntilThePlayerArmsOne) {
+  for (int b = 0; b < board::kNumBoosterTypes; ++b) prefs->SetInt("num_boosters_" + std::to_string(b), 0);
+  OpenLevel(OneColourLevel(5, 5, 5, {ScoreGoal(1000000)}));
+  h().StepFrames(5);
+  EXPECT_EQ(Find("GameCanvas/BoosterGuide"), nullptr) << "a hint with no booster in stock";
+
+  prefs->SetInt("num_boosters_2", 1);
+  OpenLevel(OneColourLevel(5, 5, 5, {ScoreGoal(1000000)}));
+  h().StepFrames(5);
+  ASSERT_NE(Find("GameCanvas/BoosterGuide/Hand"), nullptr);
+  EXPECT_EQ(TextAt("GameCanvas/BoosterGuide/Text")->text, "Boosters help! Tap one, then tap the board.");
+  // The hand lies on the booster in stock.
+  const engine::Vec2 hand = engine::HeadlessHost::ScreenCenter(*Find("GameCanvas/BoosterGuide/Hand"));
+  const engine::Vec2 button = engine::HeadlessHost::ScreenCenter(*Find("GameCanvas/Hud/BoosterBar/Booster2"));
+  EXPECT_LT(std::abs(hand.x - button.x), 60);
+  EXPECT_LT(std::abs(hand.y - button.y), 60);
+  ASSERT_TRUE(Press("GameCanvas/Hud/BoosterBar/Booster2"));  // the hand does not take the press
+  h().StepFrames(3);
+  EXPECT_TRUE(scene().model().boosterMode);
+  EXPECT_EQ(Find("GameCanvas/BoosterGuide"), nullptr);
+  EXPECT_EQ(prefs->GetInt(board::GameScene::kFirstBoosterGuideKey, 0), 1);
+
+  OpenLevel(OneColourLevel(5, 5, 5, {ScoreGoal(1000000)}));
+  h().StepFrames(5);
+  EXPECT_EQ(Find("GameCanvas/BoosterGuide"), nullptr) << "shown again once a booster was armed";
 }
 
 }  // namespace

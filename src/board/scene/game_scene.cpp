@@ -187,6 +187,10 @@ void GameScene::OnUpdate() {
   if (!flow_->InputAccepted()) return;
   if (guideState_ < 0) guideState_ = model_.level.id == 1 && platform::Prefs().GetInt(kFirstGroupGuideKey, 0) != 1 ? 1 : 0;
   if (guideState_ == 1 && !HasPopup()) ShowFirstGroupGuide();
+  if (boosterGuideState_ < 0)
+    boosterGuideState_ =
+        model_.level.id >= 2 && platform::Prefs().GetInt(kFirstBoosterGuideKey, 0) != 1 && FirstStockedBooster() >= 0 ? 1 : 0;
+  if (boosterGuideState_ == 1 && !HasPopup()) ShowFirstBoosterGuide();
   flow_->Update(host().time().deltaTime());
   // The board takes every press while play runs and no popup is open, except one on a HUD
   // button (pressing a booster button must not count as a press on the board); a fading
@@ -359,6 +363,21 @@ void GameScene::GroupCleared(int size) {
   }
 }
 
+namespace {
+// The guidance's line over a dark plate, so that it reads over the board: the plate, then
+// the node "Text" the caller writes into.
+engine::Node& GuideLine(engine::Node& guide, engine::Vec2 at) {
+  engine::Node& plate = engine::CreateUINode(guide, "Plate", {940, 130});
+  plate.rect().anchoredPosition = at;
+  auto& back = plate.AddComponent<engine::Image>();
+  back.color = {0.12f, 0.06f, 0.25f, 0.78f};
+  back.raycastTarget = false;
+  engine::Node& line = engine::CreateUINode(guide, "Text", {900, 120});
+  line.rect().anchoredPosition = at;
+  return line;
+}
+}  // namespace
+
 void GameScene::ShowFirstGroupGuide() {
   if (!overlay || !flow_ || overlay->Find("Guide")) return;
   // The first cell of a group of two or more.
@@ -375,8 +394,7 @@ void GameScene::ShowFirstGroupGuide() {
   engine::Node& guide = engine::CreateUINode(*overlay, "Guide", {10, 10});
   guide.SetAsLastSibling();
   const engine::Vec2 at = overlay->InverseTransformPoint({CellScreenPoint(cell).x, CellScreenPoint(cell).y, 0}).xy();
-  engine::Node& line = engine::CreateUINode(guide, "Text", {900, 140});
-  line.rect().anchoredPosition = {0, 520};
+  engine::Node& line = GuideLine(guide, {0, 520});
   auto& text = line.AddComponent<engine::Text>();
   text.text = data::LTLocalization::GetText(data::text_key::kGuideTapGroup);
   text.fontSize = 56;
@@ -388,6 +406,48 @@ void GameScene::ShowFirstGroupGuide() {
   image.raycastTarget = false;
   // A tapping motion: the hand presses in and lifts again.
   host().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
+}
+
+int GameScene::FirstStockedBooster() const {
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    const auto type = static_cast<BoosterType>(b);
+    if (model_.level.availableBoosters.Has(type) && !model_.level.availableBoosters[type]) continue;
+    if (platform::Prefs().GetInt("num_boosters_" + std::to_string(b), 0) > 0) return b;
+  }
+  return -1;
+}
+
+void GameScene::ShowFirstBoosterGuide() {
+  const int b = FirstStockedBooster();
+  if (!overlay || !gameUi || b < 0 || !gameUi->boosterButtons[static_cast<std::size_t>(b)]) return;
+  boosterGuideState_ = 2;  // shown
+  const engine::Node& button = gameUi->boosterButtons[static_cast<std::size_t>(b)]->node();
+  const engine::Rect r = button.LocalRect();
+  const engine::Vec3 screen = button.TransformPoint({r.x + r.width / 2, r.y + r.height / 2, 0});
+  const engine::Vec2 at = overlay->InverseTransformPoint(screen).xy();
+  engine::Node& guide = engine::CreateUINode(*overlay, "BoosterGuide", {10, 10});
+  guide.SetAsLastSibling();
+  engine::Node& line = GuideLine(guide, {0, at.y + 190});
+  auto& text = line.AddComponent<engine::Text>();
+  text.text = data::LTLocalization::GetText(data::text_key::kGuideFirstBooster);
+  text.fontSize = 52;
+  text.color = engine::Color::White();
+  engine::Node& hand = engine::CreateUINode(guide, "Hand", {150, 150});
+  hand.rect().anchoredPosition = {at.x + 45, at.y - 45};
+  auto& image = hand.AddComponent<engine::Image>();
+  image.sprite = "UI/Icon_Hand";
+  image.raycastTarget = false;
+  host().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
+}
+
+void GameScene::EndFirstBoosterGuide() {
+  if (boosterGuideState_ != 2) return;
+  boosterGuideState_ = 0;
+  platform::Prefs().SetInt(kFirstBoosterGuideKey, 1);
+  if (engine::Node* guide = overlay ? overlay->Find("BoosterGuide") : nullptr) {
+    host().tweens().KillTarget(guide->Find("Hand"));
+    host().Destroy(*guide);
+  }
 }
 
 void GameScene::PraiseGroup(int size) {
@@ -425,7 +485,7 @@ void GameScene::PraiseGroup(int size) {
   tw.Float(1, 0, 0.4f, [shadow = texts[0], text = texts[1]](float a) { shadow->color.a = text->color.a = a; })
       ->SetDelay(0.9f)
       .SetTarget(callout);
-  PlaySound("ReachedGoal");
+  PlaySound("CoinsPopButton");
 }
 
 void GameScene::AddBackgroundTile(Vec2 pos) {

@@ -253,7 +253,7 @@ constexpr std::string_view kAll[] = {
     kSettingsSupport, kSettingsPrivacy, kSettingsTerms, kSettingsSave, kSettingsExitLevel, kSettingsUserId,
     kSettingsVersion,
     kSettingsNotifications, kSettingsVibration, kSettingsUpdateDone, kSettingsUpdateFailed, kSettingsResetTitle,
-    kSettingsResetMessage, kLoseGoalLeft, kCalloutGreat, kCalloutAmazing, kCalloutUnbelievable, kGuideTapGroup, kBuyLivesFullIn,
+    kSettingsResetMessage, kLoseGoalLeft, kCalloutGreat, kCalloutAmazing, kCalloutUnbelievable, kGuideTapGroup, kGuideFirstBooster, kBuyLivesFullIn,
     kRateTitle, kRateMessage, kRateSubmit, kRateSelectStars, kRateThanks, kExitLevelTitle,
     kExitLevelMessage, kExitAppTitle, kExitAppMessage, kMailSubject, kMailBody,
     kCashTitle, kCashTabCash, kCashTabTokens, kCashRecord, kCashRecordEmpty, kCashPaypalHint, kCashEmailHint,

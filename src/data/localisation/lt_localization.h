@@ -180,6 +180,7 @@ inline constexpr std::string_view kCalloutGreat = "callout_great";      // over 
 inline constexpr std::string_view kCalloutAmazing = "callout_amazing";
 inline constexpr std::string_view kCalloutUnbelievable = "callout_unbelievable";
 inline constexpr std::string_view kGuideTapGroup = "guide_tap_group";  // level 1, before the first group
+inline constexpr std::string_view kGuideFirstBooster = "guide_first_booster";  // the first level with a booster
 inline constexpr std::string_view kDollarTitle = "dollar_title";
 inline constexpr std::string_view kDollarMessage = "dollar_message";
 inline constexpr std::string_view kCoinPopupTitle = "coin_popup_title";

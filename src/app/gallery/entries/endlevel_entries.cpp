@@ -65,7 +65,23 @@ const GalleryEntry::Registration kArmed{OverBoard("GameScene.BoosterArmed", [](b
   s.flow().EnableBoosterMode(board::BoosterType::Dynamite);
 }, 4, 6)};
 // Level 1 for a new player: the hand over a group and what to do.
-const GalleryEntry::Registration kGuide{OverBoard("GameScene.FirstLevelGuide", [](board::GameScene&) {}, 0, 1)};
+const GalleryEntry::Registration kGuide{[] {
+  GalleryEntry e = OverBoard("GameScene.FirstLevelGuide", [](board::GameScene&) {}, 0, 1);
+  e.prepare = [](platform::Preferences& prefs) {
+    WithBoosters(prefs);
+    prefs.DeleteKey(board::GameScene::kFirstGroupGuideKey);
+  };
+  return e;
+}()};
+// The first level with a booster in stock: the hand at the booster and how to use it.
+const GalleryEntry::Registration kBoosterGuide{[] {
+  GalleryEntry e = OverBoard("GameScene.FirstBoosterGuide", [](board::GameScene&) {}, 0, 6);
+  e.prepare = [](platform::Preferences& prefs) {
+    WithBoosters(prefs);
+    prefs.DeleteKey(board::GameScene::kFirstBoosterGuideKey);
+  };
+  return e;
+}()};
 // A big group cleared: the word of praise over the board, at its full size.
 const GalleryEntry::Registration kPraise{[] {
   GalleryEntry e = OverBoard("GameScene.Praise", [](board::GameScene& s) { s.PraiseGroup(board::GameScene::kAmazingGroup); }, 4, 6);
