@@ -51,9 +51,9 @@ class RewardCrash : public testing::LevelScreenWorld {
         const int due = Coins() + popup->GetComponent<WinPopup>()->coinCount;
         note(1, due);
         Press("GameCanvas/WinPopup/Panel/CollectButton");
-        CloseAd();
         h().StepSeconds(1.0);
         note(2, Coins());
+        CloseAd();  // the interstitial that follows the coins' landing
         h().StepSeconds(1.5);  // the fade to the map
       }
     } catch (...) {
