@@ -3,8 +3,11 @@
 #include <functional>
 
 #include "app/gallery/gallery.h"
+#include "data/localisation/lt_localization.h"
 #include "board/scene/game_scene.h"
 #include "engine/render/renderer.h"
+#include "engine/anim/tween.h"
+#include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "progress/base_scene.h"
 #include "progress/end_level/reward_popups.h"
@@ -136,6 +139,31 @@ const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", Typica
                                                                                   [](progress::CoinPopup& p) { p.SetCoinCount(50); });
                                         },
                                         1.0}};
+
+// A video button waiting for its video: its loading line in the caption's place.
+const GalleryEntry::Registration kCoinLoading{{"Popups/CoinPopup.AdsLoading", "LevelScene", TypicalPlayer,
+                                               [](engine::Host& host) {
+                                                 engine::Node* n = host.Find("LevelScene");
+                                                 auto* scene = n ? n->GetComponent<progress::BaseScene>() : nullptr;
+                                                 if (!scene) return;
+                                                 scene->OpenPopup<progress::CoinPopup>("Popups/CoinPopup", [](progress::CoinPopup& p) {
+                                                   p.SetCoinCount(50);
+                                                   // Once the button has set itself up (it starts with no line).
+                                                   engine::Host::Current().tweens().Float(0, 1, 0.2f, [](float) {})
+                                                       ->SetTarget(&p.node())
+                                                       .OnComplete([&p] {
+                                                     engine::Node* button = p.node().Find("Panel/AdsButton");
+                                                     engine::Node* notice = button ? button->Find("notice") : nullptr;
+                                                     engine::Node* label = button ? button->Find("Label") : nullptr;
+                                                     if (!notice || !label) return;
+                                                     notice->GetComponent<engine::Text>()->text =
+                                                         data::LTLocalization::GetText(data::text_key::kAdsLoading, {"3"});
+                                                     notice->SetActive(true);
+                                                     label->SetActive(false);
+                                                   });
+                                                 });
+                                               },
+                                               1.0}};
 
 }  // namespace
 }  // namespace jollop::app
