@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/board_popups.h"
+#include "progress/booster_model.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"
 #include "progress/end_level/reward_popups.h"
@@ -376,6 +377,17 @@ engine::Node& GuideLine(engine::Node& guide, engine::Vec2 at) {
   line.rect().anchoredPosition = at;
   return line;
 }
+
+// The guidance's hand, its fingertip near `at`, tapping: it presses in and lifts again. It
+// takes no touches: the press goes to what it points at.
+void GuideHand(engine::Node& guide, engine::Vec2 at) {
+  engine::Node& hand = engine::CreateUINode(guide, "Hand", {150, 150});
+  hand.rect().anchoredPosition = at;
+  auto& image = hand.AddComponent<engine::Image>();
+  image.sprite = "UI/Icon_Hand";
+  image.raycastTarget = false;
+  engine::Host::Current().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
+}
 }  // namespace
 
 void GameScene::ShowFirstGroupGuide() {
@@ -399,20 +411,14 @@ void GameScene::ShowFirstGroupGuide() {
   text.text = data::LTLocalization::GetText(data::text_key::kGuideTapGroup);
   text.fontSize = 56;
   text.color = engine::Color::White();
-  engine::Node& hand = engine::CreateUINode(guide, "Hand", {150, 150});
-  hand.rect().anchoredPosition = {at.x + 40, at.y - 60};
-  auto& image = hand.AddComponent<engine::Image>();
-  image.sprite = "UI/Icon_Hand";
-  image.raycastTarget = false;
-  // A tapping motion: the hand presses in and lifts again.
-  host().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
+  GuideHand(guide, {at.x + 40, at.y - 60});
 }
 
 int GameScene::FirstStockedBooster() const {
   for (int b = 0; b < kNumBoosterTypes; ++b) {
     const auto type = static_cast<BoosterType>(b);
     if (model_.level.availableBoosters.Has(type) && !model_.level.availableBoosters[type]) continue;
-    if (platform::Prefs().GetInt("num_boosters_" + std::to_string(b), 0) > 0) return b;
+    if (platform::Prefs().GetInt(progress::BoosterModel::KeyFor(b), 0) > 0) return b;
   }
   return -1;
 }
@@ -432,12 +438,7 @@ void GameScene::ShowFirstBoosterGuide() {
   text.text = data::LTLocalization::GetText(data::text_key::kGuideFirstBooster);
   text.fontSize = 52;
   text.color = engine::Color::White();
-  engine::Node& hand = engine::CreateUINode(guide, "Hand", {150, 150});
-  hand.rect().anchoredPosition = {at.x + 45, at.y - 45};
-  auto& image = hand.AddComponent<engine::Image>();
-  image.sprite = "UI/Icon_Hand";
-  image.raycastTarget = false;
-  host().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
+  GuideHand(guide, {at.x + 45, at.y - 45});
 }
 
 void GameScene::EndFirstBoosterGuide() {
