@@ -304,6 +304,12 @@ void Guarded(PointerHandler& handler, const char* what, F&& step) {
     platform::LogError(std::string(what) + " handler failed on node \"" + path + "\" with an unknown error");
   }
 }
+
+// Whether the node at `n` is still the one with `serial`: a freed node's address may be taken
+// by a new node.
+bool SameLiveNode(const Host& host, const Node* n, std::uint64_t serial) {
+  return n && host.IsAlive(n) && n->serial() == serial && !n->destroyRequested();
+}
 }  // namespace
 
 Graphic* EventSystem::Raycast(Vec2 screenPoint) const {
@@ -320,8 +326,8 @@ Graphic* EventSystem::Raycast(Vec2 screenPoint) const {
 
 void EventSystem::Process(const Input& input) {
   const Vec2 pos = input.pointerPosition();
-  if (pressed_ && (!host_.IsAlive(pressedNode_) || pressedNode_->destroyRequested())) pressed_ = nullptr;
-  if (focused_ && (!host_.IsAlive(focusedNode_) || focusedNode_->destroyRequested())) focused_ = nullptr;
+  if (pressed_ && !SameLiveNode(host_, pressedNode_, pressedSerial_)) pressed_ = nullptr;
+  if (focused_ && !SameLiveNode(host_, focusedNode_, focusedSerial_)) focused_ = nullptr;
   if (input.pointerDown()) {
     Graphic* hit = Raycast(pos);
     PointerHandler* handler = nullptr;
@@ -334,6 +340,7 @@ void EventSystem::Process(const Input& input) {
     if (InputField* f = focused(); f && handler != f) f->EndEdit();
     pressed_ = handler;
     pressedNode_ = handler ? &handler->node() : nullptr;
+    pressedSerial_ = pressedNode_ ? pressedNode_->serial() : 0;
     last_ = pos;
     pressStart_ = pos;
     if (handler) Guarded(*handler, "pointer down", [&] { handler->OnPointerDown(pos); });
@@ -349,6 +356,7 @@ void EventSystem::Process(const Input& input) {
           Guarded(*cancelled, "pointer up", [&] { cancelled->OnPointerUp(pos, false); });
           pressed_ = scroll;
           pressedNode_ = &scroll->node();
+          pressedSerial_ = pressedNode_->serial();
         }
     }
     PointerHandler* dragged = pressed_;
@@ -365,12 +373,13 @@ void EventSystem::Process(const Input& input) {
 }
 
 InputField* EventSystem::focused() const {
-  return focused_ && host_.IsAlive(focusedNode_) && !focusedNode_->destroyRequested() ? focused_ : nullptr;
+  return focused_ && SameLiveNode(host_, focusedNode_, focusedSerial_) ? focused_ : nullptr;
 }
 
 void EventSystem::set_focused(InputField* f) {
   focused_ = f;
   focusedNode_ = f ? &f->node() : nullptr;
+  focusedSerial_ = focusedNode_ ? focusedNode_->serial() : 0;
 }
 
 void EventSystem::TypeText(std::string_view text) {

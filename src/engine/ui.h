@@ -8,6 +8,7 @@
 // the nearest pointer handler on it or its ancestors. A graphic without a handler, such as a
 // popup backdrop, swallows the press. A button clicks when the pointer is released over the
 // graphic that took the press.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,8 +89,10 @@ class Text : public CloneableComponent<Text, Graphic> {
   std::string text;
   float fontSize = 40;
   int alignment = 4;  // 0..8 row-major from upper-left; 4 centre
-  // Shrinks the font (never below minFontSize) until the wrapped text fits the rect.
-  bool bestFit = false;
+  // Shrinks the font (never below minFontSize) until the wrapped text fits the rect. Every
+  // label does, so that a longer translation shrinks instead of spilling out or breaking a
+  // word; a text that may run past its rect says so with false.
+  bool bestFit = true;
   float minFontSize = 10;
 };
 
@@ -229,11 +232,13 @@ class EventSystem {
   Host& host_;
   PointerHandler* pressed_ = nullptr;
   const Node* pressedNode_ = nullptr;
+  std::uint64_t pressedSerial_ = 0;  // a node's address may be reused once it is freed
   Vec2 last_{};
   Vec2 pressStart_{};
   static constexpr float kDragThreshold = 12;  // screen pixels
   InputField* focused_ = nullptr;
   const Node* focusedNode_ = nullptr;
+  std::uint64_t focusedSerial_ = 0;
 };
 
 // Creates a UI node with a rect under `parent`.

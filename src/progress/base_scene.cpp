@@ -91,8 +91,9 @@ void BaseScene::ClosePopup() {
   if (Exists(panel)) StartRoutine(FadeOut(panel, kBackdropFade));
 }
 
-void BaseScene::OnUpdate() {
-  if (host().input().backPressed()) OnBackKey();
+void BaseScene::OnLateUpdate() {
+  // Late: an overlay over every screen (an advert, the leaderboard) takes the key first.
+  if (host().input().TakeBack()) OnBackKey();
 }
 
 void BaseScene::OnBackKey() {

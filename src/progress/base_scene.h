@@ -45,7 +45,7 @@ class BaseScene : public engine::Component {
   engine::Node* TopPopup() const;
 
  protected:
-  void OnUpdate() override;
+  void OnLateUpdate() override;
   // Back key of the home screen and level map; the game scene replaces it.
   virtual void OnBackKey();
 

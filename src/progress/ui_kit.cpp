@@ -67,8 +67,8 @@ engine::Node& PopupFrame(engine::Node& root, engine::Vec2 panelSize, const std::
   engine::Node& panel = engine::CreateUINode(root, "Panel", panelSize);
   panel.AddComponent<engine::Image>().sprite = "UI/Panel";
   engine::Node& ribbon = Image(panel, "Ribbon", "UI/Ribbon", {720, 240}, {0, panelSize.y / 2 - 10});
-  engine::Text& t = Text(ribbon, "Title", {0, 22}, {600, 120}, 68, title, kCaption);
-  // Long titles (some languages) shrink to the ribbon.
+  // Within the ribbon's front band, not over its folds; long titles (some languages) shrink.
+  engine::Text& t = Text(ribbon, "Title", {0, 22}, {500, 120}, 68, title, kCaption);
   auto& fit = t.node().AddComponent<framework::BestFitBitmapFontText>();
   fit.minResizeSize = 34;
   fit.maxResizeSize = 68;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "data/startup/orra_game_framework.h"
 #include "data/tables/game_data.h"
 #include "data/utility.h"
@@ -61,12 +63,14 @@ void ServerController::OnDisable() {
   net->RemoveHandler(BalanceData::kName, ServerToClientHandler::Of(this, &ServerController::BalanceHandler));
 }
 
-void ServerController::SynchroUserData(std::function<void()> callback) {
+void ServerController::SynchroUserData(std::function<void()> callback, std::function<void(const std::string&)> failed) {
   callback_ = std::move(callback);
+  failed_ = std::move(failed);
   profile_ = &data::GameData::Instance().MainProfile();
   NetManager* net = Net();
   if (!net) {
     platform::LogError("server: no network manager; the profile is not synchronised");
+    if (auto f = std::exchange(failed_, nullptr)) f(codes::kNetworkFailure);
     return;
   }
   net->Auth(profile_->FacebookId());
@@ -125,6 +129,7 @@ void ServerController::AuthHandler(const Message& message) {
     earnings.Earnings = EarningsQueue::Instance().PendingJson();
     net->SendMessage(earnings);
   }
+  failed_ = nullptr;
   if (auto done = callback_) done();
 }
 
@@ -140,12 +145,21 @@ void ServerController::BalanceHandler(const Message& message) {
 }
 
 void ServerController::ResultCodeHandler(const Message& message) {
-  // The server's answer to an upload needs no action. An answer to the pending cash-out
-  // (anything the server itself said) ends it; a local failure code keeps it for a retry.
-  const auto& result = std::get<ResultCode>(message);
-  if (!result.RequestId || *result.RequestId != PendingCashOutId()) return;
-  platform::Preferences* prefs = platform::Current().prefs;
-  if (prefs) prefs->DeleteKey(kPendingCashOutKey);
+  const auto* result = std::get_if<ResultCode>(&message);
+  if (!result) return;
+  if (result->RequestId) {
+    // An answer to the pending cash-out (anything the server itself said) ends it; a local
+    // failure code keeps it for a retry.
+    if (*result->RequestId != PendingCashOutId()) return;
+    platform::Preferences* prefs = platform::Current().prefs;
+    if (prefs) prefs->DeleteKey(kPendingCashOutKey);
+    return;
+  }
+  // The server's answer to an upload needs no action; a failure while a synchronisation is
+  // outstanding ends it (the authentication it waits for will not come).
+  if (!failed_ || result->Code.value_or("") == codes::kSuccess) return;
+  callback_ = nullptr;
+  if (auto f = std::exchange(failed_, nullptr)) f(result->Code.value_or(""));
 }
 
 std::string ServerController::PendingCashOutId() const {

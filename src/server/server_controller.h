@@ -19,8 +19,9 @@ class ServerController : public engine::Component {
   static ServerController* Instance();
 
   // Authenticates with the profile's Facebook id; when the server's UserData arrives the
-  // newer copy wins and `callback` runs. A failed authentication never calls it.
-  void SynchroUserData(std::function<void()> callback);
+  // newer copy wins and `callback` runs. A failed authentication never calls it: `failed`
+  // runs instead, with the result code (a local one for a network failure).
+  void SynchroUserData(std::function<void()> callback, std::function<void(const std::string& code)> failed = {});
   // Sends a CashOutData for the profile: type 0..2 a gift card, 3 the PayPal cash-out.
   // The request carries a unique RequestId, kept in the preferences with the request
   // until the server has answered it, so that a retry after a lost answer (the same type
@@ -51,6 +52,7 @@ class ServerController : public engine::Component {
   // with a short notice when that changed them.
   void AdoptBalance(int serverCoins, float serverDollars);
   std::function<void()> callback_;
+  std::function<void(const std::string&)> failed_;  // while a synchronisation is outstanding
   data::Profile* profile_ = nullptr;
 };
 

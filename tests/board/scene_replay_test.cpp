@@ -185,7 +185,8 @@ TEST_F(SceneReplayTest, WinOpensTheWinPopupWithStarsAndStoresProgress) {
   EXPECT_EQ(prefs.GetInt("next_level"), 2);
   EXPECT_GE(prefs.GetInt("level_stars_1"), 1);
   EXPECT_GT(prefs.GetInt("level_score_1"), 0);
-  // The popup shows what was stored.
+  // The popup shows what was stored, once its score has counted up.
+  h.StepSeconds(3);
   EXPECT_EQ(h.host().Find("GameCanvas/WinPopup/Panel/ScoreText")->GetComponent<engine::Text>()->text,
             std::to_string(prefs.GetInt("level_score_1")));
 }

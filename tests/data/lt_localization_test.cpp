@@ -158,6 +158,22 @@ TEST_F(LtLocalizationTest, TraditionalChineseLoadsChineseWithEnglishDefault) {
   EXPECT_EQ(LTLocalization::GetText(text_key::kLevel, {"12"}), "第12关");
 }
 
+TEST_F(LtLocalizationTest, FrenchQuestionAndExclamationMarksKeepANoBreakSpaceBeforeThem) {
+  TextResources::SetLoader([](std::string_view path) -> std::optional<std::string> {
+    if (path.ends_with("FR"))
+      return R"({"a": "Quitter le jeu ?", "b": "Bonus!", "c": "Quoi ?!", "d": "Niveau\u00a0!", "e": "?"})";
+    return std::string(R"({"a": "Quit?"})");
+  });
+  LanguageHost host("French");
+  ScopedHost scoped(&host);
+  LTLocalization::Init();
+  ASSERT_EQ(LTLocalization::languageType(), LanguageType::FR);
+  const std::pair<const char*, const char*> cases[] = {{"a", "Quitter le jeu\u00a0?"}, {"b", "Bonus\u00a0!"},
+                                                       {"c", "Quoi\u00a0?!"}, {"d", "Niveau\u00a0!"}, {"e", "?"}};
+  for (const auto& [key, expected] : cases) EXPECT_EQ(LTLocalization::GetText(key), expected) << key;
+  EXPECT_EQ(LTLocalization::Current()->DefaultTable()->at("a"), "Quit?");  // English as it is
+}
+
 TEST_F(LtLocalizationTest, JapaneseLoadsEnglishOnlyWithNoDefault) {
   LanguageHost host("Japanese");
   ScopedHost scoped(&host);

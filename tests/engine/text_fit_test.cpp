@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/node.h"
 #include "engine/headless_host.h"
@@ -50,6 +52,30 @@ TEST(BestFitFontSize, WrapsAtWordsAsThePaintersDo) {
   EXPECT_EQ(WrappedTextSize("aa bb cc", 10, 0, HalfEm), (Vec2{40, 10}));
   // Without a measure the estimate stands in.
   EXPECT_EQ(WrappedTextSize("abcde", 10, 0, {}), EstimateTextSize("abcde", 10));
+}
+
+TEST(WrapLines, BreaksBetweenWordsNeverInsideOneAndKeepsPunctuationWithItsWord) {
+  struct Case {
+    const char* name;
+    std::string text;
+    float width;  // at 10 px every byte is 5 px wide
+    std::vector<std::string_view> lines;
+  };
+  const Case cases[] = {
+      {"fits as it is", "Abbrechen", 50, {"Abbrechen"}},
+      {"a word wider than the box stays whole", "Fortschritt zur\u00fccksetzen", 60, {"Fortschritt", "zur\u00fccksetzen"}},
+      {"runs of spaces are where a line ends", "aa   bb", 20, {"aa", "bb"}},
+      {"a plain space before ? can leave it alone", "Voulez-vous quitter ?", 100, {"Voulez-vous quitter", "?"}},
+      {"a no-break space keeps it with its word", "Voulez-vous quitter\u00a0?", 100, {"Voulez-vous", "quitter\u00a0?"}},
+      // Each of these characters is 3 bytes (15 px): three to a line, the comma never first.
+      {"Chinese breaks between characters", "\u9886\u53d6\u5956\u52b1\uff0c\u660e\u5929", 50,
+       {"\u9886\u53d6\u5956", "\u52b1\uff0c\u660e", "\u5929"}},
+      {"newlines stay", "ab\n\ncd", 100, {"ab", "", "cd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WrapLines(c.text, 10, c.width, HalfEm), c.lines);
+  }
 }
 
 TEST(BestFitFontSize, TheCacheMeasuresATextAgainOnlyWhenItChanges) {

@@ -4,6 +4,7 @@
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
+#include "engine/core/scene.h"
 #include "engine/render/sprite.h"
 #include "engine/anim/tween.h"
 #include "engine/ui.h"
@@ -239,6 +240,41 @@ TEST(Tweens, KillTargetReachesTheStepsOfARunningSequence) {
     EXPECT_FLOAT_EQ(n.localPosition().x, at) << "the killed step moved on";
     EXPECT_FLOAT_EQ(other.localPosition().x, 5);  // the sequence's other step runs to its end
     EXPECT_EQ(done, 1);
+  }
+}
+
+// A scene switch frees its nodes at once, and the next scene's nodes may take their
+// addresses: a tween (alone or as a sequence's step) of a node of the old scene must never
+// run again, whatever node lives at that address now.
+TEST(Tweens, TweenOfANodeFreedByASceneSwitchNeverRunsOnTheNodeTakingItsAddress) {
+  for (const bool inSequence : {false, true}) {
+    HeadlessHost h;
+    const Node* old = nullptr;
+    bool reused = false;
+    h.host().RegisterScene("Old", [&](Scene& s) { old = &s.CreateRoot("swept"); });
+    h.host().RegisterScene("New", [&](Scene& s) {
+      // As many nodes as it takes to land on the freed address (bounded).
+      for (int i = 0; i < 256 && !reused; ++i) reused = &s.CreateRoot("n" + std::to_string(i)) == old;
+    });
+    h.host().LoadScene("Old");
+    h.StepFrame();
+    Node* swept = h.host().Find("swept");
+    ASSERT_NE(swept, nullptr);
+    int applied = 0;
+    TweenPtr t = h.host().tweens().Float(0, 1, 2, [&](float) { ++applied; });
+    t->SetTarget(swept);
+    if (inSequence) {
+      auto seq = h.host().tweens().MakeSequence();
+      seq->Append(t);
+    }
+    h.StepSeconds(0.5);
+    ASSERT_GT(applied, 0);
+    h.host().LoadScene("New");
+    h.StepFrame();  // the switch comes at the frame's end, after its tweens
+    ASSERT_EQ(h.host().activeScene().name(), "New");
+    const int before = applied;
+    h.StepSeconds(1);
+    EXPECT_EQ(applied, before) << (inSequence ? "sequence step" : "tween") << (reused ? ", address reused" : "");
   }
 }
 

@@ -73,4 +73,35 @@ TEST(Gallery, EveryEntryIsDrawnInPortraitWithTextAndForeignScriptsHaveGlyphs) {
   fs::remove_all(out);
 }
 
+// Every entry in all ten languages, each text laid out as the painter lays it out: none
+// leaves its box (the gallery's own check, which names each one that does).
+TEST(Gallery, EveryEntryInEveryLanguageKeepsItsTextsInsideTheirBoxes) {
+  const fs::path out = fs::temp_directory_path() / ("jollop-gallery-text-" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  const char* languages[] = {"EN", "CN", "FR", "GE", "IT", "RU", "SP", "PT", "TA", "TK"};
+  std::string run = std::string("env -u DISPLAY SDL_AUDIODRIVER=dummy '") + JOLLOP_GALLERY_EXE + "' '" + out.string() +
+                    "' --check-text";
+  for (const char* lang : languages) run += std::string(" --lang ") + lang;
+  const fs::path report = out.string() + ".txt";
+  const int status = std::system((run + " > /dev/null 2> '" + report.string() + "'").c_str());
+  std::string misfits;
+  if (FILE* f = std::fopen(report.c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, f))
+      if (std::string(line).find("jollop-gallery:") == 0) misfits += line;
+    std::fclose(f);
+  }
+  EXPECT_EQ(status, 0) << misfits;
+  // The same pictures in every language.
+  std::set<std::string> english;
+  for (const auto& e : fs::directory_iterator(out / "Popups")) english.insert(e.path().filename().string());
+  ASSERT_FALSE(english.empty());
+  for (const char* lang : languages) {
+    if (std::string(lang) == "EN") continue;
+    for (const std::string& name : english) EXPECT_TRUE(fs::exists(out / lang / "Popups" / name)) << lang << " " << name;
+  }
+  fs::remove_all(out);
+  fs::remove(report);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "server/earnings_queue.h"
 #include "data/saves/stage_data.h"
 #include "board/hud/game_ui.h"
 #include "level_screen_world.h"
@@ -54,6 +55,7 @@ TEST_F(EndOfLevel, WinStoresStarsScoreAndCoinsAtOnceAndTheBarShowsThemWhenTheBur
   EXPECT_EQ(LevelProgress::BestScore(3), score);
   const int coins = std::min(500, score / ScoreForOneCoin());
   EXPECT_EQ(TextAt(std::string(kWin) + "CoinRow/CoinText")->text, std::to_string(coins));
+  h().StepSeconds(1);  // the score counts up
   EXPECT_EQ(TextAt(std::string(kWin) + "ScoreText")->text, std::to_string(score));
   EXPECT_EQ(TextAt(std::string(kWin) + "LevelText")->text, "Level 3");
   // The shown coins are stored with the popup (a game ending now keeps them); the bar
@@ -62,13 +64,16 @@ TEST_F(EndOfLevel, WinStoresStarsScoreAndCoinsAtOnceAndTheBarShowsThemWhenTheBur
   EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before));
 
   ASSERT_TRUE(Press(std::string(kWin) + "CollectButton"));
-  EXPECT_TRUE(InterstitialShowing());  // the plain reward is followed by an interstitial
+  EXPECT_FALSE(InterstitialShowing()) << "an advert over the coin burst";
   EXPECT_NE(FlyCoinController::Instance().coinList.size(), 0u);
   h().StepSeconds(0.8);
   EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before)) << "shown before the burst arrived";
+  EXPECT_FALSE(InterstitialShowing());
   h().StepSeconds(0.2);
   EXPECT_EQ(Coins(), before + coins);
   EXPECT_EQ(TextAt("GameCanvas/Hud/BuyCoinsBar/Amount")->text, FormatThousands(before + coins));
+  // The plain reward is followed by an interstitial, once the coins have landed.
+  EXPECT_TRUE(InterstitialShowing());
   h().StepSeconds(1.5);
   EXPECT_EQ(ActiveScene(), kLevelScene);
   EXPECT_EQ(Coins(), before + coins);
@@ -101,6 +106,14 @@ TEST_F(EndOfLevel, AWatchedVideoDoublesTheCoinsAndOncePressedTheCollectButtonDoe
   h().StepSeconds(1.5);
   EXPECT_EQ(ActiveScene(), kLevelScene);
   EXPECT_EQ(Coins(), before + 2 * coins);
+  // The server is told what each credit was, so that it pays both: the win's own coins
+  // (stored when the popup opened), then what the video added.
+  std::vector<std::string> credits;
+  for (const auto& e : server::EarningsQueue::Instance().Pending())
+    credits.push_back(e.kind + " " + std::to_string(e.coins));
+  ASSERT_GE(credits.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(credits.end() - 2, credits.end()),
+            (std::vector<std::string>{"level " + std::to_string(coins), "video " + std::to_string(coins)}));
 }
 
 TEST_F(EndOfLevel, ContinueAfterAVideoResumesTheSameBoardWithExtraMovesOrTime) {
@@ -135,6 +148,31 @@ TEST_F(EndOfLevel, ContinueAfterAVideoResumesTheSameBoardWithExtraMovesOrTime) {
       EXPECT_TRUE(scene().flow().CountdownRunning());
       EXPECT_LE(scene().model().currentLimit, c.extra);
     }
+  }
+}
+
+// The lose popup says what was missing: the first goal not reached, with its icon.
+TEST_F(EndOfLevel, TheLosePopupShowsTheGoalThatWasMissedAndWhatIsLeft) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const board::Goal> goal;
+    std::string icon;
+    bool scoreGoal;
+  };
+  const Case cases[] = {
+      {"blocks", CollectGoal(board::BlockType::Block2, 50), "Game/" + std::string(board::NameOf(board::BlockType::Block2)), false},
+      {"score", ScoreGoal(100000), "UI/StarFilled", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenLevel(OneColourLevel(4, 4, 1, {c.goal}));
+    TapAndSettle();
+    ASSERT_EQ(TopPopup(), "LosePopup");
+    ASSERT_TRUE(Find(std::string(kLose) + "Missing")->activeInHierarchy());
+    const int left = c.scoreGoal ? 100000 - scene().model().gameState.score : 50;
+    EXPECT_EQ(TextAt(std::string(kLose) + "Missing/Text")->text, std::to_string(left) + " left");
+    EXPECT_EQ(Find(std::string(kLose) + "Missing/Icon")->GetComponent<engine::Image>()->sprite, c.icon);
+    EXPECT_EQ(Find(std::string(kLose) + "MoveItem/Icon")->GetComponent<engine::Image>()->sprite, "UI/Icon_Moves");
   }
 }
 
@@ -246,6 +284,13 @@ TEST_F(EndOfLevel, TheCashOfferIsTakenOnceThroughAVideoAndDecliningKeepsIt) {
   h().StepSeconds(1.2);
   EXPECT_FLOAT_EQ(profile().Dollar(), dollars + 10);
   EXPECT_EQ(TopPopup(), "WinPopup");
+  // The server is told it is this level's dollar reward (which it pays once per level).
+  const auto pending = server::EarningsQueue::Instance().Pending();
+  const auto reward = std::find_if(pending.begin(), pending.end(), [](const auto& e) { return e.dollars > 0; });
+  ASSERT_NE(reward, pending.end());
+  EXPECT_EQ(reward->kind, "dollar");
+  EXPECT_EQ(reward->level, 3);
+  EXPECT_FLOAT_EQ(reward->dollars, 10);
 
   // A later win of the level skips the offer.
   OpenLevel(Winnable());

@@ -104,6 +104,54 @@ TEST_F(LevelBackKey, EveryPopupOfTheLevelScreenLeadsOnToPlayOrTheMap) {
 namespace jollop::progress {
 namespace {
 
+// A rewarded video over a popup takes the back key: the video closes early and pays
+// nothing, and the popup under it stays for the player to try again, which then pays.
+TEST_F(LevelBackKey, BackDuringAVideoClosesTheVideoUnpaidAndKeepsThePopupUnderIt) {
+  struct Case {
+    const char* popup;
+    std::function<void()> open;
+    std::function<int()> paid;  // what the video gives, read from the game
+  };
+  const Case cases[] = {
+      {"BuyBoostersPopup",
+       [this] {
+         prefs->SetInt("num_boosters_2", 0);
+         OpenLevel(Winnable());
+         profile().SetCoin(0);
+         Press("GameCanvas/Hud/BoosterBar/Booster2");
+       },
+       [this] { return prefs->GetInt("num_boosters_2"); }},
+      {"LosePopup",
+       [this] {
+         OpenLevel(Losable());
+         TapAndSettle();
+       },
+       [this] { return Playing() ? 1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.popup);
+    prefs->SetInt("num_lives", 5);
+    c.open();
+    h().StepSeconds(0.5);
+    ASSERT_EQ(TopPopup(), c.popup);
+    const std::string button = std::string("GameCanvas/") + c.popup + "/Panel/AdsButton";
+    const int before = c.paid();
+    ASSERT_TRUE(h().ClickPath(button));
+    h().StepSeconds(2);
+    ASSERT_TRUE(standIns().ads()->IsShowing());
+    ASSERT_TRUE(standIns().ads()->ShowingRewarded());
+    h().PressBack();
+    h().StepSeconds(0.8);
+    EXPECT_FALSE(standIns().ads()->IsShowing());
+    EXPECT_EQ(TopPopup(), c.popup);
+    EXPECT_EQ(c.paid(), before);
+    h().StepSeconds(16);  // as long as the whole video would have run
+    EXPECT_EQ(c.paid(), before);
+    ASSERT_TRUE(Watch(button));
+    EXPECT_NE(c.paid(), before) << "the video watched to its end pays";
+  }
+}
+
 TEST_F(LevelBackKey, LeavingTheLevelAsksFirstAndOkSpendsALifeOnTheWayToTheMap) {
   struct Case { const char* button; int lives; const char* scene; };
   for (const Case c : {Case{"CancelButton", 3, kGameScene}, Case{"OkButton", 2, kLevelScene}}) {

@@ -93,6 +93,36 @@ TEST_F(LevelMap, ButtonStatesFollowTheUnlockedLevel) {
   }
 }
 
+// Every level shows its number (a locked one under its padlock), the current one has the
+// "you are here" marker, and the level a win just unlocked opens on screen.
+TEST_F(LevelMap, NumbersOnEveryLevelTheMarkerOnTheCurrentOneAndTheUnlockPlayedOnce) {
+  prefs.SetInt(LevelProgress::kNextLevel, 5);
+  prefs.SetInt(LevelProgress::kLastLevel, 5);
+  Open(kLevelScene);
+  for (const int level : {3, 5, 7}) {
+    SCOPED_TRACE(level);
+    LevelButton* b = Button(level);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->numLevelText->node().activeInHierarchy());
+    EXPECT_EQ(b->numLevelText->text, std::to_string(level));
+    EXPECT_EQ(b->marker->activeSelf(), level == 5);
+  }
+  ASSERT_NE(PuzzleMatchManager::instance, nullptr);
+  PuzzleMatchManager::instance->unlockedNextLevel = true;  // back from the win of level 4
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "back from the win" : "the map again");
+    Open(kLevelScene);
+    LevelButton* b = Button(5);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->buttonImage->sprite, first ? b->lockedSprite : b->currentSprite);
+    EXPECT_EQ(b->marker->activeSelf(), !first);
+    h.StepSeconds(1.5);
+    EXPECT_EQ(b->buttonImage->sprite, b->currentSprite);
+    EXPECT_TRUE(b->marker->activeSelf());
+    EXPECT_FLOAT_EQ(b->buttonImage->node().localScale().x, 1);
+  }
+}
+
 TEST_F(LevelMap, ScrollsToTheLastChosenLevelKeptWithinTheMap) {
   Open(kHomeScene);
   PuzzleMatchManager::instance->set_lastSelectedLevel(999);

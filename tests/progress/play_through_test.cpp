@@ -56,8 +56,9 @@ class PlayThrough : public ::testing::Test {
   }
   // The game as it starts: the first scene, the framework's start-up with the services
   // (their stand-ins fill and complete videos), then the scene start-up leads to.
-  void Launch(const std::string& scene = kHomeScene) {
-    headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{1080, 1920, JOLLOP_RESOURCE_DIR});
+  void Launch(const std::string& scene = kHomeScene, int width = 1080, int height = 1920) {
+    headless.reset();  // a launch after another one starts from a host of its own
+    headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{width, height, JOLLOP_RESOURCE_DIR});
     app::GameOptions options;
     options.resourceDir = JOLLOP_RESOURCE_DIR;
     options.scene = scene;
@@ -159,6 +160,83 @@ TEST_F(PlayThrough, FromHomeToAWinAndBackToTheMapWithTheNextLevelOpen) {
                   ->GetComponent<engine::Image>()->sprite,
               i < stars ? "UI/StarFilled" : "UI/StarEmpty");
   EXPECT_EQ(Lives(), 5);  // a win costs nothing
+}
+
+// Leaving the home screen after its overlays: the leaderboard closed by the back key and by
+// its close button, the exit question cancelled, then Play, a hundred times at changing
+// moments of the Play button's sweep. The home screen's nodes are freed by the switch to
+// the map and the map's nodes take their addresses: nothing of the old screen may run on.
+TEST_F(PlayThrough, LeavingTheHomeScreenAfterItsOverlaysAHundredTimes) {
+  Launch();
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_EQ(Scene(), kHomeScene);
+    h().StepFrames(cycle % 13);  // a different moment of the sweep each time
+    // The back key closes the leaderboard and opens nothing under it.
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/BottomBar/LeaderboardButton"));
+    h().StepSeconds(0.3);
+    engine::Node* leaderboard = Find("StandInLeaderboard");
+    ASSERT_NE(leaderboard, nullptr);
+    ASSERT_TRUE(leaderboard->activeSelf());
+    h().PressBack();
+    h().StepSeconds(0.3);
+    EXPECT_FALSE(leaderboard->activeSelf());
+    EXPECT_EQ(Find("HomeCanvas/ExitPopup"), nullptr) << "the back key reached the screen under the leaderboard";
+    // Its close button closes it too.
+    h().StepSeconds(0.3);
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/BottomBar/LeaderboardButton"));
+    h().StepSeconds(0.3);
+    ASSERT_TRUE(h().ClickPath("StandInLeaderboard/Panel/Close"));
+    h().StepFrame();
+    EXPECT_FALSE(leaderboard->activeSelf());
+    // With no overlay the back key asks whether to leave; Cancel stays.
+    h().PressBack();
+    h().StepSeconds(0.5);
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/ExitPopup/Panel/CancelButton"));
+    h().StepSeconds(0.7);
+    ASSERT_EQ(Find("HomeCanvas/ExitPopup"), nullptr);
+    ASSERT_TRUE(h().ClickPath("HomeCanvas/PlayButton"));
+    for (int i = 0; i < 600 && Scene() != kLevelScene; ++i) h().StepFrame();
+    ASSERT_EQ(Scene(), kLevelScene);
+    h().StepFrames(1 + cycle % 7);
+    h().host().LoadScene(kHomeScene);
+    for (int i = 0; i < 600 && Scene() != kHomeScene; ++i) h().StepFrame();
+    h().StepSeconds(0.6);
+  }
+}
+
+// The screen rectangle of a UI node (screen pixels).
+engine::Rect ScreenRect(const engine::Node& n) {
+  engine::Vec3 c[4];
+  n.WorldCorners(c);
+  return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+}
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The home screen on a landscape window and a portrait phone: the background covers the
+// screen, the logo's blocks are on it, and the level under Play is clear of the buttons.
+TEST_F(PlayThrough, TheHomeScreenFitsLandscapeAndPortraitScreens) {
+  struct Case { int width, height; };
+  for (const Case c : {Case{1280, 720}, Case{1920, 1080}, Case{1080, 1920}, Case{1080, 2340}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Launch(kHomeScene, c.width, c.height);
+    ASSERT_EQ(Scene(), kHomeScene);
+    const engine::Rect bg = ScreenRect(*Find("HomeCanvas/Background"));
+    EXPECT_LE(bg.x, 0.5f);
+    EXPECT_LE(bg.y, 0.5f);
+    EXPECT_GE(bg.x + bg.width, c.width - 0.5f);
+    EXPECT_GE(bg.y + bg.height, c.height - 0.5f);
+    for (int i = 1; i <= 6; ++i) {
+      const engine::Rect block = ScreenRect(*Find("HomeCanvas/Logo/Block" + std::to_string(i)));
+      EXPECT_LE(block.y + block.height, static_cast<float>(c.height)) << "block " << i << " is cut at the top";
+    }
+    const engine::Rect level = ScreenRect(*Find("HomeCanvas/LevelText"));
+    for (const char* button : {"SoundButton", "MusicButton", "LeaderboardButton"})
+      EXPECT_FALSE(Overlap(level, ScreenRect(*Find(std::string("HomeCanvas/BottomBar/") + button)))) << button;
+    EXPECT_FALSE(Overlap(level, ScreenRect(*Find("HomeCanvas/PlayButton"))));
+  }
 }
 
 TEST_F(PlayThrough, ALossSpendsALifeAndWithNoneLeftALevelOpensTheBuyLivesPopup) {

@@ -60,9 +60,9 @@ class RewardCrash : public testing::LevelScreenWorld {
           note(1, booted + reward);
         }
         Press("GameCanvas/WinPopup/Panel/CollectButton");
-        CloseAd();
         h().StepSeconds(1.0);
         note(2, Coins());
+        CloseAd();  // the interstitial that follows the coins' landing
         h().StepSeconds(1.5);  // the fade to the map
       }
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ class SettingsFlow : public testing::ServicesWorld {
     return n && n->activeInHierarchy();
   }
   static constexpr const char* kSettings = "HomeCanvas/SettingsPopup/Panel/";
+  // The reset button of the open home settings, pressed, and its question answered.
+  void ResetProgressFromSettings(const char* answer = "OkButton") {
+    ASSERT_TRUE(Click(std::string(kSettings) + "ResetProgressButton"));
+    ASSERT_NE(h().host().Find("HomeCanvas/ResetProgressPopup"), nullptr) << "the reset does not ask first";
+    ASSERT_TRUE(Click(std::string("HomeCanvas/ResetProgressPopup/Panel/") + answer));
+    EXPECT_EQ(h().host().Find("HomeCanvas/ResetProgressPopup"), nullptr);
+  }
 
   RecordingAudio audio;
 };
@@ -134,8 +142,13 @@ TEST_F(SettingsFlow, OtherSwitchesAndEntriesOfTheHomeSettings) {
   for (const char* name : {"SoundButton", "NotificationsButton", "VibrationButton"})
     EXPECT_TRUE(Shown(panel + name + "/off")) << name;
 
-  // The progress reset, once per opening.
-  ASSERT_TRUE(Click(panel + "ResetProgressButton"));
+  // The progress reset asks first; cancelled it keeps everything, confirmed it resets, once
+  // per opening.
+  ResetProgressFromSettings("CancelButton");
+  EXPECT_EQ(prefs->GetInt("next_level", -1), 7);
+  EXPECT_TRUE(prefs->HasKey("level_stars_3"));
+  ASSERT_NE(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+  ResetProgressFromSettings();
   EXPECT_EQ(prefs->GetInt("next_level", -1), 0);
   EXPECT_FALSE(prefs->HasKey("level_stars_3"));
   EXPECT_EQ(h().host().Find(panel + "ResetProgressButton")->GetComponent<engine::Image>()->sprite, "UI/Button_Grey");
@@ -177,6 +190,55 @@ TEST_F(SettingsFlow, UpdateSynchronisesWithTheServerAndShowsItsUserId) {
   h().StepFrame();
   EXPECT_EQ(h().host().Find(panel + "UserIdText")->GetComponent<engine::Text>()->text, "u-42");
   EXPECT_FALSE(update->interactable);
+  platform::Current().web = nullptr;
+}
+
+// With the server out of reach the update says so and can be tried again; with it, the
+// update says it is done.
+TEST_F(SettingsFlow, UpdateTellsWhetherTheServerWasReached) {
+  server::RegisterNetworkServices();
+  LaunchHome();
+  testing::ScriptedWebClient web;
+  platform::Current().web = &web;
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  const std::string panel = kSettings;
+  auto* update = h().host().Find(panel + "UpdateButton")->GetComponent<AnimatedButton>();
+  auto answerAuth = [&](platform::WebResponse response) {
+    auto auth = std::find_if(web.pending.begin(), web.pending.end(), [](const auto& p) {
+      return p.request.url.find("/metrix/auth") != std::string::npos;
+    });
+    ASSERT_NE(auth, web.pending.end());
+    auto done = auth->done;
+    web.pending.erase(auth);
+    done(response);
+    h().StepFrame();
+  };
+  const std::size_t before = activity.toasts.size();
+  ASSERT_TRUE(Click(panel + "UpdateButton"));
+  platform::WebResponse down;
+  down.result = platform::WebResponse::Result::ConnectionError;
+  down.error = "connection refused";
+  answerAuth(down);
+  ASSERT_EQ(activity.toasts.size(), before + 1);
+  EXPECT_EQ(activity.toasts.back(), "Could not reach the server. Try again later.");
+  EXPECT_TRUE(update->interactable);
+
+  ASSERT_TRUE(Click(panel + "UpdateButton"));
+  server::UserData answer;
+  answer.UserId = "u-7";
+  answer.Version = 1000;
+  // The server's balances are the game's own: no correction notice besides the answer's.
+  answer.Coin = data::GameData::Instance().MainProfile().Coin();
+  answer.Dollar = data::GameData::Instance().MainProfile().Dollar();
+  platform::WebResponse up;
+  up.result = platform::WebResponse::Result::Success;
+  up.status = 200;
+  up.body = server::Msg::Write(answer);
+  up.headers.emplace_back("Token", "access-1");
+  answerAuth(up);
+  ASSERT_EQ(activity.toasts.size(), before + 2);
+  EXPECT_EQ(activity.toasts.back(), "Progress saved to the server.");
+  EXPECT_EQ(h().host().Find(panel + "UserIdText")->GetComponent<engine::Text>()->text, "u-7");
   platform::Current().web = nullptr;
 }
 
@@ -229,6 +291,27 @@ TEST_F(RatingFlow, PromptFromTheFifteenthLaunchOrTwoDollars) {
     LaunchAs(c.launch, c.dollars);
     EXPECT_EQ(prefs->GetInt("boot_times"), c.launch);
     EXPECT_EQ(Prompted(), c.prompt);
+  }
+}
+
+// Once rating is off the review row goes and the other rows close up round the list's
+// middle, as they stand round it with the review row.
+TEST_F(RatingFlow, WithoutTheReviewRowTheLinksListLeavesNoGap) {
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed);
+    prefs->DeleteAll();
+    prefs->SetInt(RateManager::kAllowRateKey, allowed ? 1 : 0);
+    LaunchAs(1, 0);
+    ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+    engine::Node* list = h().host().Find(std::string(kSettings) + "Img_Bg3");
+    ASSERT_NE(list, nullptr);
+    std::vector<float> ys;
+    for (std::size_t i = 0; i < list->childCount(); ++i)
+      if (list->child(i)->activeSelf()) ys.push_back(list->child(i)->rect().anchoredPosition.y);
+    ASSERT_EQ(ys.size(), allowed ? 7u : 5u);
+    EXPECT_FLOAT_EQ(ys.front(), -ys.back()) << "the rows are not round the middle";
+    for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_FLOAT_EQ(ys[i - 1] - ys[i], 50) << i;
+    ASSERT_TRUE(Click(std::string(kSettings) + "SaveButton"));
   }
 }
 
@@ -417,6 +500,61 @@ TEST_F(SignInFlow, ADayIsClaimedOncePaidThroughTheCoinPopupAndTheNextFollowsADay
   ASSERT_TRUE(Click(Day(2)));
   ASSERT_NE(h().host().Find("LevelCanvas/CoinPopup"), nullptr);
   EXPECT_EQ(h().host().Find("LevelCanvas/CoinPopup")->GetComponent<CoinPopup>()->addCoin, 100);
+}
+
+// The pill of the day due is inside its card, clear of every other card, and a press on
+// it claims the day.
+TEST_F(SignInFlow, TheClaimPillSitsInsideItsCardAndAPressOnItClaims) {
+  LaunchMap();
+  OpenSignIn();
+  engine::Node* panel = h().host().Find("LevelCanvas/SignInPopup/Panel");
+  ASSERT_NE(panel, nullptr);
+  auto corners = [&](const std::string& path) {  // under the panel, shown or not
+    std::array<engine::Vec3, 4> c{};
+    if (engine::Node* n = panel->Find(path)) n->WorldCorners(c.data());
+    else ADD_FAILURE() << "no " << path;
+    return c;
+  };
+  auto inside = [](engine::Vec3 p, const std::array<engine::Vec3, 4>& r) {
+    return p.x >= r[0].x && p.x <= r[2].x && p.y >= r[0].y && p.y <= r[2].y;
+  };
+  for (int d = 1; d <= 7; ++d) {
+    SCOPED_TRACE(d);
+    const std::string day = "Day" + std::to_string(d);
+    const auto pill = corners(day + "/Claim");
+    for (int other = 1; other <= 7; ++other)
+      for (const engine::Vec3& p : pill)
+        EXPECT_EQ(inside(p, corners("Day" + std::to_string(other))), other == d) << "card " << other;
+  }
+  ASSERT_TRUE(Shown(Day(1) + "/Claim"));
+  ASSERT_TRUE(Click(Day(1) + "/Claim"));
+  EXPECT_EQ(prefs->GetInt("daily_reward_trigger_times"), 1);
+  EXPECT_NE(h().host().Find("LevelCanvas/CoinPopup"), nullptr);
+}
+
+// Sound, music and the level under Play changed in the settings show on the home screen as
+// the settings close, and the home switches then turn the right way.
+TEST_F(SettingsFlow, TheHomeScreenShowsWhatTheSettingsChangedWhenTheyClose) {
+  prefs->SetInt("last_level", 2);
+  LaunchHome();
+  const std::string level = "HomeCanvas/LevelText";
+  EXPECT_EQ(h().host().Find(level)->GetComponent<engine::Text>()->text, "Level 2");
+  ASSERT_TRUE(Click("HomeCanvas/SettingsButton"));
+  ASSERT_TRUE(Click(std::string(kSettings) + "SoundButton"));
+  ASSERT_TRUE(Click(std::string(kSettings) + "MusicButton"));
+  ResetProgressFromSettings();
+  ASSERT_TRUE(Click(std::string(kSettings) + "SaveButton"));
+  ASSERT_EQ(h().host().Find("HomeCanvas/SettingsPopup"), nullptr);
+  EXPECT_EQ(h().host().Find(level)->GetComponent<engine::Text>()->text, "Level 1");
+  for (const char* name : {"SoundButton", "MusicButton"}) {
+    SCOPED_TRACE(name);
+    const std::string button = std::string("HomeCanvas/BottomBar/") + name;
+    EXPECT_TRUE(Shown(button + "/off"));
+    ASSERT_TRUE(Click(button));
+    EXPECT_FALSE(Shown(button + "/off"));
+  }
+  EXPECT_EQ(prefs->GetInt("sound_enabled", -1), 1);
+  EXPECT_EQ(prefs->GetInt("music_enabled", -1), 1);
 }
 
 }  // namespace

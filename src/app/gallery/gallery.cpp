@@ -30,6 +30,9 @@ void TypicalPlayer(platform::Preferences& prefs) {
   // The next life is 12:34 away.
   const auto due = progress::SystemClock().Now() + std::chrono::seconds(12 * 60 + 34);
   prefs.SetString("next_life_time", std::to_string(progress::EncodeDateTimeCode(due)));
+  // Part-way through the game, the first-time guidance is behind them.
+  prefs.SetInt("guide_first_group", 1);
+  prefs.SetInt("guide_first_booster", 1);
 }
 
 }  // namespace jollop::app

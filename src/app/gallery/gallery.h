@@ -21,9 +21,6 @@ struct GalleryEntry {
   // Once the scene is on screen: opens the popup (or changes the scene's state).
   std::function<void(engine::Host&)> open;
   double settleSeconds = 1.2;  // game time after `open` before the picture
-  // false: drawn in English only (a popup whose texts other pictures already show in every
-  // script), which keeps a many-language run short.
-  bool everyLanguage = true;
 
   struct Registration {
     explicit Registration(GalleryEntry entry);

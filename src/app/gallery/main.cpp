@@ -1,9 +1,13 @@
-// jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]...: renders every scene and popup of the
-// gallery offscreen, each over its usual scene with realistic data, one PNG per entry named
-// after its scene or popup path (OUT_DIR/HomeScene.png, OUT_DIR/Popups/StartGamePopup.png).
-// Languages other than English go to OUT_DIR/<CODE>/.
+// jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]... [--check-text]: renders every scene
+// and popup of the gallery offscreen, each over its usual scene with realistic data, one PNG
+// per entry named after its scene or popup path (OUT_DIR/HomeScene.png,
+// OUT_DIR/Popups/StartGamePopup.png). Languages other than English go to OUT_DIR/<CODE>/.
+// --check-text also lays out every text of every picture as the painter does and reports each
+// one whose ink leaves its box (a word wider than the box, or more lines than it holds);
+// the exit status is then 1.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -20,6 +24,7 @@
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "engine/core/host.h"
+#include "engine/render/text_fit.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/log.h"
@@ -31,17 +36,40 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 540, kHeight = 960;
 constexpr double kStep = 1.0 / 60.0;
 
+// The texts of a frame whose ink, laid out as the painter lays it out, leaves the text's box.
+std::vector<std::string> MisfitTexts(const jollop::engine::DrawList& list, const jollop::engine::TextMeasure& measure) {
+  using jollop::engine::DrawItem;
+  std::vector<std::string> found;
+  constexpr float kSlack = 1.0f;  // pixels: rounding of the font's whole-pixel sizes
+  for (const DrawItem& item : list.items) {
+    if (item.kind != DrawItem::Kind::Text || item.text.empty() || item.color.a <= 0 || !(item.fontSize >= 1)) continue;
+    const jollop::engine::Vec2 box{std::abs(item.size.x), std::abs(item.size.y)};
+    const float px = item.bestFit ? jollop::engine::BestFitFontSize(item.text, item.fontSize, item.minFontSize, box, measure)
+                                  : item.fontSize;
+    const jollop::engine::Vec2 ink = jollop::engine::WrappedTextSize(item.text, px, box.x, measure);
+    if (ink.x <= box.x + kSlack && ink.y <= box.y + kSlack) continue;
+    const std::size_t lines = jollop::engine::WrapLines(item.text, px, box.x, measure).size();
+    char what[160];
+    std::snprintf(what, sizeof what, "needs %.0fx%.0f (%zu line%s at %.0f px) in a %.0fx%.0f box", ink.x, ink.y, lines,
+                  lines == 1 ? "" : "s", px, box.x, box.y);
+    found.push_back("\"" + item.text + "\" " + what + (ink.x > box.x + kSlack ? ": a word is wider than the box" : ""));
+  }
+  return found;
+}
+
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "jollop-gallery: %s\n", message);
-  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]...\n"
+  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]... [--check-text]\n"
              "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK;\n"
-             "default EN; a language other than EN goes to OUT_DIR/CODE/).\n",
+             "default EN; a language other than EN goes to OUT_DIR/CODE/). --check-text reports every\n"
+             "text whose ink leaves its box and then exits with 1.\n",
              message ? stderr : stdout);
   return message ? 2 : 0;
 }
 
 bool Render(const jollop::app::GalleryEntry& entry, const std::string& language, const fs::path& outDir,
-            jollop::frontend::OffscreenTarget& target, jollop::frontend::SdlRenderer& renderer, std::string* error) {
+            jollop::frontend::OffscreenTarget& target, jollop::frontend::SdlRenderer& renderer, std::string* error,
+            std::vector<std::string>* misfits) {
   std::error_code ec;
   bool ok = false;
   {
@@ -76,6 +104,9 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
         if (f == settle - 3) host.renderer = &renderer;
         host.Frame(kStep);
       }
+      if (misfits)
+        *misfits = MisfitTexts(host.BuildDrawList(),
+                               [&renderer](std::string_view t, float px) { return renderer.MeasureText(t, px); });
       const fs::path png = outDir / (entry.name + ".png");
       fs::create_directories(png.parent_path(), ec);
       ok = target.SavePng(png.string(), error);
@@ -92,9 +123,14 @@ int main(int argc, char** argv) {
   std::string out;
   std::set<std::string> only;
   std::vector<std::string> languages;
+  bool checkText = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (arg == "--check-text") {
+      checkText = true;
+      continue;
+    }
     if (arg == "--lang" || arg == "--only") {
       if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
       const std::string v = argv[++i];
@@ -121,16 +157,20 @@ int main(int argc, char** argv) {
   }
   auto renderer = std::make_unique<jollop::frontend::SdlRenderer>(target->renderer());
   jollop::app::SetTextMeasure([r = renderer.get()](const std::string& t, float size) { return r->MeasureText(t, size); });
-  int written = 0, failed = 0;
+  int written = 0, failed = 0, misfitTexts = 0;
   for (const std::string& language : languages) {
     const fs::path dir = language == "EN" ? fs::path(out) : fs::path(out) / language;
     for (const auto& entry : entries) {
       if (!only.empty() && !only.count(entry.name)) continue;
-      if (!entry.everyLanguage && language != "EN" && only.empty()) continue;
       error.clear();
-      if (Render(entry, language, dir, *target, *renderer, &error)) {
+      std::vector<std::string> misfits;
+      if (Render(entry, language, dir, *target, *renderer, &error, checkText ? &misfits : nullptr)) {
         ++written;
         std::printf("%s/%s.png\n", dir.string().c_str(), entry.name.c_str());
+        for (const std::string& m : misfits)
+          std::fprintf(stderr, "jollop-gallery: text leaves its box: %s %s: %s\n", language.c_str(), entry.name.c_str(),
+                       m.c_str());
+        misfitTexts += static_cast<int>(misfits.size());
       } else {
         ++failed;
         std::fprintf(stderr, "jollop-gallery: %s (%s): %s\n", entry.name.c_str(), language.c_str(), error.c_str());
@@ -140,5 +180,6 @@ int main(int argc, char** argv) {
   renderer.reset();
   std::fflush(stdout);
   if (written == 0 && failed == 0) return Usage("no entry has the name asked for");
-  return failed == 0 ? 0 : 1;
+  if (misfitTexts > 0) std::fprintf(stderr, "jollop-gallery: %d texts leave their boxes\n", misfitTexts);
+  return failed == 0 && misfitTexts == 0 ? 0 : 1;
 }

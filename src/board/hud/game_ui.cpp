@@ -145,7 +145,7 @@ GameUi& GameUi::Build(engine::Node& canvas, bool landscape) {
   engine::Node& overlayNode = engine::CreateUINode(top, "BoosterOverlay");
   overlayNode.StretchToParent();
   auto& overlay = overlayNode.AddComponent<engine::Image>();
-  overlay.sprite = "UI/Backdrop";
+  overlay.sprite = "";  // a plain panel: the HUD's labels do not show through the hint
   overlay.color = {0.1f, 0.05f, 0.2f, 0};
   overlay.raycastTarget = false;
   engine::Node& hint = engine::CreateUINode(overlayNode, "Text", {kTopBarSize.x - 80, 200});
@@ -168,7 +168,8 @@ void GameUi::SetFitted(engine::Text& text, const std::string& value) {
 }
 
 void GameUi::SetOverlayAlpha(float a) {
-  if (boosterOverlay) boosterOverlay->color.a = a * 0.85f;
+  // Nearly opaque: the hint reads over the HUD, not over its labels showing through.
+  if (boosterOverlay) boosterOverlay->color.a = a * 0.97f;
   if (boosterOverlayText) boosterOverlayText->color.a = a;
 }
 

@@ -60,6 +60,8 @@ class BoardPresenter {
   // Floating label ("+120", "+100") at a world position: rises 150 UI units over 1 s with
   // smooth-step easing and fades out over its second half.
   virtual void ShowScoreText(std::string_view /*text*/, Vec2 /*worldPos*/) {}
+  // A group of `size` blocks was just cleared by a tap (big ones earn a word of praise).
+  virtual void GroupCleared(int /*size*/) {}
 
   // Board scene set-up.
   virtual void AddBackgroundTile(Vec2 /*worldPos*/) {}

@@ -288,6 +288,7 @@ void GameFlow::DestroyBlockAt(int idx) {
   if (view_ != nullptr) {
     char buffer[16];
     view_->ShowScoreText(IntText(buffer, score, true), pos);
+    view_->GroupCleared(static_cast<int>(group.size()));
   }
   UpdateScore(score);
   tiles_.CreateBooster(group.size(), idx);

@@ -14,7 +14,9 @@
 #include "engine/anim/tween.h"
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
+#include "platform/platform.h"
 #include "progress/board_popups.h"
+#include "progress/booster_model.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"
 #include "progress/end_level/reward_popups.h"
@@ -182,10 +184,15 @@ void GameScene::FitBoardFrame() {
 }
 
 void GameScene::OnUpdate() {
-  progress::BaseScene::OnUpdate();  // back key
   if (!flow_) return;
   engine::Input& in = host().input();
   if (!flow_->InputAccepted()) return;
+  if (guideState_ < 0) guideState_ = model_.level.id == 1 && platform::Prefs().GetInt(kFirstGroupGuideKey, 0) != 1 ? 1 : 0;
+  if (guideState_ == 1 && !HasPopup()) ShowFirstGroupGuide();
+  if (boosterGuideState_ < 0)
+    boosterGuideState_ =
+        model_.level.id >= 2 && platform::Prefs().GetInt(kFirstBoosterGuideKey, 0) != 1 && FirstStockedBooster() >= 0 ? 1 : 0;
+  if (boosterGuideState_ == 1 && !HasPopup()) ShowFirstBoosterGuide();
   flow_->Update(host().time().deltaTime());
   // The board takes every press while play runs and no popup is open, except one on a HUD
   // button (pressing a booster button must not count as a press on the board); a fading
@@ -351,6 +358,140 @@ void GameScene::ShowScoreText(std::string_view text, Vec2 pos) {
   tw.Float(1, 0, 0.5f, [t](float a) { t->color.a = a; })->SetDelay(0.5f).SetTarget(ln).OnComplete([pool, ln] {
     pool->ReturnObject(*ln);
   });
+}
+
+void GameScene::GroupCleared(int size) {
+  PraiseGroup(size);
+  if (engine::Node* guide = overlay ? overlay->Find("Guide") : nullptr) {
+    platform::Prefs().SetInt(kFirstGroupGuideKey, 1);
+    host().tweens().KillTarget(guide->Find("Hand"));
+    host().Destroy(*guide);
+  }
+}
+
+namespace {
+// The guidance's line over a dark plate, so that it reads over the board: the plate, then
+// the node "Text" the caller writes into.
+engine::Node& GuideLine(engine::Node& guide, engine::Vec2 at) {
+  engine::Node& plate = engine::CreateUINode(guide, "Plate", {940, 130});
+  plate.rect().anchoredPosition = at;
+  auto& back = plate.AddComponent<engine::Image>();
+  back.color = {0.12f, 0.06f, 0.25f, 0.78f};
+  back.raycastTarget = false;
+  engine::Node& line = engine::CreateUINode(guide, "Text", {900, 120});
+  line.rect().anchoredPosition = at;
+  return line;
+}
+
+// The guidance's hand, its fingertip near `at`, tapping: it presses in and lifts again. It
+// takes no touches: the press goes to what it points at.
+void GuideHand(engine::Node& guide, engine::Vec2 at) {
+  engine::Node& hand = engine::CreateUINode(guide, "Hand", {150, 150});
+  hand.rect().anchoredPosition = at;
+  auto& image = hand.AddComponent<engine::Image>();
+  image.sprite = "UI/Icon_Hand";
+  image.raycastTarget = false;
+  engine::Host::Current().tweens().Scale(hand, 0.82f, 0.45f)->SetEase(engine::Ease::InOutSine).SetLoops(-1, /*yoyo=*/true).SetTarget(&hand);
+}
+}  // namespace
+
+void GameScene::ShowFirstGroupGuide() {
+  if (!overlay || !flow_ || overlay->Find("Guide")) return;
+  // The first cell of a group of two or more.
+  CellList& group = flow_->tiles().GroupScratch();
+  int cell = -1;
+  for (int idx = 0; idx < model_.CellCount() && cell < 0; ++idx) {
+    if (!model_.tileEntities[idx]) continue;
+    group.Reset(model_.CellCount());
+    flow_->tiles().GetMatches(idx, group);
+    if (group.size() >= 2) cell = idx;
+  }
+  if (cell < 0) return;
+  guideState_ = 2;  // shown
+  engine::Node& guide = engine::CreateUINode(*overlay, "Guide", {10, 10});
+  guide.SetAsLastSibling();
+  const engine::Vec2 at = overlay->InverseTransformPoint({CellScreenPoint(cell).x, CellScreenPoint(cell).y, 0}).xy();
+  engine::Node& line = GuideLine(guide, {0, 520});
+  auto& text = line.AddComponent<engine::Text>();
+  text.text = data::LTLocalization::GetText(data::text_key::kGuideTapGroup);
+  text.fontSize = 56;
+  text.color = engine::Color::White();
+  GuideHand(guide, {at.x + 40, at.y - 60});
+}
+
+int GameScene::FirstStockedBooster() const {
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    const auto type = static_cast<BoosterType>(b);
+    if (model_.level.availableBoosters.Has(type) && !model_.level.availableBoosters[type]) continue;
+    if (platform::Prefs().GetInt(progress::BoosterModel::KeyFor(b), 0) > 0) return b;
+  }
+  return -1;
+}
+
+void GameScene::ShowFirstBoosterGuide() {
+  const int b = FirstStockedBooster();
+  if (!overlay || !gameUi || b < 0 || !gameUi->boosterButtons[static_cast<std::size_t>(b)]) return;
+  boosterGuideState_ = 2;  // shown
+  const engine::Node& button = gameUi->boosterButtons[static_cast<std::size_t>(b)]->node();
+  const engine::Rect r = button.LocalRect();
+  const engine::Vec3 screen = button.TransformPoint({r.x + r.width / 2, r.y + r.height / 2, 0});
+  const engine::Vec2 at = overlay->InverseTransformPoint(screen).xy();
+  engine::Node& guide = engine::CreateUINode(*overlay, "BoosterGuide", {10, 10});
+  guide.SetAsLastSibling();
+  engine::Node& line = GuideLine(guide, {0, at.y + 190});
+  auto& text = line.AddComponent<engine::Text>();
+  text.text = data::LTLocalization::GetText(data::text_key::kGuideFirstBooster);
+  text.fontSize = 52;
+  text.color = engine::Color::White();
+  GuideHand(guide, {at.x + 45, at.y - 45});
+}
+
+void GameScene::EndFirstBoosterGuide() {
+  if (boosterGuideState_ != 2) return;
+  boosterGuideState_ = 0;
+  platform::Prefs().SetInt(kFirstBoosterGuideKey, 1);
+  if (engine::Node* guide = overlay ? overlay->Find("BoosterGuide") : nullptr) {
+    host().tweens().KillTarget(guide->Find("Hand"));
+    host().Destroy(*guide);
+  }
+}
+
+void GameScene::PraiseGroup(int size) {
+  namespace key = data::text_key;
+  const std::string_view word = size >= kUnbelievableGroup ? key::kCalloutUnbelievable
+                                : size >= kAmazingGroup     ? key::kCalloutAmazing
+                                : size >= kGreatGroup       ? key::kCalloutGreat
+                                                            : std::string_view{};
+  if (word.empty() || !overlay) return;
+  engine::Node* callout = overlay->Find("Callout");
+  if (!callout) {
+    // The word over a dark copy of itself, so that it reads over any colour of block.
+    callout = &engine::CreateUINode(*overlay, "Callout", {900, 200});
+    callout->rect().anchoredPosition = {0, 260};
+    for (const char* name : {"Shadow", "Word"}) {
+      engine::Node& n = engine::CreateUINode(*callout, name, {900, 200});
+      if (name[0] == 'S') n.rect().anchoredPosition = {6, -7};
+      auto& t = n.AddComponent<engine::Text>();
+      t.fontSize = 120;
+      t.color = name[0] == 'S' ? engine::Color{0.24f, 0.1f, 0.36f, 0} : engine::Color{1, 0.86f, 0.25f, 0};
+    }
+  }
+  callout->SetAsLastSibling();
+  engine::Text* texts[2] = {callout->Find("Shadow")->GetComponent<engine::Text>(),
+                            callout->Find("Word")->GetComponent<engine::Text>()};
+  for (engine::Text* t : texts) {
+    t->text = data::LTLocalization::GetText(word);
+    t->color.a = 1;
+  }
+  // Pops in with an overshoot, holds, then fades.
+  auto& tw = host().tweens();
+  tw.KillTarget(callout);
+  callout->set_localScale({0.3f, 0.3f, 1});
+  tw.Scale(*callout, 1.0f, 0.3f)->SetEase(engine::Ease::OutBack).SetTarget(callout);
+  tw.Float(1, 0, 0.4f, [shadow = texts[0], text = texts[1]](float a) { shadow->color.a = text->color.a = a; })
+      ->SetDelay(0.9f)
+      .SetTarget(callout);
+  PlaySound("CoinsPopButton");
 }
 
 void GameScene::AddBackgroundTile(Vec2 pos) {

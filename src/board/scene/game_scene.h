@@ -85,6 +85,19 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void PlayEffect(EffectKind kind, Vec2 pos) override;
   void PlayEffectOn(EffectKind kind, TileEntity& piece) override;
   void ShowScoreText(std::string_view text, Vec2 pos) override;
+  // "Great!" from a group of kGreatGroup blocks, "Amazing!" and "Unbelievable!" from bigger
+  // ones: a word that pops up over the board and fades.
+  static constexpr int kGreatGroup = 6, kAmazingGroup = 9, kUnbelievableGroup = 12;
+  void PraiseGroup(int size);
+  void GroupCleared(int size) override;
+  // First-time guidance on level 1: a hand over a group that can be tapped and a line that
+  // says what to do, until the player's first group (once per player).
+  static constexpr const char* kFirstGroupGuideKey = "guide_first_group";
+  void ShowFirstGroupGuide();
+  // The first level with a booster in stock (after level 1): a hand at that booster and a line
+  // that says how to use it, until the player arms one (once per player).
+  static constexpr const char* kFirstBoosterGuideKey = "guide_first_booster";
+  void ShowFirstBoosterGuide();
   void AddBackgroundTile(Vec2 pos) override;
   void SetCameraHalfHeight(float halfHeight) override;
   void SetLimitTitle(std::string_view title) override;
@@ -97,7 +110,10 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void SetPassLevelButtonActive(bool active) override;
   void SetBoosterButton(BoosterType type, bool visible, int amount) override;
   void UpdateBoosterButtonAmount(BoosterType type, int amount) override;
-  void FadeInBoosterOverlay() override { FadeInInGameBoosterOverlay(); }
+  void FadeInBoosterOverlay() override {
+    EndFirstBoosterGuide();
+    FadeInInGameBoosterOverlay();
+  }
   void FadeOutBoosterOverlay() override { FadeOutInGameBoosterOverlay(); }
   bool IsPopupOpen() override { return !currentPopups.empty(); }
   void OpenLevelGoalsPopup(std::string_view path, const std::vector<std::shared_ptr<const Goal>>& goals) override;
@@ -152,6 +168,10 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void FitBoardFrame();
 
   engine::TweenPtr overlayTween_;
+  int guideState_ = -1;  // the first-group guide: -1 not decided yet, 0 none, 1 due, 2 shown
+  int boosterGuideState_ = -1;  // the first-booster guide, the same way
+  int FirstStockedBooster() const;  // -1: none in stock for this level
+  void EndFirstBoosterGuide();
 };
 
 }  // namespace jollop::board

@@ -56,11 +56,35 @@ std::optional<LTLocalization::Table> ParseTable(std::string_view path, const std
   return table;
 }
 
+// French sets "?" and "!" apart from their sentence by a space that must not end a line,
+// or the mark wraps onto a line of its own: every space before them becomes a no-break space,
+// and one is put where the text has none.
+std::string FrenchSpacing(const std::string& text) {
+  static constexpr std::string_view kNoBreakSpace = "\u00a0";
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '?' || c == '!') {
+      if (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+        out += kNoBreakSpace;
+      } else if (!out.empty() && out.back() != '?' && out.back() != '!' && !out.ends_with(kNoBreakSpace)) {
+        out += kNoBreakSpace;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::optional<LTLocalization::Table> LoadTable(LanguageType language) {
   std::string path = std::string(LTLocalization::kResourcePrefix) + std::string(LanguageName(language));
   std::optional<std::string> text = TextResources::Load(path);
   if (!text) return std::nullopt;
-  return ParseTable(path, *text);
+  std::optional<LTLocalization::Table> table = ParseTable(path, *text);
+  if (table && language == LanguageType::FR)
+    for (auto& [key, value] : *table) value = FrenchSpacing(value);
+  return table;
 }
 
 std::string CurrentSystemLanguage() {
@@ -230,7 +254,8 @@ constexpr std::string_view kAll[] = {
     kSettingsTitle, kSettingsSound, kSettingsMusic, kSettingsResetProgress, kSettingsUpdate, kSettingsReview,
     kSettingsSupport, kSettingsPrivacy, kSettingsTerms, kSettingsSave, kSettingsExitLevel, kSettingsUserId,
     kSettingsVersion,
-    kSettingsNotifications, kSettingsVibration,
+    kSettingsNotifications, kSettingsVibration, kSettingsUpdateDone, kSettingsUpdateFailed, kSettingsResetTitle,
+    kSettingsResetMessage, kLoseGoalLeft, kCalloutGreat, kCalloutAmazing, kCalloutUnbelievable, kGuideTapGroup, kGuideFirstBooster, kBuyLivesFullIn,
     kRateTitle, kRateMessage, kRateSubmit, kRateSelectStars, kRateThanks, kExitLevelTitle,
     kExitLevelMessage, kExitAppTitle, kExitAppMessage, kMailSubject, kMailBody,
     kCashTitle, kCashTabCash, kCashTabTokens, kCashRecord, kCashRecordEmpty, kCashPaypalHint, kCashEmailHint,

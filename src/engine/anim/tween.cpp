@@ -19,10 +19,16 @@ float OutBounce(float t) {
   return n1 * t * t + 0.984375f;
 }
 
-bool TargetGone(const Tween& t) {
+// Whether the node at `target` is still the one with `serial`: a freed node's address may be
+// taken by a new node, so the address alone does not tell.
+bool SameLiveNode(const Host& host, const Node* target, std::uint64_t serial) {
+  return host.IsAlive(target) && target->serial() == serial && !target->destroyRequested();
+}
+
+bool TargetGone(const Tween& t, std::uint64_t serial) {
   const Node* target = t.target();
   if (!target) return false;
-  return !Host::HasCurrent() || !Host::Current().IsAlive(target) || target->destroyRequested();
+  return !Host::HasCurrent() || !SameLiveNode(Host::Current(), target, serial);
 }
 }  // namespace
 
@@ -58,6 +64,12 @@ float Evaluate(Ease ease, float t) {
 
 // --- Tween ---
 
+Tween& Tween::SetTarget(Node* target) {
+  target_ = target;
+  targetSerial_ = target ? target->serial() : 0;
+  return *this;
+}
+
 void Tween::Finish() {
   if (finished_) return;
   finished_ = true;
@@ -79,7 +91,7 @@ void Tween::Kill(bool complete) {
   if (!active() || killing_) return;
   killing_ = true;
   // A tween whose node is gone ends silently: completing it would write to a freed node.
-  if (complete && !TargetGone(*this)) {
+  if (complete && !TargetGone(*this, targetSerial_)) {
     JumpToEnd();
     Finish();
   }
@@ -225,7 +237,7 @@ void Sequence::MoveTimeline(float pos) {
       return;
     }
     if (item.done) return;
-    if (TargetGone(*item.tween) || (!item.tween->active() && !item.tween->finished())) {  // gone, or killed
+    if (TargetGone(*item.tween, item.tween->targetSerial_) || (!item.tween->active() && !item.tween->finished())) {  // gone, or killed
       item.done = true;
       return;
     }
@@ -447,7 +459,7 @@ void TweenManager::Update(float dt, float unscaledDt) {
   const std::vector<TweenPtr> snapshot = tweens_;
   for (const auto& t : snapshot) {
     if (t->inSequence_ || !t->active()) continue;
-    if (t->target() && (!host_.IsAlive(t->target()) || t->target()->destroyRequested())) {
+    if (t->target() && !SameLiveNode(host_, t->target(), t->targetSerial_)) {
       t->killed_ = true;
       continue;
     }

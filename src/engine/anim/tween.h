@@ -9,6 +9,7 @@
 // replay the timeline: a restart puts every step back to its start values, a yoyo loop runs
 // the timeline backwards. Callbacks and step completions fire when the timeline passes them
 // going forwards, once per loop. Set a step's delay and loops before adding it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,7 +39,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween& SetDelay(float seconds) { delay_ = seconds; return *this; }
   Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
   Tween& SetId(std::string id) { id_ = std::move(id); return *this; }
-  Tween& SetTarget(Node* target) { target_ = target; return *this; }
+  // The node this tween animates; the tween ends silently once that node is gone, even when
+  // a new node later takes the freed address (the node's serial tells them apart).
+  Tween& SetTarget(Node* target);
   // true: runs on unscaled (real) time.
   Tween& SetUpdate(bool unscaled) { unscaled_ = unscaled; return *this; }
   // loops < 0: forever. yoyo: every other loop runs backwards.
@@ -87,6 +90,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   std::function<void()> onComplete_;
   std::string id_;
   Node* target_ = nullptr;
+  std::uint64_t targetSerial_ = 0;
   bool unscaled_ = false;
   int loops_ = 1;
   int loopsDone_ = 0;

@@ -13,6 +13,10 @@ class Input {
   bool pointerUp() const { return up_; }          // released this frame
   bool pointerHeld() const { return held_; }
   bool backPressed() const { return back_; }      // back key pressed this frame
+  // The back key pressed this frame, taken by the caller: whoever reads it later in the
+  // frame sees no press. A full-screen overlay takes it in the update phase, so the screen
+  // under it (which reads it in the late update) never sees it.
+  bool TakeBack() { const bool pressed = back_; back_ = false; return pressed; }
 
   void PressPointer(Vec2 p) { position_ = p; down_ = true; held_ = true; }
   void MovePointer(Vec2 p) { position_ = p; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -17,8 +18,14 @@ using TextMeasure = std::function<Vec2(std::string_view line, float fontPixels)>
 // A measure without fonts: an average glyph is 0.6 em wide and a line 1.2 em tall.
 Vec2 EstimateTextSize(std::string_view line, float fontPixels);
 
-// The width and height of `text` wrapped at `width` as the painters wrap it: at newlines and
-// between words (a word wider than the box stays whole on its own line).
+// The lines of `text` wrapped at `width`, as every painter wraps it: at newlines, at spaces
+// and beside Chinese, Japanese or Korean characters (never before closing punctuation), and
+// never inside a word: a word wider than the box stays whole on its own line. The lines are
+// views into `text`, without the spaces they were broken at. A width of 0 or less breaks at
+// newlines only.
+std::vector<std::string_view> WrapLines(std::string_view text, float fontPixels, float width, const TextMeasure& measure);
+
+// The width and height of `text` wrapped at `width` as the painters wrap it (WrapLines).
 Vec2 WrappedTextSize(std::string_view text, float fontPixels, float width, const TextMeasure& measure);
 
 // The largest whole-pixel size from `fontPixels` down to `minPixels` at which the wrapped text

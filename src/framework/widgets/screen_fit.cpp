@@ -25,8 +25,17 @@ void BgScaler::OnStart() {
   if (!scaler) return;
   float w = scaler->referenceResolution.x, h = scaler->referenceResolution.y;
   const float sw = static_cast<float>(host().screenWidth()), sh = static_cast<float>(host().screenHeight());
-  if (scaler->matchWidthOrHeight <= 0 && sw > 0) h = w * sh / sw;
-  else if (scaler->matchWidthOrHeight >= 1 && sh > 0) w = h * sw / sh;
+  if (scaler->matchWidthOrHeight <= 0 && sw > 0) {
+    h = w * sh / sw;
+  } else if (scaler->matchWidthOrHeight >= 1 && sh > 0) {
+    w = h * sw / sh;
+  } else if (sw > 0 && sh > 0) {
+    // A match between width and height: the UI root is the screen divided by its scale
+    // factor, wider or taller than the reference; the object covers that.
+    const float factor = scaler->ScaleFactor(host().screenWidth(), host().screenHeight());
+    w = sw / factor;
+    h = sh / factor;
+  }
   const engine::Vec2 own = node().hasRect() ? node().RectSize() : engine::Vec2{0, 0};
   const float sx = own.x != 0 ? w / own.x : 0;
   const float sy = own.y != 0 ? h / own.y : 0;

@@ -92,6 +92,9 @@ std::vector<Entry> BuildEntries() {
   square("UI/Icon_Play", [](Canvas& c) { DrawGlyph(c, Glyph::Play); });
   square("UI/Icon_Back", [](Canvas& c) { DrawGlyph(c, Glyph::Back); });
   square("UI/Icon_Pause", [](Canvas& c) { DrawGlyph(c, Glyph::Pause); });
+  square("UI/Icon_Moves", [](Canvas& c) { DrawGlyph(c, Glyph::Moves); });
+  square("UI/Icon_Clock", [](Canvas& c) { DrawGlyph(c, Glyph::Clock); });
+  square("UI/Icon_Hand", [](Canvas& c) { DrawGlyph(c, Glyph::Hand); });
   square("UI/Dollar", DrawDollar);
   square("UI/Wheel", [](Canvas& c) { DrawWheel(c); });
   square("UI/Wheel12", [](Canvas& c) { DrawWheel(c, 12, false); });

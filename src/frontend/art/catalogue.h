@@ -25,7 +25,8 @@
 //   "UI/Tick", "UI/Cross", "UI/Plus", "UI/Close", "UI/Lock"
 //   "UI/LevelCurrent", "UI/LevelPlayed", "UI/LevelLocked"   level-map buttons
 //   "UI/Icon_Settings", "UI/Icon_Sound", "UI/Icon_Music", "UI/Icon_Play", "UI/Icon_Back",
-//   "UI/Icon_Pause"                 white glyphs to print on buttons and badges
+//   "UI/Icon_Pause", "UI/Icon_Moves", "UI/Icon_Clock", "UI/Icon_Hand"
+//                                   white glyphs to print on buttons and badges
 //   "UI/Dollar", "UI/Wheel"         cash reward bill and the lucky wheel
 //   "UI/BarBack", "UI/BarFill"      score bar track and fill (aspect 4, nine-slice)
 // Particles (square, white or near-white so they can be tinted):

@@ -369,6 +369,21 @@ void DrawGlyph(Canvas& canvas, Glyph glyph) {
     case Glyph::Pause:
       mark = Union(RoundedBox({0.38F, 0.5F}, {0.07F, 0.22F}, 0.04F), RoundedBox({0.62F, 0.5F}, {0.07F, 0.22F}, 0.04F));
       break;
+    case Glyph::Moves:
+      // Moves to come: a turning arrow round a plus.
+      mark = Union({Subtract(Ring(kCentre, 0.25F, 0.05F), Polygon({kCentre, {1.0F, 0.0F}, {1.0F, 0.45F}})),
+                    Offset(Polygon({{0.65F, 0.5F}, {0.85F, 0.5F}, {0.75F, 0.34F}}), 0.015F),
+                    Capsule({0.41F, 0.5F}, {0.59F, 0.5F}, 0.04F), Capsule({0.5F, 0.41F}, {0.5F, 0.59F}, 0.04F)});
+      break;
+    case Glyph::Hand:
+      // A hand pointing up with its forefinger, for first-time guidance.
+      mark = Union({RoundedBox({0.55F, 0.68F}, {0.19F, 0.17F}, 0.08F), Capsule({0.45F, 0.2F}, {0.45F, 0.6F}, 0.075F),
+                    Capsule({0.6F, 0.5F}, {0.6F, 0.62F}, 0.065F), Capsule({0.72F, 0.53F}, {0.72F, 0.64F}, 0.06F),
+                    Capsule({0.32F, 0.62F}, {0.24F, 0.5F}, 0.06F)});
+      break;
+    case Glyph::Clock:
+      mark = Union({Ring(kCentre, 0.27F, 0.045F), Capsule(kCentre, {0.5F, 0.31F}, 0.04F), Capsule(kCentre, {0.65F, 0.5F}, 0.04F)});
+      break;
   }
   DrawMark(canvas, mark, shade);
 }

@@ -25,7 +25,7 @@ void DrawLock(Canvas& canvas);
 enum class LevelState { Current, Played, Locked };
 void DrawLevelButton(Canvas& canvas, LevelState state);
 // White glyphs (with a soft dark edge) to print on buttons and badges.
-enum class Glyph { Settings, Sound, Music, Play, Back, Pause };
+enum class Glyph { Settings, Sound, Music, Play, Back, Pause, Moves, Clock, Hand };
 void DrawGlyph(Canvas& canvas, Glyph glyph);
 // A green dollar bill (cash rewards) and the lucky wheel of `cells` wedges (a wedge centred
 // at the top), with or without its pointer; the pointer alone, pointing down.

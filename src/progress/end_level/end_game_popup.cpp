@@ -1,7 +1,11 @@
 #include "progress/end_level/end_game_popup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "board/scene/game_scene.h"
 #include "data/localisation/lt_localization.h"
+#include "engine/anim/tween.h"
 #include "engine/core/host.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -39,6 +43,7 @@ void EndGamePopup::OnReplayButtonPressed() {
 
 void WinPopup::OnStart() {
   EndGamePopup::OnStart();
+  StartRoutine(Celebrate());
   if (adsButton) {
     adsButton->Init([this] { OnAdsFinished(); });
     // Pressing the video button takes the choice until the video pays or its wait gives up.
@@ -59,6 +64,8 @@ void WinPopup::Setup(const board::WinPopupSetup& s) {
   // video, replay, quit or a killed game): stored now, shown by the burst later.
   if (!prepaid_ && coinCount > 0) {
     prepaid_ = true;
+    if (passLevelWin) server::EarningsQueue::Instance().Expect("pass", earningLevel_);
+    else server::EarningsQueue::Instance().Expect("level", earningLevel_, earningStars_);
     if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(coinCount);
     else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coinCount);
     else prepaid_ = false;
@@ -72,7 +79,34 @@ void WinPopup::OnLeavingForReplay() {
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->AddCoins(0, {}, coinCount);
 }
 
+engine::Routine WinPopup::Celebrate() {
+  const int won = std::clamp(starsWon_, 0, 3);
+  auto& tw = host().tweens();
+  for (int i = 0; i < won; ++i)
+    if (engine::Image* star = stars[static_cast<std::size_t>(i)]) star->node().set_localScale({0, 0, 1});
+  if (scoreText && score_ > 0) {
+    engine::Text* text = scoreText;
+    text->text = "0";
+    tw.Float(0, static_cast<float>(score_), kScoreCountSeconds,
+             [text](float v) { text->text = std::to_string(static_cast<int>(std::lround(v))); })
+        ->SetEase(engine::Ease::OutQuad)
+        .SetTarget(&text->node());
+  }
+  co_await engine::Wait(kFirstStarSeconds);
+  for (int i = 0; i < won; ++i) {
+    engine::Image* star = stars[static_cast<std::size_t>(i)];
+    if (!star) continue;
+    tw.Scale(star->node(), 1.0f, 0.35f)->SetEase(engine::Ease::OutBack).SetTarget(&star->node());
+    for (engine::ParticleEffect* fx : starEffects[static_cast<std::size_t>(i)])
+      if (fx) fx->Play();
+    PlayEffectSound("wheel_ding");
+    co_await engine::Wait(kStarIntervalSeconds);
+  }
+  if (confetti) confetti->Play();
+}
+
 void WinPopup::SetStars(int n) {
+  starsWon_ = n;
   int from = 3;  // n = 3 or any other value darkens nothing
   if (n == 2) from = 2;
   else if (n == 1) from = 1;
@@ -89,6 +123,7 @@ void WinPopup::SetLevel(int level) {
 }
 
 void WinPopup::SetScore(int score) {
+  score_ = score;
   if (scoreText) scoreText->text = std::to_string(score);
 }
 
@@ -109,9 +144,10 @@ void WinPopup::SetRankLevel(int level) {
 void WinPopup::OnCollectButtonPressed() {
   if (!choice_.TakeDecline()) return;
   DisableAdsButton(adsButton);
-  if (!passLevelWin) services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
   Close();
-  PayAndLeave(prepaid_ ? 0 : coinCount);
+  // The reward first: the interstitial is asked for once the coins have landed in the bar,
+  // so that the player sees the burst and the count go up, not an advert over them.
+  PayAndLeave(prepaid_ ? 0 : coinCount, /*interstitial=*/!passLevelWin);
 }
 
 void WinPopup::OnAdsFinished() {
@@ -120,20 +156,28 @@ void WinPopup::OnAdsFinished() {
   PayAndLeave(prepaid_ ? coinCount : 2 * coinCount);
 }
 
-void WinPopup::PayAndLeave(int coins) {
-  // The server checks the credit against the level's rules.
-  if (passLevelWin) server::EarningsQueue::Instance().Expect("pass", earningLevel_);
-  else server::EarningsQueue::Instance().Expect("level", earningLevel_, earningStars_);
+void WinPopup::PayAndLeave(int coins, bool interstitial) {
+  // The server checks the credit against the level's rules. Coins stored when the popup
+  // opened were the win's own record; what a video adds on top of them is the video's.
+  if (coins > 0) {
+    if (prepaid_) server::EarningsQueue::Instance().Expect("video");
+    else if (passLevelWin) server::EarningsQueue::Instance().Expect("pass", earningLevel_);
+    else server::EarningsQueue::Instance().Expect("level", earningLevel_, earningStars_);
+  }
+  auto leave = [interstitial] {
+    if (interstitial) services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
+    ReturnToLevelMap();
+  };
   // The burst runs on the coin bar, which outlives this popup; the map follows the credit.
   const int shown = prepaid_ && !shown_ ? coinCount : 0;
   shown_ = true;
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
-    bar->AddCoins(coins, [] { ReturnToLevelMap(); }, shown);
+    bar->AddCoins(coins, leave, shown);
   } else {
     // No bar to fly into: the coins are credited at once, never lost.
     platform::LogWarning("win reward: no coin bar on this screen; " + std::to_string(coins) + " coins credited directly");
     if (PuzzleMatchManager* m = PuzzleMatchManager::instance; m && coins > 0) m->coinsSystem.BuyCoins(coins);
-    ReturnToLevelMap();
+    leave();
   }
 }
 

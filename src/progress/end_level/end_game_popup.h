@@ -8,6 +8,7 @@
 
 #include "board/rules/board_presenter.h"
 #include "engine/anim/animation.h"
+#include "engine/core/routine.h"
 #include "engine/ui.h"
 #include "progress/end_level/popup_parts.h"
 #include "progress/popup.h"
@@ -33,11 +34,15 @@ class EndGamePopup : public Popup {
 class WinPopup : public EndGamePopup {
  public:
   static constexpr int kMilestones[3] = {20, 50, 100};
+  // The celebration as the popup opens: the score counts up while the stars won pop in one
+  // by one, each with a sound and its sparkles, then confetti.
+  static constexpr float kScoreCountSeconds = 0.8f, kFirstStarSeconds = 0.35f, kStarIntervalSeconds = 0.3f;
 
   std::array<engine::Image*, 3> stars{};
   std::array<std::array<engine::ParticleEffect*, 2>, 3> starEffects{};  // coloured, white
   std::string disabledStarSprite = "UI/StarEmpty";
   engine::Text* coinText = nullptr;
+  engine::ParticleEffect* confetti = nullptr;  // bursts once the last star is in
   services::ButtonAds* adsButton = nullptr;
   bool isButtonClick() const { return choice_.isButtonClick; }
   int coinCount = 0;
@@ -67,10 +72,15 @@ class WinPopup : public EndGamePopup {
   void OnLeavingForReplay() override;
 
  private:
-  void PayAndLeave(int coins);
+  // Pays through the coin bar's burst; once the coins have landed, asks for the interstitial
+  // (when `interstitial`) and returns to the level map.
+  void PayAndLeave(int coins, bool interstitial = false);
+  engine::Routine Celebrate();
   RewardChoice choice_;
   bool prepaid_ = false;  // coinCount is stored
   bool shown_ = false;    // its burst has started
+  int starsWon_ = 0;
+  int score_ = 0;
 };
 
 // The end of the coin burst: back to the level map.

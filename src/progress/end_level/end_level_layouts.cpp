@@ -63,6 +63,13 @@ void RegisterWin(engine::Resources& res) {
       popup.stars[static_cast<std::size_t>(i)] = star.GetComponent<engine::Image>();
       popup.starEffects[static_cast<std::size_t>(i)] = {&Sparkle(star, {1, 0.85f, 0.3f, 1}), &Sparkle(star, engine::Color::White())};
     }
+    engine::Node& confetti = engine::CreateUINode(panel, "Confetti", {10, 10});
+    confetti.rect().anchoredPosition = {0, 360};
+    popup.confetti = &confetti.AddComponent<engine::ParticleEffect>();
+    popup.confetti->effect = "ColorBomb";
+    popup.confetti->color = {1, 0.6f, 0.8f, 1};
+    popup.confetti->duration = 0.8f;
+    popup.confetti->lifetime = 1.0f;
     popup.levelText = &ui::Text(panel, "LevelText", {0, 175}, {700, 80}, 56);
     LocalText(panel, "ScoreTitle", key::kScore, {-150, 70}, {300, 70}, 46, ui::kPanelInk).alignment = 5;
     popup.scoreText = &ui::Text(panel, "ScoreText", {170, 70}, {300, 80}, 60);
@@ -87,18 +94,25 @@ void RegisterLose(engine::Resources& res) {
     auto& popup = root.AddComponent<LosePopup>();
     popup.titleText = root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>();
     popup.titleText->bestFit = true;
-    LocalText(panel, "Message", key::kLoseMessage, {0, 250}, {660, 120}, 44, ui::kPanelInk);
+    // What the player was short of: the first goal not reached, its icon and what is left.
+    engine::Node& missing = engine::CreateUINode(panel, "Missing", {600, 120});
+    missing.rect().anchoredPosition = {0, 315};
+    popup.missingIcon = ui::Image(missing, "Icon", "", {110, 110}, {-190, 0}).GetComponent<engine::Image>();
+    popup.missingText = &ui::Text(missing, "Text", {60, 0}, {380, 100}, 56, "", ui::kPanelInk);
+    popup.missingItem = &missing;
+    missing.SetActive(false);
+    LocalText(panel, "Message", key::kLoseMessage, {0, 185}, {660, 110}, 44, ui::kPanelInk);
     auto offer = [&panel](const std::string& name, const std::string& icon, engine::Text*& text) -> engine::Node& {
-      engine::Node& item = ui::Image(panel, name, "UI/PanelInner", {600, 180}, {0, 70});
-      ui::Image(item, "Icon", icon, {120, 120}, {-200, 0});
+      engine::Node& item = ui::Image(panel, name, "UI/PanelInner", {600, 160}, {0, 30});
+      ui::Image(item, "Icon", icon, {120, 120}, {-200, 0}).GetComponent<engine::Image>()->color = ui::kPanelInk;
       text = &ui::Text(item, "Amount", {60, 2}, {420, 120}, 50);
       text->bestFit = true;
       return item;
     };
-    popup.moveItem = &offer("MoveItem", "Game/HorizontalBomb", popup.moveItemText);
-    popup.timeItem = &offer("TimeItem", "UI/Icon_Pause", popup.timeItemText);
-    popup.adsButton = &AdsButton(panel, "AdsButton", key::kContinue, {0, -140}, {560, 170});
-    CaptionButton(panel, "ReplayButton", key::kReplay, {0, -350}, {420, 140}, "Orange")
+    popup.moveItem = &offer("MoveItem", "UI/Icon_Moves", popup.moveItemText);
+    popup.timeItem = &offer("TimeItem", "UI/Icon_Clock", popup.timeItemText);
+    popup.adsButton = &AdsButton(panel, "AdsButton", key::kContinue, {0, -165}, {560, 170});
+    CaptionButton(panel, "ReplayButton", key::kReplay, {0, -370}, {420, 140}, "Orange")
         .onClick.AddListener([&popup] { popup.OnReplayButtonPressed(); });
     ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.OnCloseButtonPressed(); });
   });

@@ -49,12 +49,39 @@ void LosePopup::SetGameScene(board::GameScene* scene) {
     moveItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraMoves, {std::to_string(config.numExtraMoves)});
   if (timeItemText)
     timeItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraTime, {std::to_string(config.numExtraTime)});
+  ShowMissing(l, scene->model().gameState);
   if (titleText) {
     const std::string_view key = timed ? data::text_key::kLoseOutOfTime : data::text_key::kLoseOutOfMoves;
     titleText->text = data::LTLocalization::GetText(key);
     // The title's localised label re-reads its key when it starts: it must be this one.
     if (auto* label = titleText->node().GetComponent<framework::OrraText>()) label->textKey = std::string(key);
   }
+}
+
+void LosePopup::ShowMissing(const board::Level& l, const board::GameState& state) {
+  if (!missingItem) return;
+  std::string sprite;
+  int left = 0;
+  for (const auto& goal : l.goals) {
+    if (!goal || goal->IsComplete(state)) continue;
+    if (auto* b = dynamic_cast<const board::CollectBlockGoal*>(goal.get())) {
+      sprite = "Game/" + std::string(board::NameOf(b->blockType));
+      left = b->amount - state.Blocks(b->blockType);
+    } else if (auto* c = dynamic_cast<const board::CollectBlockerGoal*>(goal.get())) {
+      sprite = "Game/" + std::string(board::NameOf(c->blockerType));
+      left = c->amount - state.Blockers(c->blockerType);
+    } else if (auto* s = dynamic_cast<const board::ReachScoreGoal*>(goal.get())) {
+      sprite = "UI/StarFilled";
+      left = s->score - state.score;
+    } else {
+      continue;
+    }
+    break;
+  }
+  missingItem->SetActive(left > 0);
+  if (left <= 0) return;
+  if (missingIcon) missingIcon->sprite = sprite;
+  if (missingText) missingText->text = data::LTLocalization::GetText(data::text_key::kLoseGoalLeft, {std::to_string(left)});
 }
 
 void LosePopup::OnAdsFinished() {

@@ -5,6 +5,11 @@
 #include "progress/end_level/popup_parts.h"
 #include "progress/popup.h"
 
+namespace jollop::board {
+struct GameState;
+struct Level;
+}  // namespace jollop::board
+
 namespace jollop::board { class GameScene; }
 namespace jollop::services { class ButtonAds; }
 
@@ -16,6 +21,9 @@ class LosePopup : public Popup {
 
   engine::Node* moveItem = nullptr;  // the extra-moves offer
   engine::Node* timeItem = nullptr;  // the extra-time offer
+  engine::Node* missingItem = nullptr;  // the first goal not reached: its icon and what is left
+  engine::Image* missingIcon = nullptr;
+  engine::Text* missingText = nullptr;
   engine::Text* titleText = nullptr;
   engine::Text* moveItemText = nullptr;
   engine::Text* timeItemText = nullptr;
@@ -41,6 +49,7 @@ class LosePopup : public Popup {
   // Spends the attempt's life and records its loss (once per popup).
   void Charge();
   bool charged_ = false;
+  void ShowMissing(const board::Level& level, const board::GameState& state);
   RewardChoice choice_;
   bool leaving_ = false;
 };

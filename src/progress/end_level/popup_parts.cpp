@@ -20,11 +20,11 @@ services::ButtonAds& AdsButton(engine::Node& panel, const std::string& name, std
   n.AddComponent<engine::Animator>();
   n.AddComponent<engine::Button>();
   ui::Image(n, "Film", "UI/Icon_Play", {size.y * 0.5f, size.y * 0.5f}, {-size.x / 2 + size.y * 0.45f, size.y * 0.04f});
-  ui::Text(n, "Label", {size.y * 0.25f, size.y * 0.04f}, {size.x - size.y * 0.7f, size.y - 30}, size.y * 0.34f,
-           data::LTLocalization::GetText(labelKey), ui::kCaption)
-      .bestFit = true;
-  // The video button's own line ("ads loading 3", "TRY LATER!") under the button.
-  engine::Text& notice = ui::Text(n, "notice", {0, -size.y / 2 - 30}, {size.x + 120, 50}, 34, "", ui::kPanelInk);
+  // Right of the film icon, clear of it.
+  const engine::Vec2 labelAt{size.y * 0.3f, size.y * 0.04f}, labelSize{size.x - size.y * 1.0f, size.y - 30};
+  ui::Text(n, "Label", labelAt, labelSize, size.y * 0.34f, data::LTLocalization::GetText(labelKey), ui::kCaption);
+  // The video button's own line ("ads loading 3", "TRY LATER!"), shown in the caption's place.
+  engine::Text& notice = ui::Text(n, "notice", labelAt, labelSize, size.y * 0.26f, "", ui::kCaption);
   notice.node().SetActive(false);
   return n.AddComponent<services::ButtonAds>();
 }

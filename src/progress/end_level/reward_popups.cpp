@@ -50,6 +50,8 @@ void DollarPopup::OnAdsFinished() {
   // The credit is stored first and the level's paid mark right after it, in the same frame:
   // a game that ends between the two keeps the dollars (the offer may come back once),
   // never the mark without the dollars.
+  // The server credits it as this level's dollar reward, once.
+  server::EarningsQueue::Instance().Expect("dollar", board->model().level.id);
   BuyDollarsBar* bar = BuyDollarsBar::instance;
   if (bar) {
     bar->FlyDollar(addDollar);
@@ -78,8 +80,9 @@ void CoinPopup::SetCoinCount(int coins) {
 
 namespace {
 // Credits `coins` now and shows them with `prepaid` coins credited earlier in one burst.
+// With the day's coins stored already, what is credited now is what the video added.
 void PayCoins(int coins, int prepaid) {
-  if (coins > 0) server::EarningsQueue::Instance().Expect("signin");
+  if (coins > 0) server::EarningsQueue::Instance().Expect(prepaid > 0 ? "video" : "signin");
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) {
     bar->AddCoins(coins, {}, prepaid);
   } else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) {
@@ -93,6 +96,7 @@ void PayCoins(int coins, int prepaid) {
 void CoinPopup::Prepay() {
   if (prepaid || addCoin <= 0) return;
   prepaid = true;
+  server::EarningsQueue::Instance().Expect("signin");
   if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(addCoin);
   else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(addCoin);
 }

@@ -11,7 +11,15 @@ void CanvasScalingAdjuster::OnCreate() {
   auto* scaler = node().GetComponent<engine::CanvasScaler>();
   if (!scaler || !PuzzleMatchManager::instance) return;
   const int w = host().screenWidth(), h = host().screenHeight();
-  scaler->matchWidthOrHeight = PuzzleMatchManager::instance->gameConfig.GetCanvasScalingMatch(w, h);
+  const board::GameConfiguration& config = PuzzleMatchManager::instance->gameConfig;
+  scaler->matchWidthOrHeight = config.GetCanvasScalingMatch(w, h);
+  // A screen wider than tall (a desktop window) with no setting of its own matches the
+  // height: the screens are laid out for portrait and then fit from top to bottom.
+  if (w > h) {
+    bool own = false;
+    for (const auto& o : config.resolutionOverrides) own = own || (o.width == w && o.height == h);
+    if (!own) scaler->matchWidthOrHeight = 1;
+  }
   if (auto* canvas = node().GetComponent<engine::Canvas>()) canvas->Fit(w, h);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The UI scaling adjuster: placed on a screen's canvas, it sets the canvas scaler's match
 // factor once, when the screen is created, from the game configuration (the default match,
-// or the override for this exact screen size) and lays the canvas out again.
+// or the override for this exact screen size; a landscape screen without an override matches
+// the height) and lays the canvas out again.
 #include "engine/core/component.h"
 
 namespace jollop::progress {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "data/localisation/lt_localization.h"
 #include "engine/core/host.h"
 #include "platform/platform.h"
@@ -22,7 +24,10 @@ void BuyLivesPopup::OnStart() {
   const int lives = platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0);
   const int maxLives = lives_ ? lives_->Config().maxLives : kFullLives;
   if (lives_)
-    subscription_ = lives_->Subscribe([this](LivesSystem::TimeSpan, int n) { UpdateDisplay(n); },
+    subscription_ = lives_->Subscribe([this](LivesSystem::TimeSpan span, int n) {
+                                        UpdateDisplay(n);
+                                        UpdateTimer(span, n);
+                                      },
                                       [this](int n) {
                                         UpdateDisplay(n);
                                         const int max = lives_ ? lives_->Config().maxLives : kFullLives;
@@ -43,6 +48,23 @@ void BuyLivesPopup::UpdateDisplay(int lives) {
     livesText->text = shown == kFullLives ? data::LTLocalization::GetText(data::text_key::kLivesFullPopup)
                                           : std::to_string(shown) + "\\" + std::to_string(kFullLives);
   if (slider) slider->set_value(static_cast<float>(shown) / kFullLives);
+}
+
+void BuyLivesPopup::UpdateTimer(std::chrono::seconds toNextLife, int lives) {
+  if (!timerText) return;
+  const int maxLives = lives_ ? lives_->Config().maxLives : kFullLives;
+  const bool counting = lives < maxLives && toNextLife.count() > 0;
+  timerText->node().SetActive(counting);
+  if (!counting) return;
+  const long long perLife = lives_ ? lives_->Config().timeToNextLife : 0;
+  const long long toFull = toNextLife.count() + perLife * std::max(0, maxLives - lives - 1);
+  auto clock = [](long long s) {
+    return s >= 3600 ? fmt::format("{}:{:02}:{:02}", s / 3600, (s / 60) % 60, s % 60) : fmt::format("{:02}:{:02}", s / 60, s % 60);
+  };
+  std::string line = data::LTLocalization::GetText(data::text_key::kLivesNextLife) + " " + clock(toNextLife.count());
+  if (toFull > toNextLife.count())
+    line += "   " + data::LTLocalization::GetText(data::text_key::kBuyLivesFullIn, {clock(toFull)});
+  timerText->text = line;
 }
 
 void BuyLivesPopup::Refill() {
@@ -77,13 +99,15 @@ void RegisterBuyLivesPopup(engine::Resources& res) {
     slider.fillRect = &fill;
     popup.slider = &slider;
     popup.livesText = &ui::Text(track, "LivesText", {0, 2}, {400, 80}, 54, "", ui::kCaption);
-    LocalText(panel, "Message", data::text_key::kBuyLivesMessage, {0, -110}, {760, 140}, 46, ui::kPanelInk);
+    popup.timerText = &ui::Text(panel, "Timer", {0, -62}, {660, 60}, 38, "", ui::kPanelInk);
+    popup.timerText->node().SetActive(false);
+    LocalText(panel, "Message", data::text_key::kBuyLivesMessage, {0, -160}, {720, 110}, 44, ui::kPanelInk);
     // The refill plays a rewarded video: a plain button for the video button to listen to,
     // with the "notice" text it counts the loading seconds on.
     engine::Node& refill = ui::Image(panel, "RefillButton", "UI/Button_Green", {480, 170}, {0, -320}, true);
     ui::Image(refill, "Icon", "UI/Icon_Play", {90, 90}, {-150, 6});
     Localise(ui::Text(refill, "Label", {40, 6}, {330, 130}, 64, "", ui::kCaption), data::text_key::kBuyLivesRefill);
-    ui::Text(refill, "notice", {0, -120}, {480, 60}, 40, "", ui::kPanelInk).node().SetActive(false);
+    ui::Text(refill, "notice", {40, 6}, {330, 130}, 44, "", ui::kCaption).node().SetActive(false);
     popup.refill = &refill.AddComponent<engine::Button>();
     popup.refillButton = &refill.AddComponent<services::ButtonAds>();
     ui::CloseBadge(panel, size).onClick.AddListener([&popup] { popup.Close(); });

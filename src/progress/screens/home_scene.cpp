@@ -59,13 +59,21 @@ void HomeScene::OnStart() {
   if (cash && !platform::Prefs().HasKey(kMoneyNoticeKey)) OpenPopup<Popup>("Popups/MoneyNoticePopup");
   if (!cash && paypalButton) paypalButton->SetActive(false);
   if (g_actions.popRateView) g_actions.popRateView();
+  Refresh();
+}
+
+void HomeScene::Refresh() {
   if (levelText && PuzzleMatchManager::instance)
     levelText->text = data::LTLocalization::GetText(data::text_key::kLevel,
                                                      {std::to_string(PuzzleMatchManager::instance->lastSelectedLevel())});
   RefreshToggles();
 }
 
-void HomeScene::OpenSettings() { OpenPopup<Popup>("Popups/SettingsPopup"); }
+void HomeScene::OpenSettings() {
+  // Settings change what this screen shows (sound, music, the level after a reset): it is
+  // shown again as the popup closes.
+  OpenPopup<Popup>("Popups/SettingsPopup", [this](Popup& settings) { settings.onClose.AddListener([this] { Refresh(); }); });
+}
 void HomeScene::OpenPaypal() { OpenPopup<Popup>("Popups/PaypalPopup"); }
 
 void HomeScene::ShowLeaderboard() {

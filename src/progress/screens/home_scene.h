@@ -48,6 +48,8 @@ class HomeScene : public BaseScene {
 
  private:
   void RefreshToggles();
+  // The level under Play and the sound and music switches, as stored now.
+  void Refresh();
 };
 
 // The home screen's layout and controller ("HomeScene").

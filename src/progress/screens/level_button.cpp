@@ -5,6 +5,10 @@
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"
 #include "engine/core/host.h"
+#include "progress/end_level/popup_parts.h"
+#include "progress/game/puzzle_match_manager.h"
+#include "engine/core/instances.h"
+#include "engine/anim/tween.h"
 #include "engine/core/resources.h"
 #include "platform/platform.h"
 #include "progress/game/cash_out_switch.h"
@@ -27,6 +31,7 @@ void LevelButton::OnCreate() {
   numLevelText = number ? number->GetComponent<engine::Text>() : nullptr;
   shineAnimation = n.Find("Shine");
   dollarImage = n.Find("Dollar");
+  marker = n.Find("Marker");
   for (int i = 0; i < 3; ++i) {
     engine::Node* star = n.Find("Star" + std::to_string(i + 1));
     stars[i] = star ? star->GetComponent<engine::Image>() : nullptr;
@@ -61,7 +66,58 @@ void LevelButton::Refresh() {
     stars[i]->node().SetActive(state_ == State::Played);
     stars[i]->sprite = i < earned ? "UI/StarFilled" : "UI/StarEmpty";
   }
-  if (numLevelText) numLevelText->node().SetActive(state_ != State::Locked);
+  if (numLevelText) {
+    // A locked level shows its number too, small, under its padlock.
+    engine::Node& number = numLevelText->node();
+    const bool locked = state_ == State::Locked;
+    number.rect().anchoredPosition = locked ? engine::Vec2{0, -68} : engine::Vec2{0, 8};
+    number.rect().sizeDelta = locked ? engine::Vec2{160, 64} : engine::Vec2{200, 120};
+    numLevelText->fontSize = locked ? 46 : 84;
+    numLevelText->color.a = locked ? 0.8f : 1;
+  }
+  auto& tw = host().tweens();
+  if (marker) {
+    tw.KillTarget(marker);
+    marker->SetActive(state_ == State::Current);
+    marker->rect().anchoredPosition = {0, kMarkerY};
+    if (state_ == State::Current)
+      tw.Float(0, kMarkerBob, 0.6f, [m = marker](float v) { m->rect().anchoredPosition.y = kMarkerY + v; })
+          ->SetEase(engine::Ease::InOutSine)
+          .SetLoops(-1, /*yoyo=*/true)
+          .SetTarget(marker);
+  }
+  // Back from the win that unlocked it, the current level is opened before the player's eyes
+  // (once per unlock).
+  static int unlockShown = 0;
+  static const engine::InstanceReset reset([] { unlockShown = 0; });
+  PuzzleMatchManager* manager = PuzzleMatchManager::instance;
+  if (state_ == State::Current && manager && manager->unlockedNextLevel && unlockShown != numLevel) {
+    unlockShown = numLevel;
+    unlocking_ = numLevel;
+    StartRoutine(Unlock());
+  }
+  if (unlocking_ != 0 && unlocking_ == numLevel && state_ == State::Current) {
+    // Still closed until the unlock opens it.
+    if (buttonImage) buttonImage->sprite = lockedSprite;
+    if (marker) marker->SetActive(false);
+    if (shineAnimation) shineAnimation->SetActive(false);
+  }
+}
+
+engine::Routine LevelButton::Unlock() {
+  const int level = numLevel;
+  co_await engine::Wait(kUnlockDelaySeconds);
+  unlocking_ = 0;
+  if (state_ != State::Current || numLevel != level) co_return;  // the item shows another level now
+  if (buttonImage) {
+    engine::Node& face = buttonImage->node();
+    buttonImage->sprite = currentSprite;
+    face.set_localScale({0.6f, 0.6f, 1});
+    host().tweens().Scale(face, 1.0f, 0.45f)->SetEase(engine::Ease::OutBack).SetTarget(&face);
+  }
+  if (marker) marker->SetActive(true);
+  if (shineAnimation) shineAnimation->SetActive(true);
+  PlayEffectSound("BoosterAward");
 }
 
 void LevelButton::OnPressed() {
@@ -104,6 +160,11 @@ void BuildLevelButton(engine::Node& root) {
     ui::Image(root, "Star" + std::to_string(i + 1), "UI/StarEmpty", {70, 70}, {x, i == 1 ? -118.0f : -106.0f});
   }
   ui::Image(root, "Dollar", "UI/Dollar", {90, 90}, {88, 88});
+  // Points down at the current level.
+  engine::Node& marker = ui::Image(root, "Marker", "UI/Icon_Play", {90, 90}, {0, LevelButton::kMarkerY});
+  marker.set_localRotation(-90);
+  marker.GetComponent<engine::Image>()->color = {1, 0.9f, 0.3f, 1};
+  marker.SetActive(false);
   root.AddComponent<LevelButton>();
 }
 

@@ -5,6 +5,7 @@
 // the scroll view gives it.
 #include <string>
 
+#include "engine/core/routine.h"
 #include "engine/core/component.h"
 #include "engine/ui.h"
 #include "framework/scroll/loop_scroll_view.h"
@@ -14,6 +15,7 @@ namespace jollop::progress {
 class LevelButton : public engine::CloneableComponent<LevelButton, framework::LoopScrollViewItem> {
  public:
   enum class State { Current, Played, Locked };
+  static constexpr float kMarkerY = 165, kMarkerBob = 18, kUnlockDelaySeconds = 0.6f;
 
   int numLevel = 1;
   std::string currentSprite = "UI/LevelCurrent";
@@ -23,6 +25,7 @@ class LevelButton : public engine::CloneableComponent<LevelButton, framework::Lo
   engine::Text* numLevelText = nullptr;
   engine::Node* shineAnimation = nullptr;
   engine::Node* dollarImage = nullptr;
+  engine::Node* marker = nullptr;  // "you are here": over the current level, bobbing
   engine::Image* stars[3] = {nullptr, nullptr, nullptr};
   // Levels in the list: entry i shows level levelCount - i (level 1 at the bottom).
   int levelCount = 0;
@@ -41,7 +44,10 @@ class LevelButton : public engine::CloneableComponent<LevelButton, framework::Lo
   void OnStart() override { Refresh(); }
 
  private:
+  // The level just unlocked by a win opens on screen: the padlock first, then a pop.
+  engine::Routine Unlock();
   State state_ = State::Locked;
+  int unlocking_ = 0;  // the level whose unlock is on screen now (0: none)
 };
 
 // Numbers the level buttons under its object 1, 2, 3 ... in child order when it is created.

@@ -68,7 +68,7 @@ T& Confirmation(engine::Node& root, std::string_view titleKey, std::string_view 
   engine::Node& panel = ui::PopupFrame(root, size, "");
   Localise(*root.Find("Panel/Ribbon/Title")->GetComponent<engine::Text>(), titleKey);
   T& popup = root.AddComponent<T>();
-  LocalText(panel, "Message", messageKey, {0, 60}, {720, 240}, 50, ui::kPanelInk);
+  LocalText(panel, "Message", messageKey, {0, 60}, {640, 240}, 50, ui::kPanelInk);  // inside the card
   ok = &ui::Button(panel, "OkButton", "", {-180, -190}, {320, 140}, "Green");
   LocaliseLabel(*ok, key::kOk);
   cancel = &ui::Button(panel, "CancelButton", "", {180, -190}, {320, 140}, "Grey");
@@ -167,6 +167,12 @@ void RegisterSettingsPopups(engine::Resources& res) {
   res.RegisterPrefab("Popups/ExitPopup", [](engine::Node& root) {
     AnimatedButton *ok = nullptr, *cancel = nullptr;
     auto& p = Confirmation<ExitPopup>(root, key::kExitAppTitle, key::kExitAppMessage, ok, cancel);
+    ok->onClick.AddListener([&p] { p.OnOkButtonPressed(); });
+    cancel->onClick.AddListener([&p] { p.OnCancelButtonPressed(); });
+  });
+  res.RegisterPrefab(ResetProgressPopup::kPath, [](engine::Node& root) {
+    AnimatedButton *ok = nullptr, *cancel = nullptr;
+    auto& p = Confirmation<ResetProgressPopup>(root, key::kSettingsResetTitle, key::kSettingsResetMessage, ok, cancel);
     ok->onClick.AddListener([&p] { p.OnOkButtonPressed(); });
     cancel->onClick.AddListener([&p] { p.OnCancelButtonPressed(); });
   });

@@ -1,5 +1,7 @@
 #include "progress/settings/settings_popup.h"
 
+#include <vector>
+
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"
 #include "data/utility.h"
@@ -64,6 +66,15 @@ void SettingsPopup::OnStart() {
   if (!RateManager::StoredAllowRate()) {
     for (const char* path : {"Img_Bg3/ReviewButton", "Img_Bg3/Img_Line1"})
       if (engine::Node* n = node().Find(std::string("Panel/") + path)) n->SetActive(false);
+    // The rows left close up round the list's middle: no gap where the review row was.
+    if (engine::Node* list = node().Find("Panel/Img_Bg3")) {
+      std::vector<engine::Node*> shown;
+      for (std::size_t i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->activeSelf()) shown.push_back(list->child(i));
+      constexpr float kStep = 50;  // a row, then a line, then a row...
+      const float top = kStep * static_cast<float>(shown.size() - 1) / 2;
+      for (std::size_t i = 0; i < shown.size(); ++i) shown[i]->rect().anchoredPosition.y = top - kStep * static_cast<float>(i);
+    }
   }
 }
 
@@ -93,10 +104,24 @@ void SettingsPopup::OnVibrationButton() {
   else StoreSwitch("vibrate", on);
 }
 
+void ResetProgressPopup::OnOkButtonPressed() {
+  if (auto confirm = onConfirm) confirm();
+  Close();
+}
+
 void SettingsPopup::OnResetProgress() {
-  LevelProgress::ResetProgress();
-  if (resetProgressImage) resetProgressImage->sprite = resetProgressDisabledSprite;
-  if (resetProgressButton) resetProgressButton->interactable = false;
+  auto reset = [this] {
+    LevelProgress::ResetProgress();
+    if (resetProgressImage) resetProgressImage->sprite = resetProgressDisabledSprite;
+    if (resetProgressButton) resetProgressButton->interactable = false;
+  };
+  if (!parentScene) {  // no screen to ask over
+    reset();
+    return;
+  }
+  // The settings stay open under the question, so `this` outlives its answer.
+  parentScene->OpenPopup<ResetProgressPopup>(ResetProgressPopup::kPath,
+                                             [reset](ResetProgressPopup& question) { question.onConfirm = reset; });
 }
 
 void SettingsPopup::OnUpdateButton() {
@@ -105,13 +130,27 @@ void SettingsPopup::OnUpdateButton() {
   if (!server) {
     platform::LogWarning("settings: no server controller; the profile is not synchronised");
     if (updateButton) updateButton->interactable = true;
+    data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateFailed));
     return;
   }
+  // The popup may have closed while the server answered, and a new node may have taken its
+  // address since: its serial tells.
   engine::Node* self = &node();
-  server->SynchroUserData([this, self] {
-    // The popup may have closed while the server answered.
-    if (engine::Host::HasCurrent() && engine::Host::Current().IsAlive(self) && !self->destroyRequested()) ShowUserId();
-  });
+  const std::uint64_t serial = self->serial();
+  auto open = [self, serial] {
+    return engine::Host::HasCurrent() && engine::Host::Current().IsAlive(self) && self->serial() == serial &&
+           !self->destroyRequested();
+  };
+  server->SynchroUserData(
+      [this, open] {
+        data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateDone));
+        if (open()) ShowUserId();
+      },
+      [this, open](const std::string& code) {
+        platform::LogWarning("settings: the profile was not synchronised (code " + code + ")");
+        data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateFailed));
+        if (open() && updateButton) updateButton->interactable = true;  // the player may try again
+      });
 }
 
 void SettingsPopup::OnReview() {

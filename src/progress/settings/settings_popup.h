@@ -2,6 +2,7 @@
 // The home screen's settings: sound, music, notification and vibration switches that take
 // effect and are stored at once, the progress reset, the server update of the profile, the
 // rating entry, the support mail and the policy pages, the user id and the version.
+#include <functional>
 #include <string>
 
 #include "engine/ui.h"
@@ -10,6 +11,15 @@
 namespace jollop::engine { class Resources; }
 
 namespace jollop::progress {
+
+// The question before the progress reset: OK runs `onConfirm`, then both close it.
+class ResetProgressPopup : public Popup {
+ public:
+  static constexpr const char* kPath = "Popups/ResetProgressPopup";
+  std::function<void()> onConfirm;
+  void OnOkButtonPressed();
+  void OnCancelButtonPressed() { Close(); }
+};
 
 class SettingsPopup : public Popup {
  public:
@@ -31,7 +41,8 @@ class SettingsPopup : public Popup {
   void OnMusicButton();
   void OnNotificationsButton();
   void OnVibrationButton();
-  // Resets the level progress (coins, dollars and best scores stay); once per opening.
+  // Asks first ("Popups/ResetProgressPopup" over the settings); OK resets the level progress
+  // (coins, dollars and best scores stay), once per opening.
   void OnResetProgress();
   // The update button: synchronises the profile with the game server; the id is shown again
   // when it is done. (Not named OnUpdate: that is the engine's per-frame step, which would

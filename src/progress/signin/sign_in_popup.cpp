@@ -1,5 +1,7 @@
 #include "progress/signin/sign_in_popup.h"
 
+#include "server/earnings_queue.h"
+
 #include <string>
 
 #include "data/localisation/lt_localization.h"
@@ -55,6 +57,7 @@ void MySignInPopup::OnDayBtnClick(int days) {
   // popup (whose video adds the doubling) however the popup is left.
   bool paid = false;
   const DailySignIn::ClaimResult result = signIn_->ClaimDay(days, [&paid](int coins) {
+    server::EarningsQueue::Instance().Expect("signin");
     if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(coins);
     else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coins);
     else return;
@@ -99,13 +102,15 @@ void RegisterSignInPopup(engine::Resources& res) {
       const engine::Vec2 pos{last ? 215.0f : x, top ? 150.0f : -180.0f};
       engine::Node& day = ui::Image(panel, "Day" + std::to_string(i + 1), "UI/PanelInner", slotSize, pos, true);
       auto& animator = day.AddComponent<engine::Animator>();
-      ui::Text(day, "DayText", {0, 105}, {slotSize.x - 20, 60}, 40,
+      ui::Text(day, "DayText", {0, 110}, {slotSize.x - 20, 60}, 40,
                data::LTLocalization::GetText(key::kSignInDay, {std::to_string(i + 1)}));
-      ui::Image(day, "Coin", "UI/Coin", {last ? 150.0f : 110.0f, last ? 150.0f : 110.0f}, {0, 5});
-      engine::Text& coins = ui::Text(day, "CoinText", {0, -88}, {slotSize.x - 20, 60}, 46);
-      // Shown on the day that may be claimed now.
-      engine::Node& claim = ui::Image(day, "Claim", "UI/Button_Green", {last ? 260.0f : 180.0f, 66}, {0, -152});
-      LocalText(claim, "Label", key::kClaim, {0, 3}, {last ? 240.0f : 164.0f, 60}, 34, ui::kCaption);
+      ui::Image(day, "Coin", "UI/Coin", {100, 100}, {0, 28});
+      engine::Text& coins = ui::Text(day, "CoinText", {0, -52}, {slotSize.x - 20, 56}, 44);
+      // Shown on the day that may be claimed now, inside its card: a press anywhere on it is
+      // a press on the day.
+      engine::Node& claim =
+          ui::Image(day, "Claim", "UI/Button_Green", {last ? 260.0f : 180.0f, 60}, {0, -114}, /*takesTouches=*/true);
+      LocalText(claim, "Label", key::kClaim, {0, 2}, {last ? 240.0f : 164.0f, 54}, 32, ui::kCaption);
       claim.SetActive(false);
       engine::Node& mask = ui::Image(day, "Mask", "UI/PanelInner", slotSize);
       mask.GetComponent<engine::Image>()->color = {0.25f, 0.12f, 0.35f, 0.6f};

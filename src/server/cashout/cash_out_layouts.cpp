@@ -43,17 +43,20 @@ PaypalPopup::Card MakeCard(engine::Node& page, const std::string& name, Vec2 pos
   progress::AnimatedButton& ok = ui::Button(n, "ok", "", {300, -120}, {220, 120});
   progress::LocaliseLabel(ok, text::kSubmit);
   card.ok = &ok;
+  card.hint = &ui::Text(n, "hint", {0, -120}, {780, 130}, 40, "", ui::kPanelInk);
+  card.hint->node().SetActive(false);
   return card;
 }
 
 // A wallet tab: the highlight image with a title, the balance and an icon.
 engine::Node& Tab(engine::Node& label, const std::string& name, Vec2 pos, std::string_view titleKey,
                   const std::string& icon) {
-  engine::Node& tab = ui::Image(label, name, "UI/Panel", {440, 230}, pos, true);
+  // Inside the frame's inner edge.
+  engine::Node& tab = ui::Image(label, name, "UI/Panel", {390, 230}, pos, true);
   tab.AddComponent<engine::Button>();
-  ui::Image(tab, "icon", icon, {100, 100}, {-140, 40});
-  progress::LocalText(tab, "Text", titleKey, {50, 50}, {300, 80}, 50, PaypalPopup::kGreen);
-  ui::Text(tab, "count", {0, -50}, {400, 100}, 70, "0", PaypalPopup::kGreen);
+  ui::Image(tab, "icon", icon, {90, 90}, {-125, 40});
+  progress::LocalText(tab, "Text", titleKey, {45, 45}, {250, 80}, 50, PaypalPopup::kGreen);
+  ui::Text(tab, "count", {0, -50}, {350, 100}, 70, "0", PaypalPopup::kGreen);
   return tab;
 }
 
@@ -74,8 +77,8 @@ void BuildPaypalPopup(engine::Node& root) {
 
   engine::Node& wallet = Group(root, "wallet", {1020, 1500}, {0, -110});
   engine::Node& label = Group(wallet, "label", {1020, 240}, {0, 600});
-  popup.cashTab = &Tab(label, "cash", {-235, 0}, text::kCashTab, "UI/Dollar");
-  popup.rewardTab = &Tab(label, "reward", {235, 0}, text::kTokensTab, "UI/Coin");
+  popup.cashTab = &Tab(label, "cash", {-205, 0}, text::kCashTab, "UI/Dollar");
+  popup.rewardTab = &Tab(label, "reward", {205, 0}, text::kTokensTab, "UI/Coin");
   popup.cashTab->GetComponent<engine::Button>()->onClick.AddListener([&popup] { popup.OnCashClick(); });
   popup.rewardTab->GetComponent<engine::Button>()->onClick.AddListener([&popup] { popup.OnRewardesClick(); });
   popup.walletBg = &ui::Image(wallet, "bg", "UI/PanelInner", {960, 1180}, {0, -110});
@@ -83,8 +86,10 @@ void BuildPaypalPopup(engine::Node& root) {
 
   engine::Node& cashPage = Group(wallet, "cash_card", {960, 1180}, {0, -110});
   popup.cashPage = &cashPage;
-  popup.cards[0] = MakeCard(cashPage, "card0", {0, 260}, text::kPaypal, text::kPaypalHint, "$100", "UI/Dollar");
+  popup.cards[0] = MakeCard(cashPage, "card0", {0, 100}, text::kPaypal, text::kPaypalHint, "$100", "UI/Dollar");
+  // The second cash card is the first one again: kept for its controller, never shown.
   popup.cards[1] = MakeCard(cashPage, "card1", {0, -260}, text::kPaypal, text::kPaypalHint, "$100", "UI/Dollar");
+  popup.cards[1].node->SetActive(false);
 
   engine::Node& rewardPage = Group(wallet, "reward_card", {960, 1180}, {0, -110});
   popup.rewardPage = &rewardPage;
@@ -123,11 +128,12 @@ void BuildMoneyNoticePopup(engine::Node& root) {
   for (int i = 0; i < 3; ++i) {
     engine::Node& row = Group(panel, "coin" + std::to_string(i + 1), {820, 140}, {0, 300 - i * 170.0f});
     ui::Image(row, "icon", "UI/Coin", {100, 100}, {-350, 0});
-    popup.coinTexts[i] = &ui::Text(row, "Text", {50, 0}, {700, 120}, 48, "", ui::kPanelInk);
+    // Between the icon and the card's inner edge.
+    popup.coinTexts[i] = &ui::Text(row, "Text", {25, 0}, {630, 120}, 48, "", ui::kPanelInk);
   }
   engine::Node& money = Group(panel, "money1", {820, 140}, {0, -210});
   ui::Image(money, "icon", "UI/Dollar", {100, 100}, {-350, 0});
-  popup.moneyText = &ui::Text(money, "Text", {50, 0}, {700, 120}, 44, "", ui::kPanelInk);
+  popup.moneyText = &ui::Text(money, "Text", {25, 0}, {630, 120}, 44, "", ui::kPanelInk);
   progress::AnimatedButton& ok = ui::Button(panel, "NoticeButton", "", {0, -430}, {440, 160});
   progress::LocaliseLabel(ok, text::kNoticeOk);
   ok.onClick.AddListener([&popup] { popup.OnNotice(); });

@@ -104,6 +104,7 @@ void PaypalPopup::RefreshBalances() {
 void PaypalPopup::ShowCard(Card& card, bool affordable, int requestType, int index) {
   if (card.input) card.input->node().SetActive(affordable);
   if (card.ok) card.ok->node().SetActive(affordable);
+  if (card.hint) card.hint->node().SetActive(!affordable);
   if (!affordable) return;
   cashOutRequestType = requestType;
   if (card.ok) {
@@ -114,10 +115,13 @@ void PaypalPopup::ShowCard(Card& card, bool affordable, int requestType, int ind
 
 void PaypalPopup::RefreshCashCard(Card& card) {
   const int index = &card == &cards[0] ? 0 : 1;
+  if (card.hint) card.hint->text = LTLocalization::GetText(text::kReachLimit);
   ShowCard(card, profile_->Dollar() >= static_cast<float>(cashOutLimit), 3, index);
 }
 
 void PaypalPopup::RefreshGiftCard() {
+  if (cards[2].hint)
+    cards[2].hint->text = LTLocalization::GetText(text::kEarnTokens, {std::to_string(cardPrices[currentSelectRewardIndex])});
   ShowCard(cards[2], profile_->Coin() >= cardPrices[currentSelectRewardIndex], currentSelectRewardIndex, 2);
 }
 

@@ -29,6 +29,7 @@ class PaypalPopup : public progress::Popup {
     engine::Node* node = nullptr;
     engine::InputField* input = nullptr;
     progress::AnimatedButton* ok = nullptr;
+    engine::Text* hint = nullptr;  // in place of the field while the card is out of reach: what is missing
   };
 
   // Layout, bound when the screen is built.

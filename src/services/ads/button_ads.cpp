@@ -81,6 +81,9 @@ void ButtonAds::SetNotice(bool visible, const std::string& text) {
   if (!loadingAdsNoticeText) return;
   if (visible) loadingAdsNoticeText->text = text;
   loadingAdsNoticeText->node().SetActive(visible);
+  // The notice takes the caption's place on the button while it shows, so that it never
+  // covers what lies around the button.
+  if (engine::Node* label = node().Find("Label"); label && label != &loadingAdsNoticeText->node()) label->SetActive(!visible);
 }
 
 engine::Routine ButtonAds::TryLater() {

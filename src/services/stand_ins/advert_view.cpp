@@ -124,6 +124,12 @@ void AdvertView::ShowAdvert() {
   advert_->SetActive(true);
 }
 
+void AdvertView::OnUpdate() {
+  // The back key belongs to the advert while it shows: it closes it as the close button
+  // does (a rewarded video closed early pays nothing), never a popup under it.
+  if (network_ && network_->IsShowing() && host().input().TakeBack()) network_->EndShowing(/*watchedToEnd=*/false);
+}
+
 void AdvertView::OnLateUpdate() {
   if (!network_ || !advert_) return;
   const bool showing = network_->IsShowing();

@@ -38,6 +38,7 @@ class AdvertView : public engine::Component {
 
  protected:
   void OnCreate() override;
+  void OnUpdate() override;
   void OnLateUpdate() override;
   void OnDestroy() override;
 

@@ -74,6 +74,11 @@ void LeaderboardView::Close() {
   if (root_) root_->SetActive(false);
 }
 
+void LeaderboardView::OnUpdate() {
+  // While it shows, the back key closes it, as its close button does.
+  if (shown() && host().input().TakeBack()) Close();
+}
+
 void LeaderboardView::OnLateUpdate() {
   if (!games_ || games_->LeaderboardsShown().size() == requestsSeen_) return;
   requestsSeen_ = games_->LeaderboardsShown().size();

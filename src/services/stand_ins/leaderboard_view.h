@@ -27,6 +27,7 @@ class LeaderboardView : public engine::Component {
 
  protected:
   void OnCreate() override;
+  void OnUpdate() override;
   void OnLateUpdate() override;
   void OnDestroy() override;
 

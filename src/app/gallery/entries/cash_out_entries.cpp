@@ -9,13 +9,14 @@
 namespace jollop::app {
 namespace {
 
-// Opens the cash-out screen over the home screen for a player with enough to cash out,
-// then applies `then` to it.
-std::function<void(engine::Host&)> OpenPaypal(std::function<void(server::PaypalPopup&)> then) {
-  return [then](engine::Host& host) {
+// Opens the cash-out screen over the home screen for a player with the balances given (by
+// default enough to cash out), then applies `then` to it.
+std::function<void(engine::Host&)> OpenPaypal(std::function<void(server::PaypalPopup&)> then, float dollars = 125.5f,
+                                              int coins = 62000) {
+  return [then, dollars, coins](engine::Host& host) {
     data::Profile& profile = data::GameData::Instance().MainProfile();
-    profile.SetDollar(125.5f);
-    profile.SetCoin(62000);
+    profile.SetDollar(dollars);
+    profile.SetCoin(coins);
     engine::Node* n = host.Find("HomeScene");
     auto* scene = n ? n->GetComponent<progress::BaseScene>() : nullptr;
     if (!scene) return;
@@ -35,6 +36,12 @@ const GalleryEntry::Registration kTokens{{"Popups/PaypalPopup.Tokens", "HomeScen
                                             p.SelectReward(1);
                                           }),
                                           1.2}};
+// Below every limit: each card says what is missing instead of its entry field.
+const GalleryEntry::Registration kCashBelow{
+    {"Popups/PaypalPopup.BelowLimit", "HomeScene", TypicalPlayer, OpenPaypal({}, 12.5f, 3000), 1.2}};
+const GalleryEntry::Registration kTokensBelow{{"Popups/PaypalPopup.Tokens.BelowLimit", "HomeScene", TypicalPlayer,
+                                               OpenPaypal([](server::PaypalPopup& p) { p.OnRewardesClick(); }, 12.5f, 3000),
+                                               1.2}};
 const GalleryEntry::Registration kRecords{{"Popups/PaypalPopup.CashRecordPopup", "HomeScene", TypicalPlayer,
                                            OpenPaypal([](server::PaypalPopup& p) { p.ShowRecords(); }), 1.2}};
 const GalleryEntry::Registration kNotice{{"Popups/MoneyNoticePopup", "HomeScene", TypicalPlayer,

@@ -3,8 +3,11 @@
 #include <functional>
 
 #include "app/gallery/gallery.h"
+#include "data/localisation/lt_localization.h"
 #include "board/scene/game_scene.h"
 #include "engine/render/renderer.h"
+#include "engine/anim/tween.h"
+#include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "progress/base_scene.h"
 #include "progress/end_level/reward_popups.h"
@@ -51,26 +54,66 @@ void WithBoosters(platform::Preferences& prefs) {
   prefs.SetInt("num_boosters_2", 1);
 }
 
-GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> open, int moves = 3, int level = 6,
-                       bool everyLanguage = false) {
+GalleryEntry OverBoard(const char* name, std::function<void(board::GameScene&)> open, int moves = 3, int level = 6) {
   return {name, progress::kLevelScene, WithBoosters,
           [open = std::move(open), moves, level](engine::Host& host) {
             if (board::GameScene* s = Playing(host, level, moves)) open(*s);
           },
-          1.0, everyLanguage};
+          1.0};
 }
 
-const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4, 6, true)};
+const GalleryEntry::Registration kHud{OverBoard("GameScene", [](board::GameScene&) {}, 4, 6)};
+// A booster armed: the hint over the HUD.
+const GalleryEntry::Registration kArmed{OverBoard("GameScene.BoosterArmed", [](board::GameScene& s) {
+  s.flow().EnableBoosterMode(board::BoosterType::Dynamite);
+}, 4, 6)};
+// Level 1 for a new player: the hand over a group and what to do.
+const GalleryEntry::Registration kGuide{[] {
+  GalleryEntry e = OverBoard("GameScene.FirstLevelGuide", [](board::GameScene&) {}, 0, 1);
+  e.prepare = [](platform::Preferences& prefs) {
+    WithBoosters(prefs);
+    prefs.DeleteKey(board::GameScene::kFirstGroupGuideKey);
+  };
+  return e;
+}()};
+// The first level with a booster in stock: the hand at the booster and how to use it.
+const GalleryEntry::Registration kBoosterGuide{[] {
+  GalleryEntry e = OverBoard("GameScene.FirstBoosterGuide", [](board::GameScene&) {}, 0, 6);
+  e.prepare = [](platform::Preferences& prefs) {
+    WithBoosters(prefs);
+    prefs.DeleteKey(board::GameScene::kFirstBoosterGuideKey);
+  };
+  return e;
+}()};
+// A big group cleared: the word of praise over the board, at its full size.
+const GalleryEntry::Registration kPraise{[] {
+  GalleryEntry e = OverBoard("GameScene.Praise", [](board::GameScene& s) { s.PraiseGroup(board::GameScene::kAmazingGroup); }, 4, 6);
+  e.settleSeconds = 0.5;
+  return e;
+}()};
 const GalleryEntry::Registration kGoals{{"Popups/LevelGoalsPopup", progress::kLevelScene, WithBoosters,
                                          [](engine::Host& host) {
                                            if (auto* m = progress::PuzzleMatchManager::instance) m->set_lastSelectedLevel(6);
                                            host.LoadScene(progress::kGameScene);
                                          },
-                                         1.0, false}};
-const GalleryEntry::Registration kWin{OverBoard("Popups/WinPopup", [](board::GameScene& s) {
-  const int level = s.model().level.id;
-  s.OpenWinPopup("Popups/WinPopup", {2, level, 2480, 24, level, false});
-}, 3, 6, true)};
+                                         1.0}};
+const GalleryEntry::Registration kWin{[] {
+  GalleryEntry e = OverBoard("Popups/WinPopup", [](board::GameScene& s) {
+    const int level = s.model().level.id;
+    s.OpenWinPopup("Popups/WinPopup", {2, level, 2480, 24, level, false});
+  });
+  e.settleSeconds = 2.0;  // the stars are in and the score has counted up
+  return e;
+}()};
+// The celebration under way: the second star popping in, the score still counting.
+const GalleryEntry::Registration kWinCelebrating{[] {
+  GalleryEntry e = OverBoard("Popups/WinPopup.Celebrating", [](board::GameScene& s) {
+    const int level = s.model().level.id;
+    s.OpenWinPopup("Popups/WinPopup", {3, level, 3120, 31, level, false});
+  });
+  e.settleSeconds = 0.75;
+  return e;
+}()};
 const GalleryEntry::Registration kLose{OverBoard("Popups/LosePopup", [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); })};
 const GalleryEntry::Registration kLoseTime{OverBoard("Popups/LosePopup-TimeLevel",
                                                      [](board::GameScene& s) { s.OpenLosePopup("Popups/LosePopup"); }, 1, 8)};
@@ -86,7 +129,7 @@ const GalleryEntry::Registration kRegen{OverBoard("Popups/RegenLevelPopup", [](b
 })};
 const GalleryEntry::Registration kShop{OverBoard("Popups/BuyBoostersPopup", [](board::GameScene& s) {
   s.OpenBuyBoostersPopup("Popups/BuyBoostersPopup", board::BoosterType::Dynamite);
-}, 3, 6, true)};
+})};
 const GalleryEntry::Registration kExit{OverBoard("Popups/ExitGamePopup", [](board::GameScene& s) { s.OpenPopup("Popups/ExitGamePopup"); })};
 const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", TypicalPlayer,
                                         [](engine::Host& host) {
@@ -95,7 +138,32 @@ const GalleryEntry::Registration kCoin{{"Popups/CoinPopup", "LevelScene", Typica
                                             scene->OpenPopup<progress::CoinPopup>("Popups/CoinPopup",
                                                                                   [](progress::CoinPopup& p) { p.SetCoinCount(50); });
                                         },
-                                        1.0, false}};
+                                        1.0}};
+
+// A video button waiting for its video: its loading line in the caption's place.
+const GalleryEntry::Registration kCoinLoading{{"Popups/CoinPopup.AdsLoading", "LevelScene", TypicalPlayer,
+                                               [](engine::Host& host) {
+                                                 engine::Node* n = host.Find("LevelScene");
+                                                 auto* scene = n ? n->GetComponent<progress::BaseScene>() : nullptr;
+                                                 if (!scene) return;
+                                                 scene->OpenPopup<progress::CoinPopup>("Popups/CoinPopup", [](progress::CoinPopup& p) {
+                                                   p.SetCoinCount(50);
+                                                   // Once the button has set itself up (it starts with no line).
+                                                   engine::Host::Current().tweens().Float(0, 1, 0.2f, [](float) {})
+                                                       ->SetTarget(&p.node())
+                                                       .OnComplete([&p] {
+                                                     engine::Node* button = p.node().Find("Panel/AdsButton");
+                                                     engine::Node* notice = button ? button->Find("notice") : nullptr;
+                                                     engine::Node* label = button ? button->Find("Label") : nullptr;
+                                                     if (!notice || !label) return;
+                                                     notice->GetComponent<engine::Text>()->text =
+                                                         data::LTLocalization::GetText(data::text_key::kAdsLoading, {"3"});
+                                                     notice->SetActive(true);
+                                                     label->SetActive(false);
+                                                   });
+                                                 });
+                                               },
+                                               1.0}};
 
 }  // namespace
 }  // namespace jollop::app

@@ -16,12 +16,10 @@ const GalleryEntry::Registration kRewarded{{"StandIns/RewardedVideo", kHome, Typ
 
 const GalleryEntry::Registration kInterstitial{
     {"StandIns/Interstitial", kHome, TypicalPlayer,
-     [](engine::Host&) { services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameEnd); }, 1.5,
-     false}};
+     [](engine::Host&) { services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameEnd); }, 1.5}};
 
 const GalleryEntry::Registration kBanner{
-    {"StandIns/Banner", kHome, TypicalPlayer, [](engine::Host&) { services::PluginManager::Instance().ShowBanner(); }, 0.5,
-     false}};
+    {"StandIns/Banner", kHome, TypicalPlayer, [](engine::Host&) { services::PluginManager::Instance().ShowBanner(); }, 0.5}};
 
 const GalleryEntry::Registration kLeaderboard{{"StandIns/Leaderboard", kHome, TypicalPlayer,
                                                [](engine::Host&) {

@@ -115,6 +115,8 @@ const GalleryEntry::Registration kRate{{"Popups/RateUsPopup", "HomeScene", Typic
                                                 "Popups/RateUsPopup", [](progress::RateUsPopup& p) { p.OnStarClick(4); });
                                         },
                                         1.2}};
+const GalleryEntry::Registration kReset{{"Popups/ResetProgressPopup", "HomeScene", TypicalPlayer,
+                                         Open("HomeScene", "Popups/ResetProgressPopup"), 1.2}};
 const GalleryEntry::Registration kExit{{"Popups/ExitPopup", "HomeScene", TypicalPlayer,
                                         Open("HomeScene", "Popups/ExitPopup"), 1.2}};
 const GalleryEntry::Registration kInGame{{"Popups/InGameSettingsPopup", "GameScene", TypicalPlayer,

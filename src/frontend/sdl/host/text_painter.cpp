@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/render/text_fit.h"
 #include "platform/log.h"
 
 namespace jollop::frontend {
@@ -148,13 +149,15 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
       TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                     : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                                   : TTF_WRAPPED_ALIGN_RIGHT);
-      const std::string s(text);
-      // Wrap only texts wider than their box; a zero wrap width breaks at newlines only.
-      int w = 0, h = 0;
-      TTF_SizeUTF8(font, s.c_str(), &w, &h);
-      const int wrapAt = (wrap > 0 && w > wrap) ? wrap : 0;
-      SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), SDL_Color{255, 255, 255, 255},
-                                                         static_cast<Uint32>(wrapAt));
+      // Wrapped here as the best-fit rule measures it (between words, never inside one);
+      // SDL_ttf then only breaks at the newlines.
+      std::string s;
+      for (std::string_view line : engine::WrapLines(text, fontPixels, static_cast<float>(wrap),
+                                                      [this](std::string_view l, float px) { return Measure(l, px); })) {
+        if (!s.empty()) s += '\n';
+        s.append(line);
+      }
+      SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
       if (surf) {
         e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
         e.width = surf->w;
