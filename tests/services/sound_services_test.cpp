@@ -66,6 +66,16 @@ TEST_F(SoundServices, EachServiceHearsOnlyItsOwnSwitch) {
   }
 }
 
+TEST_F(SoundServices, AFirstStartHearsMusicAndEffectsBeforeAnyDefaultIsStored) {
+  // No switch stored yet: the kit's music and sound read as on, as the first-start defaults do.
+  Launch();
+  h().StepFrames(6);
+  EXPECT_TRUE(kit().MusicEnabled());
+  EXPECT_TRUE(kit().SoundEnabled());
+  ASSERT_FALSE(audio.music.empty());
+  for (const std::string& m : audio.music) EXPECT_EQ(m.find(" 0.000000"), std::string::npos) << m;
+}
+
 TEST_F(SoundServices, TonesRequestedBetweenFlushesSoundOnceAtTheFlush) {
   LaunchWith(1, 1, 1, 1);
   while (h().host().time().frameCount() % 6 != 0) h().StepFrame();

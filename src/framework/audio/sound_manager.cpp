@@ -16,9 +16,13 @@ engine::InstanceReset g_reset([] {
   g_music = nullptr;
 });
 
+// Both switches are on until the player turns them off: a key not written yet (a first start,
+// before the first-start defaults are stored) reads as on, as those defaults will.
+constexpr int kSwitchDefault = 1;
+
 int ReadKey(const char* key) {
   platform::Preferences* prefs = platform::Current().prefs;
-  return prefs ? prefs->GetInt(key, 0) : 0;
+  return prefs ? prefs->GetInt(key, kSwitchDefault) : kSwitchDefault;
 }
 
 void WriteKey(const char* key, int value) {
