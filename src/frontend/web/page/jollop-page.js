@@ -3,17 +3,25 @@
 // the 2-D canvas, plays the synthesised sounds with Web Audio, and turns mouse, touch, Escape
 // and the browser's back gesture into the game's pointer and back key. The compiled game
 // (jollop.js) calls into Module.jollopPage; the page calls the game's exported functions.
+//
+// Around the game the page also: lets one tab at a time play (the others wait, told so, and
+// can take over), shows the download's progress, tells the player when the browser refuses
+// to store progress, suspends sound while the tab is hidden, shows an end screen on quit,
+// and registers the service worker that keeps the game for offline play.
 "use strict";
 
 (function () {
   var canvas = document.getElementById("game");
   var ctx = canvas.getContext("2d", { alpha: false });
+  var Module = window.Module || {};
   var toastBox = document.getElementById("toast");
   var params = new URLSearchParams(window.location.search);
 
   // ---- Portrait frame: 9:16 inside wider windows, the whole window when it is narrower. ----
   var kAspect = 9 / 16;
-  var kMaxPixels = 1080 * 1920;  // backing store cap: more costs time and shows nothing more
+  // Backing store cap: more costs time and shows nothing more. A device with few cores paints
+  // fewer pixels (the picture is scaled up by the browser, slightly softer).
+  var kMaxPixels = (navigator.hardwareConcurrency || 8) <= 4 ? 720 * 1280 : 1080 * 1920;
 
   function fitCanvas() {
     var vw = window.innerWidth, vh = window.innerHeight;
@@ -271,6 +279,7 @@
   }
 
   function unlockAudio() {
+    if (document.visibilityState === "hidden" || stats.quit || paused) return;
     var a = audioContext();
     if (a && a.state !== "running") a.resume().then(startMusic, function () {});
     else startMusic();
@@ -308,9 +317,42 @@
     music.source.start();
   }
 
+  // The sound worker (jollop-synth-worker.js) makes the long sounds off this thread.
+  var worker = null, pendingSounds = new Map();  // name -> id
+  function synthWorker() {
+    if (worker !== null) return worker || null;
+    try {
+      worker = new Worker("jollop-synth-worker.js");
+    } catch (e) {
+      worker = false;
+      return null;
+    }
+    worker.onmessage = function (e) {
+      var id = pendingSounds.get(e.data.name);
+      pendingSounds.delete(e.data.name);
+      if (id === undefined) return;
+      if (e.data.error) return void console.warn("[warning] " + e.data.error);
+      sounds.set(id, { channels: e.data.channels, rate: e.data.rate, buffer: null });
+      stats.soundsMade = (stats.soundsMade || 0) + 1;
+      if (music.id === id) startMusic();
+    };
+    worker.onerror = function (e) { console.warn("[warning] Sound worker: " + (e.message || e)); };
+    return worker;
+  }
+
+  // No sound from a hidden tab: the context sleeps until the tab is shown again.
+  document.addEventListener("visibilitychange", function () {
+    if (!audio) return;
+    if (document.visibilityState === "hidden") audio.suspend().catch(function () {});
+    else if (!stats.quit && !paused) audio.resume().then(startMusic, function () {});
+  });
+
   // ---- The interface the compiled game calls. ----
-  var stats = { effects: 0, toasts: [], quit: false };
-  var page = {
+  // What the page did, for the test build's probe (page/probe/jollop-probe.js).
+  var stats = { effects: 0, toasts: [], quit: false, paints: 0, frames: 0, frameTimes: [], frameGaps: [],
+                music: [], storageFaults: [] };
+  var page = Module.jollopPage || {};
+  Object.assign(page, {
     ready: function () { startGame(); },
     texture: function (id, pixels, w, h) {
       var c = makeCanvas(w, h);
@@ -322,7 +364,10 @@
       var prefix = id + "|";
       Array.from(tints.keys()).forEach(function (k) { if (k.startsWith(prefix)) tints.delete(k); });
     },
-    paint: paint,
+    paint: function (c, bytes) {
+      stats.paints++;
+      paint(c, bytes);
+    },
     measure: measureText,
     sound: function (id, samples, rate, channels) {
       var frames = Math.floor(samples.length / channels), data = [];
@@ -348,14 +393,24 @@
       source.start();
     },
     music: function (id, volume, loop) {
+      stats.music.push({ id: id, volume: volume });
       stopMusic();
       music.id = id;
       music.volume = volume;
       music.loop = !!loop;
       startMusic();
     },
+    // Sound `id` made by the sound worker; false when the page has none.
+    makeSound: function (id, name) {
+      var w = synthWorker();
+      if (!w) return false;
+      pendingSounds.set(name, id);
+      w.postMessage({ name: name });
+      return true;
+    },
     soundRunning: function () { return !!audio && audio.state === "running"; },
     musicVolume: function (volume) {
+      stats.music.push({ id: music.id, volume: volume });
       music.volume = volume;
       if (music.gain) music.gain.gain.value = volume;
     },
@@ -365,14 +420,17 @@
       showToasts();
     },
     quit: function () {
-      // A page cannot close its own tab: the game stops and the last frame dims.
+      // A page cannot close its own tab: the game stops, what it saved is written back, and
+      // an end screen offers to play again.
       stats.quit = true;
       stopMusic();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.fillStyle = "rgba(0,0,0,0.6)";
-      ctx.fillRect(0, 0, canvas.width, canvas.height);
+      if (audio) audio.suspend().catch(function () {});
+      if (Module.jollopFileSync) Module.jollopFileSync.run();
+      showNotice("ended");
     },
-  };
+  });
+  Module.jollopPage = page;
+  page.stats = stats;
 
   // System toasts: one at a time over the canvas, about two seconds each.
   var toastQueue = [], toastShowing = false;
@@ -427,7 +485,7 @@
   var keyQueue = [];
   window.addEventListener("keydown", function (e) {
     unlockAudio();
-    if (e.key === "Escape" || e.key === "GoBack" || e.key === "BrowserBack") {
+    if (e.key === "Escape") {
       if (!e.repeat) backQueued = true;
       e.preventDefault();
     } else if (e.key === "Backspace") {
@@ -440,12 +498,20 @@
     }
   });
 
-  // The browser's back button or gesture is the back key: a guard entry in the history
-  // catches it and is put back each time.
-  history.pushState({ jollop: true }, "");
+  // The browser's back button or gesture is the game's back key while the game has something
+  // to go back from (a popup, a screen other than home): a guard entry in the history catches
+  // it and is put back. At the home screen with nothing open it leaves the page, as a back
+  // button does on any page.
+  function guardHistory() {
+    if (!history.state || !history.state.jollop) history.pushState({ jollop: true }, "");
+  }
   window.addEventListener("popstate", function () {
-    backQueued = true;
-    history.pushState({ jollop: true }, "");
+    if (!running || stats.quit || paused) return;
+    if (Module._jollop_back(1)) {
+      guardHistory();
+    } else {
+      history.back();
+    }
   });
 
   function applyInput() {
@@ -455,7 +521,7 @@
       if (e[0] !== 1) break;  // a press or release ends this frame's input
     }
     if (backQueued) {
-      Module._jollop_back();
+      Module._jollop_back(0);
       backQueued = false;
     }
     while (keyQueue.length) {
@@ -465,11 +531,11 @@
   }
 
   // ---- The frame loop. ----
-  var running = false, lastTime = 0, lastFrame = 0, frames = 0;
-  var frameTimes = [], frameGaps = [], firstBoardAt = null;
+  var running = false, paused = false, lastTime = 0, lastFrame = 0, frames = 0;
+  var frameTimes = stats.frameTimes, frameGaps = stats.frameGaps;
 
   function frame(now) {
-    if (stats.quit) return;
+    if (stats.quit || paused) return;
     requestAnimationFrame(frame);
     // Displays faster than the game's frame rate skip refreshes instead of speeding it up.
     var fps = Module._jollop_target_fps() || 60;
@@ -485,11 +551,14 @@
     frameTimes.push(performance.now() - started);
     if (frameTimes.length > 600) frameTimes.shift();
     frames++;
+    stats.frames = frames;
     if (frames === 1) {
+      stats.firstFrameAt = performance.now();
       var loading = document.getElementById("loading");
       if (loading) loading.remove();
+      document.getElementById("progress").remove();
     }
-    if (firstBoardAt === null && frames % 5 === 0 && probe().board) firstBoardAt = performance.now();
+    showStorageFaults();
   }
 
   function startGame() {
@@ -503,6 +572,7 @@
       if (value !== "") args.push(value);
     });
     withCString(args.join("\n"), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
+    guardHistory();
     requestAnimationFrame(frame);
   }
 
@@ -518,34 +588,185 @@
     }
   }
 
-  function probe() { return JSON.parse(UTF8ToString(Module._jollop_probe())); }
+  page.withCString = withCString;
 
-  // The hook the browser test reads; a player never needs it.
-  window.jollopTest = {
-    state: function () { return probe(); },
-    frames: function () { return frames; },
-    // Milliseconds each frame took to run and paint, and between one frame and the next.
-    frameTimes: function () { return frameTimes.slice(); },
-    frameGaps: function () { return frameGaps.slice(); },
-    firstBoardAt: function () { return firstBoardAt; },
-    effectsPlayed: function () { return stats.effects; },
-    toasts: function () { return stats.toasts.slice(); },
-    request: function (url, timeoutSeconds) {
-      withCString(url, function (ptr) { Module._jollop_probe_request(ptr, timeoutSeconds); });
-    },
-  };
-
-  var UTF8ToString = function (ptr) {
+  page.string = function (ptr) {
     var end = ptr;
     while (Module.HEAPU8[end]) end++;
     return decoder.decode(Module.HEAPU8.subarray(ptr, end));
   };
 
-  window.Module = {
-    jollopPage: page,
-    canvas: canvas,
-    print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
-    onAbort: function (what) { console.error("[error] The game stopped: " + what); },
+  // ---- Notices over the game: another tab plays, the game ended, storage refused. ----
+  var noticeBox = document.getElementById("notice");
+  var kNotices = {
+    elsewhere: { title: "Jollop is open in another tab", text: "Only one tab plays at a time, so nothing you win is lost.", button: "Play here" },
+    moved: { title: "Jollop is now playing in another tab", text: "Your progress went with it.", button: "Play here" },
+    ended: { title: "Thanks for playing Jollop!", text: "Your progress is saved on this device.", button: "Play again" },
   };
+  function showNotice(kind, onButton) {
+    var n = kNotices[kind];
+    noticeBox.querySelector("h1").textContent = n.title;
+    noticeBox.querySelector("p").textContent = n.text;
+    var button = noticeBox.querySelector("button");
+    button.textContent = n.button;
+    button.onclick = onButton || function () { location.reload(); };
+    noticeBox.dataset.kind = kind;
+    noticeBox.hidden = false;
+    var loading = document.getElementById("loading");
+    if (loading) loading.hidden = true;
+    if (bar.parentNode) bar.hidden = true;
+  }
+  function hideNotice() {
+    noticeBox.hidden = true;
+    delete noticeBox.dataset.kind;
+    var loading = document.getElementById("loading");
+    if (loading) loading.hidden = false;
+  }
+
+  // The browser refused to keep progress (storage full or switched off): the player is told
+  // once, in a bar that stays until dismissed.
+  var faultsShown = 0;
+  function showStorageFaults() {
+    var faults = Module.jollopJournal ? Module.jollopJournal.faults : [];
+    if (faults.length === faultsShown) return;
+    faultsShown = faults.length;
+    stats.storageFaults = faults.slice();
+    var bar = document.getElementById("storage-fault");
+    bar.hidden = false;
+  }
+  document.querySelector("#storage-fault button").addEventListener("click", function () {
+    document.getElementById("storage-fault").hidden = true;
+  });
+
+  // ---- One tab plays at a time. ----
+  // The playing tab holds the "jollop-writer" lock. A tab opened while another plays waits
+  // before loading any saved file, shows a notice, and on "Play here" asks the playing tab
+  // (over a broadcast channel) to hand over: that tab stops, finishes writing its files back
+  // and lets the lock go; the waiting tab then loads the files and plays.
+  var kLock = "jollop-writer";
+  var channel = typeof BroadcastChannel !== "undefined" ? new BroadcastChannel("jollop") : null;
+  var releaseLock = null;
+
+  function handOver() {
+    if (!releaseLock) return;
+    paused = true;
+    stopMusic();
+    if (audio) audio.suspend().catch(function () {});
+    showNotice("moved", function () {
+      sessionStorage.setItem("jollop.take", "1");
+      location.reload();
+    });
+    // Let go once every write-back has finished (a journalled change is safe either way),
+    // or after a few seconds at most.
+    var sync = Module.jollopFileSync, until = Date.now() + 5000;
+    if (sync) sync.run();
+    (function wait() {
+      if (sync && !sync.idle() && Date.now() < until) return void setTimeout(wait, 50);
+      var release = releaseLock;
+      releaseLock = null;
+      release();
+    })();
+  }
+  if (channel) channel.onmessage = function (e) {
+    if (e.data && e.data.type === "take") handOver();
+  };
+
+  Module.jollopBeforeLoad = function (load) {
+    if (!navigator.locks) return void load();  // older browsers: every tab plays
+    var holding = function (lock) {
+      return new Promise(function (release) {
+        releaseLock = release;
+        hideNotice();
+        load();
+      });
+    };
+    var take = function () {
+      if (channel) channel.postMessage({ type: "take" });
+      navigator.locks.request(kLock, holding);
+    };
+    navigator.locks.request(kLock, { ifAvailable: true }, function (lock) {
+      if (lock) return holding(lock);
+      if (sessionStorage.getItem("jollop.take")) {
+        sessionStorage.removeItem("jollop.take");
+        take();
+      } else {
+        showNotice("elsewhere", function () {
+          noticeBox.querySelector("button").disabled = true;
+          take();
+        });
+      }
+    });
+  };
+
+  // ---- Download progress: the game's code and its data file, in bytes. ----
+  var bar = document.getElementById("progress"), fill = bar.querySelector("div");
+  var loaded = { wasm: 0, data: 0 }, totals = { wasm: 0, data: 0 };
+  function showProgress() {
+    if (!noticeBox.hidden) return;
+    var total = totals.wasm + totals.data, done = Math.min(loaded.wasm, totals.wasm) + Math.min(loaded.data, totals.data);
+    if (!total) return;
+    bar.hidden = false;
+    bar.setAttribute("aria-valuenow", Math.round(done * 100 / total));
+    fill.style.width = (done * 100 / total).toFixed(1) + "%";
+  }
+
+  window.Module = Module;
+  Module.canvas = canvas;
+  Module.print = function (text) { console.info(text); };
+  Module.printErr = function (text) { console.warn(text); };
+  Module.onAbort = function (what) { console.error("[error] The game stopped: " + what); };
+  // emscripten's data-file loader reports "Downloading data... (done/total)".
+  Module.setStatus = function (text) {
+    var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
+    if (m) {
+      loaded.data = Number(m[1]);
+      totals.data = Number(m[2]);
+      showProgress();
+    }
+  };
+  // The game's code is fetched here, so its bytes can be counted as they arrive; the size
+  // comes from the response (before any transfer compression it is only an estimate, so the
+  // bar never runs past its end).
+  Module.instantiateWasm = function (imports, receive) {
+    fetch("jollop.wasm", { credentials: "same-origin" }).then(function (response) {
+      if (!response.ok) throw new Error("HTTP status " + response.status);
+      var length = Number(response.headers.get("Content-Length")) || 0;
+      totals.wasm = response.headers.get("Content-Encoding") ? Math.max(length * 3, 1) : length;
+      if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      var reader = response.body.getReader(), parts = [], size = 0;
+      return (function next() {
+        return reader.read().then(function (r) {
+          if (r.done) {
+            var bytes = new Uint8Array(size), at = 0;
+            parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
+            loaded.wasm = totals.wasm = size;
+            showProgress();
+            return bytes.buffer;
+          }
+          parts.push(r.value);
+          size += r.value.length;
+          loaded.wasm = size;
+          if (size > totals.wasm) totals.wasm = size;
+          showProgress();
+          return next();
+        });
+      })();
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    }).then(function (result) {
+      receive(result.instance);
+    }).catch(function (e) {
+      console.error("[error] The game's code did not load: " + e);
+    });
+    return {};
+  };
+
+  // The service worker keeps the game's files for offline play (not on a file:// page).
+  if ("serviceWorker" in navigator && location.protocol !== "file:") {
+    window.addEventListener("load", function () {
+      navigator.serviceWorker.register("service-worker.js").catch(function (e) {
+        console.warn("[warning] Offline play unavailable: " + e);
+      });
+    });
+  }
 })();
