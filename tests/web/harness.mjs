@@ -85,11 +85,11 @@ export async function clickCanvas(page, point) {
   await page.mouse.click(box.left + point.x * box.sx, box.top + point.y * box.sy);
 }
 
-// The coin balance in the save files (the profile's "Coin").
+// The coin balance in the save files (the profile's "coin").
 export function coinsOf(saves) {
   for (const [path, text] of Object.entries(saves)) {
     if (!/Profile_/.test(path)) continue;
-    const m = /"Coin"\s*:\s*(-?\d+)/.exec(text);
+    const m = /"coin"\s*:\s*(-?\d+)/i.exec(text);
     if (m) return Number(m[1]);
   }
   return null;

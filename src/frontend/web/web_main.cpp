@@ -138,12 +138,13 @@ EMSCRIPTEN_KEEPALIVE void jollop_pointer(int kind, float x, float y) {
   else input.MovePointer(p);
 }
 
-// The back key. Returns 0 when the game has nothing to go back from (its home screen with no
-// popup open): a browser's back then leaves the page instead of asking to quit.
-EMSCRIPTEN_KEEPALIVE int jollop_back() {
+// The back key (Escape, or the browser's back when `browserBack`). The browser's back
+// returns 0 and does nothing when the game has nothing to go back from (its home screen with
+// no popup open): the page is left instead of asking to quit, as any page's back does.
+EMSCRIPTEN_KEEPALIVE int jollop_back(int browserBack) {
   if (!game) return 0;
   jollop::engine::Scene& scene = game->host->activeScene();
-  if (scene.name() == jollop::progress::kHomeScene) {
+  if (browserBack && scene.name() == jollop::progress::kHomeScene) {
     const jollop::progress::BaseScene* home = nullptr;
     for (std::size_t i = 0; i < scene.rootCount() && !home; ++i)
       home = scene.root(i)->GetComponentInChildren<jollop::progress::BaseScene>();
