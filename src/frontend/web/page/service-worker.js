@@ -25,10 +25,11 @@ self.addEventListener("activate", function (event) {
 self.addEventListener("fetch", function (event) {
   var request = event.request, url = new URL(request.url);
   if (request.method !== "GET" || url.origin !== self.location.origin) return;
-  // Only the game's own files; anything else (the game server, probes) goes by as usual.
+  // Only the site's own files (the list above and any other file of the site's kinds);
+  // anything else (the game server's answers) goes by as usual.
   var name = url.pathname.substring(url.pathname.lastIndexOf("/") + 1);
   var navigation = request.mode === "navigate";
-  if (!navigation && kFiles.indexOf(name) < 0) return;
+  if (!navigation && kFiles.indexOf(name) < 0 && !/\.(html|js|wasm|data|png|webmanifest)$/.test(name)) return;
   event.respondWith(fetch(request).then(function (response) {
     if (response.ok && response.type === "basic") {
       var copy = response.clone();
