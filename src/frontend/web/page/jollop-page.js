@@ -23,18 +23,24 @@
   // fewer pixels (the picture is scaled up by the browser, slightly softer).
   var kMaxPixels = (navigator.hardwareConcurrency || 8) <= 4 ? 720 * 1280 : 1080 * 1920;
 
+  // A device too slow for its own pixels (frames arriving late, again and again) gets fewer:
+  // the share of device pixels drops step by step, never below one per CSS pixel.
+  var pixelShare = 1;
+
   function fitCanvas() {
     var vw = window.innerWidth, vh = window.innerHeight;
     var cssW = vw, cssH = vh;
     if (vw / vh > kAspect) cssW = Math.round(vh * kAspect);
     var ratio = window.devicePixelRatio || 1;
     if (cssW * cssH * ratio * ratio > kMaxPixels) ratio = Math.sqrt(kMaxPixels / (cssW * cssH));
+    ratio = Math.max(Math.min(ratio, 1), ratio * pixelShare);
     canvas.style.width = cssW + "px";
     canvas.style.height = cssH + "px";
     var w = Math.max(1, Math.round(cssW * ratio)), h = Math.max(1, Math.round(cssH * ratio));
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      lastCommands = null;
       return true;
     }
     return false;
@@ -224,8 +230,84 @@
 
   var kOperands = [0, 3, 4, 0, 13, 9, 13, 8, 9];
 
-  function paint(c, bytes) {
+  // ---- Painting only what changed. ----
+  // The game sends a frame only when it differs from the last one. When the two lists differ
+  // in a few commands only (a piece pulsing on a still board), the box around those commands'
+  // old and new places is painted again, clipped, instead of the whole canvas.
+  var lastCommands = null, lastText = null;
+
+  // The canvas box a command can touch, [x0, y0, x1, y1]; null when it can touch anything.
+  function reach(c, i) {
+    var op = c[i], a = i + 1, r;
+    switch (op) {
+      case 4:  // picture: centre, size, any turn
+        r = Math.hypot(c[a + 3], c[a + 4]) / 2;
+        return [c[a + 1] - r, c[a + 2] - r, c[a + 1] + r, c[a + 2] + r];
+      case 5:  // rectangle: corner, size, turned about its centre
+        r = Math.hypot(c[a + 2], c[a + 3]) / 2;
+        return [c[a] + c[a + 2] / 2 - r, c[a + 1] + c[a + 3] / 2 - r, c[a] + c[a + 2] / 2 + r, c[a + 1] + c[a + 3] / 2 + r];
+      case 6:  // text: its box, turned, lines may run a font size past it
+        r = Math.hypot(c[a + 6], c[a + 7]) / 2 + c[a + 2] * 2;
+        return [c[a + 4] + c[a + 6] / 2 - r, c[a + 5] + c[a + 7] / 2 - r, c[a + 4] + c[a + 6] / 2 + r, c[a + 5] + c[a + 7] / 2 + r];
+      case 7:  // ring
+        r = c[a + 2] + c[a + 3];
+        return [c[a] - r, c[a + 1] - r, c[a] + r, c[a + 1] + r];
+      case 8:  // beam
+        r = Math.max(c[a + 3], c[a + 4]);
+        return [c[a] - r, c[a + 1] - r, c[a] + r, c[a + 1] + r];
+      default:
+        return null;
+    }
+  }
+
+  // The box to paint again, or null for the whole canvas.
+  function changedBox(c, bytes) {
+    var old = lastCommands;
+    if (!old || old.length !== c.length || !lastText || lastText.length !== bytes.length) return null;
+    for (var t = 0; t < bytes.length; t++) if (bytes[t] !== lastText[t]) return null;
+    var box = null;
+    for (var i = 0; i < c.length;) {
+      var op = c[i], n = kOperands[op];
+      if (op !== old[i] || n === undefined) return null;
+      var same = true;
+      for (var k = 1; k <= n; k++) if (c[i + k] !== old[i + k]) { same = false; break; }
+      if (!same) {
+        var a = reach(old, i), b = reach(c, i);
+        if (!a || !b) return null;
+        box = box || [Infinity, Infinity, -Infinity, -Infinity];
+        box = [Math.min(box[0], a[0], b[0]), Math.min(box[1], a[1], b[1]), Math.max(box[2], a[2], b[2]), Math.max(box[3], a[3], b[3])];
+      }
+      i += 1 + n;
+    }
+    if (!box) return [0, 0, 0, 0];
+    var x0 = Math.max(0, Math.floor(box[0]) - 3), y0 = Math.max(0, Math.floor(box[1]) - 3);
+    var x1 = Math.min(canvas.width, Math.ceil(box[2]) + 3), y1 = Math.min(canvas.height, Math.ceil(box[3]) + 3);
+    // Worth it only for a small part of the canvas.
+    if ((x1 - x0) * (y1 - y0) > canvas.width * canvas.height / 3) return null;
+    return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  function paintChanged(c, bytes) {
+    var box = changedBox(c, bytes);
+    lastCommands = Float32Array.from(c);
+    lastText = Uint8Array.from(bytes);
+    if (!box) {
+      stats.fullPaints = (stats.fullPaints || 0) + 1;
+      return paint(c, bytes);
+    }
+    stats.partPaints = (stats.partPaints || 0) + 1;
+    if (box[2] <= 0 || box[3] <= 0) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(box[0], box[1], box[2], box[3]);
+    ctx.clip();
+    paint(c, bytes, true);
+    ctx.restore();
+  }
+
+  function paint(c, bytes, clipped) {
+    if (!clipped) ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.imageSmoothingEnabled = true;
@@ -366,7 +448,7 @@
     },
     paint: function (c, bytes) {
       stats.paints++;
-      paint(c, bytes);
+      paintChanged(c, bytes);
     },
     measure: measureText,
     sound: function (id, samples, rate, channels) {
@@ -552,6 +634,7 @@
     if (frameTimes.length > 600) frameTimes.shift();
     frames++;
     stats.frames = frames;
+    lighten(fps);
     if (frames === 1) {
       stats.firstFrameAt = performance.now();
       var loading = document.getElementById("loading");
@@ -559,6 +642,22 @@
       document.getElementById("progress").remove();
     }
     showStorageFaults();
+  }
+
+  // Every two seconds of frames: when most of them came late (below two thirds of the frame
+  // rate) and the canvas has more than one pixel per CSS pixel, paint a fifth fewer pixels.
+  var lateFrames = 0, countedFrames = 0;
+  function lighten(fps) {
+    if (document.visibilityState === "hidden" || frames < 60) return;
+    countedFrames++;
+    if (frameGaps.length && frameGaps[frameGaps.length - 1] > 1500 / fps) lateFrames++;
+    if (countedFrames < 2 * fps) return;
+    var late = lateFrames > countedFrames / 2;
+    countedFrames = lateFrames = 0;
+    if (!late || (window.devicePixelRatio || 1) * pixelShare <= 1.01) return;
+    pixelShare *= 0.8;
+    stats.pixelShare = pixelShare;
+    if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
   }
 
   function startGame() {
