@@ -44,7 +44,7 @@ async function main() {
   try {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: Number(process.env.JOLLOP_SPEED_DPR || 3), isMobile: true, hasTouch: true });
     const cdp = await page.createCDPSession();
     await cdp.send("Network.enable");
     await cdp.send("Network.emulateNetworkConditions", {
@@ -75,8 +75,14 @@ async function main() {
       const from = await page.evaluate(() => window.jollopTest.frames());
       await clickCanvas(page, s.booster);
       await sleep(1500);
-      const gaps = await page.evaluate((n) => { const t = window.jollopTest; return t.frameGaps().slice(-(t.frames() - n)); }, from);
+      const [gaps, times, paints] = await page.evaluate((n) => {
+        const t = window.jollopTest, k = t.frames() - n;
+        return [t.frameGaps().slice(-k), t.frameTimes().slice(-k), window.Module.jollopPage.stats.paintTimes.slice(-k)];
+      }, from);
       figures.boosterEffects = frameFigures(gaps);
+      // Of each frame's work: the whole frame (game and painting) and the painting alone.
+      figures.boosterEffects.frameWorkMs = { median: percentile(times, 0.5), p95: percentile(times, 0.95) };
+      figures.boosterEffects.paintMs = { median: percentile(paints, 0.5), p95: percentile(paints, 0.95) };
     } else {
       figures.boosterEffects = "no booster was made in 10 moves";
     }

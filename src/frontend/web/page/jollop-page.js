@@ -31,7 +31,9 @@
     var vw = window.innerWidth, vh = window.innerHeight;
     var cssW = vw, cssH = vh;
     if (vw / vh > kAspect) cssW = Math.round(vh * kAspect);
-    var ratio = window.devicePixelRatio || 1;
+    // Beyond two device pixels per CSS pixel the eye sees little more and painting costs
+    // more than twice as much.
+    var ratio = Math.min(window.devicePixelRatio || 1, 2);
     if (cssW * cssH * ratio * ratio > kMaxPixels) ratio = Math.sqrt(kMaxPixels / (cssW * cssH));
     ratio = Math.max(Math.min(ratio, 1), ratio * pixelShare);
     canvas.style.width = cssW + "px";
@@ -432,7 +434,7 @@
   // ---- The interface the compiled game calls. ----
   // What the page did, for the test build's probe (page/probe/jollop-probe.js).
   var stats = { effects: 0, toasts: [], quit: false, paints: 0, frames: 0, frameTimes: [], frameGaps: [],
-                music: [], storageFaults: [] };
+                music: [], storageFaults: [], paintTimes: [] };
   var page = Module.jollopPage || {};
   Object.assign(page, {
     ready: function () { startGame(); },
@@ -448,7 +450,10 @@
     },
     paint: function (c, bytes) {
       stats.paints++;
+      var t0 = performance.now();
       paintChanged(c, bytes);
+      stats.paintTimes.push(performance.now() - t0);
+      if (stats.paintTimes.length > 600) stats.paintTimes.shift();
     },
     measure: measureText,
     sound: function (id, samples, rate, channels) {
@@ -644,17 +649,17 @@
     showStorageFaults();
   }
 
-  // Every two seconds of frames: when most of them came late (below two thirds of the frame
+  // Every second of frames: when most of them came late (below two thirds of the frame
   // rate) and the canvas has more than one pixel per CSS pixel, paint a fifth fewer pixels.
   var lateFrames = 0, countedFrames = 0;
   function lighten(fps) {
     if (document.visibilityState === "hidden" || frames < 60) return;
     countedFrames++;
     if (frameGaps.length && frameGaps[frameGaps.length - 1] > 1500 / fps) lateFrames++;
-    if (countedFrames < 2 * fps) return;
+    if (countedFrames < fps) return;
     var late = lateFrames > countedFrames / 2;
     countedFrames = lateFrames = 0;
-    if (!late || (window.devicePixelRatio || 1) * pixelShare <= 1.01) return;
+    if (!late || Math.min(window.devicePixelRatio || 1, 2) * pixelShare <= 1.01) return;
     pixelShare *= 0.8;
     stats.pixelShare = pixelShare;
     if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
