@@ -59,7 +59,7 @@ async function reloadKeepsCoins(browser, base) {
 }
 
 // Two tabs: the second waits while the first plays, takes over on "Play here" with the
-// first tab's coins, and a later tab sees both tabs' coins.
+// first tab's coins; a third waits and plays once the second is closed, with both tabs' coins.
 async function twoTabsLoseNothing(browser, base) {
   const context = await browser.createBrowserContext();
   const url = `${base}/index.html?scene=HomeScene&mute`;
@@ -79,11 +79,13 @@ async function twoTabsLoseNothing(browser, base) {
   await b.evaluate(() => window.jollopTest.addCoins(5));
   await waitFrames(b, 30);
   if ((await a.evaluate(() => window.jollopTest.frames())) !== aFrames) fail("the tab that handed over still runs");
-  await a.close();
-  await b.close();
+  // A third tab waits; closing the playing tab lets it play, with both tabs' coins.
   const c = await open(context, url);
+  await waitFor(c, "the third tab to wait", () => document.getElementById("notice").dataset.kind === "elsewhere", 30);
+  await b.close();
   await started(c);
   if ((await coins(c)) !== start + 16) fail(`a later tab has ${await coins(c)} coins, expected ${start + 16}`);
+  await a.close();
   await context.close();
   figures.twoTabs = { start, afterBoth: start + 16 };
 }
@@ -119,8 +121,8 @@ async function backAndQuit(browser, base) {
   await context.close();
 }
 
-// A first visit asks for the music at full volume (made on the worker); a still board stops
-// being painted while frames go on.
+// A first visit asks for the music at full volume (made on the worker), sound sleeps while
+// the tab is hidden, and a still board stops being painted while frames go on.
 async function musicAndStillBoard(browser, base) {
   const context = await browser.createBrowserContext();
   const page = await open(context, `${base}/index.html?level=1`);
@@ -132,6 +134,16 @@ async function musicAndStillBoard(browser, base) {
     return m.length && window.Module.jollopPage.stats.soundsMade ? m : null;
   }, 60);
   if (music.some((m) => m.volume === 0)) fail(`a first visit asked for music at volume 0: ${JSON.stringify(music)}`);
+  // Hidden, the tab's sound sleeps; shown again, it plays on.
+  const show = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await waitFor(page, "sound to run", () => window.Module.jollopPage.soundRunning(), 30);
+  await show(true);
+  await waitFor(page, "sound to sleep in a hidden tab", () => !window.Module.jollopPage.soundRunning(), 30);
+  await show(false);
+  await waitFor(page, "sound to run again", () => window.Module.jollopPage.soundRunning(), 30);
   let still = false;
   for (let tries = 0; tries < 40 && !still; tries++) {
     const paints = await page.evaluate(() => window.jollopTest.paints());

@@ -114,8 +114,15 @@ async function main() {
         g.drawImage(img, 0, 0);
         return [web, Array.from(g.getImageData(0, 0, img.width, img.height).data)];
       }, c.name);
-      await page.screenshot({ path: join(artifacts, `web-${c.name}.png`) });
+      const webPng = await page.screenshot({ path: join(artifacts, `web-${c.name}.png`) });
       writeFileSync(join(artifacts, `desktop-${c.name}.png`), pngs[c.name]);
+      // The two side by side, desktop on the left, for a person to look at.
+      await page.setViewport({ width: 2 * W + 12, height: H + 28 });
+      await page.setContent(`<body style="margin:0;background:#222;color:#ddd;font:14px sans-serif">
+        <div style="display:flex;gap:12px"><figure style="margin:0"><img src="data:image/png;base64,${pngs[c.name].toString("base64")}">
+        <figcaption>desktop</figcaption></figure><figure style="margin:0"><img src="data:image/png;base64,${Buffer.from(webPng).toString("base64")}">
+        <figcaption>browser</figcaption></figure></div></body>`);
+      await page.screenshot({ path: join(artifacts, `side-by-side-${c.name}.png`) });
       await context.close();
 
       const a = cellMeans(web), b = cellMeans(desk);

@@ -786,10 +786,11 @@
     };
     var take = function () {
       if (channel) channel.postMessage({ type: "take" });
-      navigator.locks.request(kLock, holding);
     };
     navigator.locks.request(kLock, { ifAvailable: true }, function (lock) {
       if (lock) return holding(lock);
+      // Wait in line: this tab plays as soon as the other lets go (handed over or closed).
+      navigator.locks.request(kLock, holding);
       if (sessionStorage.getItem("jollop.take")) {
         sessionStorage.removeItem("jollop.take");
         take();
