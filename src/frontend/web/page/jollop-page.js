@@ -21,7 +21,7 @@
   var kAspect = 9 / 16;
   // Backing store cap: more costs time and shows nothing more. A device with few cores paints
   // fewer pixels (the picture is scaled up by the browser, slightly softer).
-  var kMaxPixels = (navigator.hardwareConcurrency || 8) <= 4 ? 720 * 1280 : 1080 * 1920;
+  var kMaxPixels = (navigator.hardwareConcurrency || 8) <= 4 ? 540 * 960 : 720 * 1280;
 
   // A device too slow for its own pixels (frames arriving late, again and again) gets fewer:
   // the share of device pixels drops step by step, never below one per CSS pixel.
@@ -289,14 +289,79 @@
     return [x0, y0, x1 - x0, y1 - y0];
   }
 
+  // The back layer: while frames keep starting with the same commands (the background, the
+  // board and its cells under moving pieces and effects), those are painted once into a
+  // canvas of their own, and each frame starts by copying it.
+  var back = { canvas: null, ctx: null, commands: null, text: null, end: 0 };
+
+  // The end (a command's start) of the longest run of whole commands, no clip open, that `c`
+  // and `old` begin with, their texts alike; 0 when none.
+  function commonStart(c, bytes, old, oldText) {
+    if (!old || !oldText) return 0;
+    var end = 0, clips = 0, textEnd = 0;
+    for (var i = 0; i < c.length && i < old.length;) {
+      var op = c[i], n = kOperands[op];
+      if (op !== old[i] || n === undefined || i + n >= old.length) break;
+      var same = true;
+      for (var k = 1; k <= n; k++) if (c[i + k] !== old[i + k]) { same = false; break; }
+      if (!same) break;
+      if (op === 6) textEnd = Math.max(textEnd, c[i + 1] + c[i + 2]);
+      if (op === 2) clips++;
+      if (op === 3 && clips > 0) clips--;
+      i += 1 + n;
+      if (clips === 0) end = i;
+    }
+    if (textEnd > bytes.length || textEnd > oldText.length) return 0;
+    for (var t = 0; t < textEnd; t++) if (bytes[t] !== oldText[t]) return 0;
+    return end;
+  }
+
+  function paintWhole(c, bytes) {
+    stats.fullPaints = (stats.fullPaints || 0) + 1;
+    var end = back.commands && back.canvas.width === canvas.width && back.canvas.height === canvas.height
+      ? commonStart(c, bytes, back.commands, back.text) : 0;
+    if (!back.commands || end < back.end) {
+      // The back layer no longer fits: make a new one when this frame's start matches the
+      // last frame's for most of its commands.
+      end = commonStart(c, bytes, lastCommands, lastText);
+      if (end < c.length * 0.4 || end >= c.length) {
+        back.commands = null;
+        back.end = 0;
+        return paint(c, bytes);
+      }
+      if (!back.canvas || back.canvas.width !== canvas.width || back.canvas.height !== canvas.height) {
+        back.canvas = makeCanvas(canvas.width, canvas.height);
+        back.ctx = back.canvas.getContext("2d", { alpha: false });
+      }
+      var main = ctx;
+      ctx = back.ctx;
+      paint(c.subarray(0, end), bytes);
+      ctx = main;
+      back.commands = Float32Array.from(c.subarray(0, end));
+      back.text = Uint8Array.from(bytes);
+      back.end = end;
+      stats.backLayers = (stats.backLayers || 0) + 1;
+    } else {
+      end = back.end;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = "copy";
+    ctx.drawImage(back.canvas, 0, 0);
+    ctx.globalCompositeOperation = "source-over";
+    paint(c, bytes, false, end);
+  }
+
   function paintChanged(c, bytes) {
     var box = changedBox(c, bytes);
+    if (!box) {
+      paintWhole(c, bytes);
+      lastCommands = Float32Array.from(c);
+      lastText = Uint8Array.from(bytes);
+      return;
+    }
     lastCommands = Float32Array.from(c);
     lastText = Uint8Array.from(bytes);
-    if (!box) {
-      stats.fullPaints = (stats.fullPaints || 0) + 1;
-      return paint(c, bytes);
-    }
     stats.partPaints = (stats.partPaints || 0) + 1;
     if (box[2] <= 0 || box[3] <= 0) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -308,13 +373,14 @@
     ctx.restore();
   }
 
-  function paint(c, bytes, clipped) {
+  // Paints the commands from index `from` (a command's start; 0 by default) to the end.
+  function paint(c, bytes, clipped, from) {
     if (!clipped) ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.imageSmoothingEnabled = true;
     var clips = 0;
-    for (var i = 0; i < c.length;) {
+    for (var i = from || 0; i < c.length;) {
       var op = c[i++];
       switch (op) {
         case 1:
