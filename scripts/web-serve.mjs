@@ -1,6 +1,6 @@
 // Serves the browser version's site folder on a loopback port as a static host should:
-// every file compressed (brotli or gzip, whichever the browser takes, made once per file
-// version and kept in memory), with the right types, an ETag and "Cache-Control: no-cache"
+// every file compressed (brotli or gzip, whichever the browser takes, made at start and again
+// when a file changes, kept in memory), with the right types, an ETag and "Cache-Control: no-cache"
 // (the browser keeps each file and asks with If-None-Match whether it changed; a 304 costs a
 // few bytes). The file names carry no version, so nothing may be kept without asking.
 //
@@ -51,6 +51,12 @@ if (process.argv[3] === "--sizes") {
 }
 
 const port = Number(process.argv[3] || 8080);
+// Compressed before the first request, so no visitor waits for it.
+for (const name of readdirSync(site)) {
+  try {
+    load(join(site, name));
+  } catch {}
+}
 createServer((req, res) => {
   let path;
   try {

@@ -38,7 +38,7 @@ async function gapsOver(page, ms) {
 async function main() {
   const port = await freePort();
   const server = spawn("node", [join(root, "scripts/web-serve.mjs"), site, String(port)], { stdio: ["ignore", "pipe", "inherit"] });
-  await new Promise((ok) => server.stdout.once("data", ok));
+  await new Promise((ok) => server.stdout.once("data", ok));  // listening, files compressed
   const { browser, close } = await launch(390, 844);
   const figures = { cpuSlowdown: slowdown, network: "9 Mbit/s down, 40 ms latency", screen: "390x844 @3x, touch" };
   try {
