@@ -33,9 +33,10 @@ const kCases = [
   { name: "board-popup", args: ["--level", "1"], taps: [[42, 888]], seconds: 6, skip: [kPieces], keep: [kBoardPopup] },
 ];
 // A cell's mean colour may differ by this much in a channel (text and edges are drawn by
-// different rasterisers); a few cells may differ more (sparkles twinkle at random) but none
-// by as much as a wrong colour or a missing backdrop does.
-const kCellTolerance = 24, kWildShare = 0.05, kWildLimit = 70;
+// different rasterisers); a few cells may differ more (sparkles twinkle, the glare sweeping
+// over Play is elsewhere at the moment of the picture: up to about 60) but none by as much
+// as a wrong colour (a blue Play: 170) or a missing backdrop (over 100) does.
+const kCellTolerance = 24, kWildShare = 0.05, kWildLimit = 90;
 
 const inside = (r, x, y) => x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
 
