@@ -61,6 +61,11 @@
     return c;
   }
 
+  // Each frame keeps at most a few new tinted copies; beyond them (an effect cycling through
+  // colours) a picture is tinted in a scratch canvas for the one draw, instead of making and
+  // throwing away a canvas per colour.
+  var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, scratch = null, scratchCtx = null;
+
   function tinted(id, source, r, g, b) {
     // Colours are quantised to 32 steps so a fading tint does not make a copy per frame.
     var qr = Math.round(r * 31), qg = Math.round(g * 31), qb = Math.round(b * 31);
@@ -68,14 +73,29 @@
     var key = id + "|" + qr + "|" + qg + "|" + qb;
     var hit = tints.get(key);
     if (hit) return hit;
-    var c = makeCanvas(source.width, source.height);
-    var t = c.getContext("2d");
+    var w = source.width, h = source.height, c, t;
+    if (tintsLeft > 0) {
+      tintsLeft--;
+      stats.tintsMade = (stats.tintsMade || 0) + 1;
+      c = makeCanvas(w, h);
+      t = c.getContext("2d");
+    } else {
+      if (!scratch || scratch.width < w || scratch.height < h) {
+        scratch = makeCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
+        scratchCtx = scratch.getContext("2d");
+      }
+      c = scratch;
+      t = scratchCtx;
+      t.globalCompositeOperation = "copy";
+    }
     t.drawImage(source, 0, 0);
     t.globalCompositeOperation = "multiply";
     t.fillStyle = "rgb(" + Math.round(qr * 255 / 31) + "," + Math.round(qg * 255 / 31) + "," + Math.round(qb * 255 / 31) + ")";
-    t.fillRect(0, 0, c.width, c.height);
+    t.fillRect(0, 0, w, h);
     t.globalCompositeOperation = "destination-in";
     t.drawImage(source, 0, 0);
+    t.globalCompositeOperation = "source-over";
+    if (c === scratch) return c;
     tints.set(key, c);
     if (tints.size > kMaxTints) tints.delete(tints.keys().next().value);
     return c;
@@ -505,6 +525,7 @@
   Object.assign(page, {
     ready: function () { startGame(); },
     texture: function (id, pixels, w, h) {
+      stats.texturesMade = (stats.texturesMade || 0) + 1;
       var c = makeCanvas(w, h);
       c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
       textures.set(id, c);
@@ -516,6 +537,7 @@
     },
     paint: function (c, bytes) {
       stats.paints++;
+      tintsLeft = kTintsKeptPerFrame;
       var t0 = performance.now();
       paintChanged(c, bytes);
       stats.paintTimes.push(performance.now() - t0);
