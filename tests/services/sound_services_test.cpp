@@ -67,9 +67,11 @@ TEST_F(SoundServices, EachServiceHearsOnlyItsOwnSwitch) {
 }
 
 TEST_F(SoundServices, AFirstStartHearsMusicAndEffectsBeforeAnyDefaultIsStored) {
-  // No switch stored yet: the kit's music and sound read as on, as the first-start defaults do.
+  // No switch stored yet: the first read stores the first-start default, so the music
+  // starts at full volume and both switches read as on.
   Launch();
   h().StepFrames(6);
+  EXPECT_EQ(prefs->GetInt("music_enabled", -1), 1);
   EXPECT_TRUE(kit().MusicEnabled());
   EXPECT_TRUE(kit().SoundEnabled());
   ASSERT_FALSE(audio.music.empty());
