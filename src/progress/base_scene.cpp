@@ -46,6 +46,10 @@ engine::Routine BaseScene::OpenPopupAsync(std::string popupName, std::function<v
   currentPopups.push_back(popup);
 }
 
+namespace {
+constexpr float kLongestFadeStep = 1.0f / 30;
+}  // namespace
+
 engine::Routine BaseScene::FadeIn(engine::Image* image, float time) {
   engine::Node* panel = &image->node();
   const float a = image->alpha();
@@ -54,7 +58,9 @@ engine::Routine BaseScene::FadeIn(engine::Image* image, float time) {
     if (!Exists(panel)) co_return;
     image->set_alpha(a + (kBackdropAlpha - a) * t);
     co_await engine::NextFrame();
-    t += host().time().deltaTime() / time;
+    // One long frame (a hitch while something loads) moves the fade one short step, not past
+    // its end: a popup opened just before a hitch still gets its darkened backdrop.
+    t += std::min(host().time().deltaTime(), kLongestFadeStep) / time;
     if (t >= 1) co_return;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -123,8 +124,18 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
   EXPECT_EQ(LanguageNameOfCode("CN"), "ChineseSimplified");
   for (const char* lang : {"EN", "CN", "FR", "GE", "IT", "RU", "SP", "PT", "TA", "TK"})
     EXPECT_FALSE(LanguageNameOfCode(lang).empty()) << lang;
+  // A code in any case is the same language, and the options hold it in capitals.
+  for (const auto& [typed, name] : std::vector<std::pair<const char*, const char*>>{
+           {"fr", "French"}, {"Fr", "French"}, {"cn", "ChineseSimplified"}, {"tK", "Turkish"}}) {
+    EXPECT_EQ(LanguageNameOfCode(typed), name) << typed;
+    const ParsedOptions r = parse({"--lang", typed});
+    ASSERT_EQ(r.status, ParsedOptions::Status::Run) << typed << ": " << r.message;
+    std::string upper(typed);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(r.options.language, upper);
+  }
   for (std::vector<const char*> wrong : std::vector<std::vector<const char*>>{
-           {"--scene", "StartScene"}, {"--scene"}, {"--lang", "JP"}, {"--lang", "en"}, {"--level", "3", "--scene", "HomeScene"}})
+           {"--scene", "StartScene"}, {"--scene"}, {"--lang", "JP"}, {"--lang", "e"}, {"--level", "3", "--scene", "HomeScene"}})
     EXPECT_EQ(parse(wrong).status, ParsedOptions::Status::Error) << wrong[0] << " " << (wrong.size() > 1 ? wrong[1] : "");
 
   const std::vector<std::vector<const char*>> bad = {

@@ -76,6 +76,22 @@ TEST_F(Scenes, OpeningGivesABackdropAndAPopupThatSeesItsSceneBeforeStarting) {
   EXPECT_EQ(plays, 0);
 }
 
+TEST_F(Scenes, AHitchRightAfterOpeningStillDarkensTheBackdrop) {
+  // A frame far longer than the fade (something loading on the first tap) comes right after
+  // the backdrop appears; the fade goes on over the frames after it.
+  for (const double hitch : {0.25, 1.0, 5.0}) {
+    scene->OpenPopup<TestPopup>("Popups/WinPopup");
+    h.StepFrames(2);
+    ASSERT_FALSE(scene->currentPanels.empty());
+    engine::Node* panel = scene->currentPanels.back();
+    h.host().Frame(hitch);
+    h.StepSeconds(0.3);
+    EXPECT_GT(panel->GetComponent<engine::Image>()->alpha(), 0.7f) << "after a " << hitch << " s frame";
+    scene->ClosePopup();
+    h.StepSeconds(1.0);
+  }
+}
+
 TEST_F(Scenes, ClosingRemovesPopupAfterItsAnimationAndFadesTheBackdropOut) {
   scene->OpenPopup<TestPopup>("Popups/WinPopup");
   h.StepSeconds(0.5);

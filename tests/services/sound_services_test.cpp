@@ -66,6 +66,18 @@ TEST_F(SoundServices, EachServiceHearsOnlyItsOwnSwitch) {
   }
 }
 
+TEST_F(SoundServices, AFirstStartHearsMusicAndEffectsBeforeAnyDefaultIsStored) {
+  // No switch stored yet: the first read stores the first-start default, so the music
+  // starts at full volume and both switches read as on.
+  Launch();
+  h().StepFrames(6);
+  EXPECT_EQ(prefs->GetInt("music_enabled", -1), 1);
+  EXPECT_TRUE(kit().MusicEnabled());
+  EXPECT_TRUE(kit().SoundEnabled());
+  ASSERT_FALSE(audio.music.empty());
+  for (const std::string& m : audio.music) EXPECT_EQ(m.find(" 0.000000"), std::string::npos) << m;
+}
+
 TEST_F(SoundServices, TonesRequestedBetweenFlushesSoundOnceAtTheFlush) {
   LaunchWith(1, 1, 1, 1);
   while (h().host().time().frameCount() % 6 != 0) h().StepFrame();

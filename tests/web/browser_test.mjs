@@ -15,7 +15,7 @@ import { extname, join, resolve, sep } from "node:path";
 import { gzipSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
-const site = resolve(process.argv[2] || "build/web/site");
+const site = resolve(process.argv[2] || "build/web/site-test");
 const artifacts = resolve(process.argv[3] || "build/web/artifacts");
 mkdirSync(artifacts, { recursive: true });
 

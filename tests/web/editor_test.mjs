@@ -120,6 +120,7 @@ async function main() {
     if (errors.length) fail(`page errors: ${errors.join("; ")}`);
     console.log(`editor: painted, checked, play-tested (score ${(await page.evaluate(() => window.jollopTest.state())).score}), ` +
                 `player model ${(100 * result.winRate).toFixed(1)}% of 200, saved ${saved.width}x${saved.height}`);
+    console.log("editor test passed");
   } finally {
     await browser.close();
     server.close();

@@ -1,5 +1,6 @@
 #include "app/jollop/game_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -70,8 +71,11 @@ std::string LanguageNameOfCode(std::string_view code) {
       {"IT", "Italian"}, {"RU", "Russian"},           {"SP", "Spanish"}, {"PT", "Portuguese"},
       {"TA", "Thai"},    {"TK", "Turkish"},
   };
+  // Codes are read in any case ("fr", "Fr", "FR"): a page's query is often typed in lower case.
+  std::string upper(code);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   for (const auto& [c, name] : kCodes)
-    if (c == code) return std::string(name);
+    if (c == upper) return std::string(name);
   return {};
 }
 
@@ -163,6 +167,7 @@ ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
       if (LanguageNameOfCode(v).empty())
         return fail("--lang must be one of EN, CN, FR, GE, IT, RU, SP, PT, TA, TK, not '" + std::string(v) + "'");
       o.language = std::string(v);
+      for (char& ch : o.language) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     } else if (arg == "--width" || arg == "--height") {
       if (!value(v)) return fail(std::string(arg) + " needs a number of pixels");
       int px = 0;

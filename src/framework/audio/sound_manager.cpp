@@ -16,9 +16,16 @@ engine::InstanceReset g_reset([] {
   g_music = nullptr;
 });
 
+// Both switches start on (the first-start defaults). The background music starts before the
+// game manager has stored those defaults, so a switch still missing when first read gets its
+// default stored here first, as start-up would store it; it is then read with 0 as fallback.
+constexpr int kSwitchDefault = 1;
+
 int ReadKey(const char* key) {
   platform::Preferences* prefs = platform::Current().prefs;
-  return prefs ? prefs->GetInt(key, 0) : 0;
+  if (!prefs) return 0;
+  if (!prefs->HasKey(key)) prefs->SetInt(key, kSwitchDefault);
+  return prefs->GetInt(key, 0);
 }
 
 void WriteKey(const char* key, int value) {

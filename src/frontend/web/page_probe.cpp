@@ -11,6 +11,7 @@
 #include "board/rules/tile_entity.h"
 #include "platform/browser/browser_file_store.h"
 #include "platform/platform.h"
+#include "progress/base_scene.h"
 
 namespace jollop::frontend::web {
 namespace {
@@ -65,6 +66,11 @@ std::string ProbeState(engine::Host& host, long frames) {
   nlohmann::json state;
   state["frames"] = frames;
   state["scene"] = host.activeScene().name();
+  // Whether the screen has a popup open (its scene controller's stack).
+  state["popup"] = false;
+  for (std::size_t i = 0; i < host.activeScene().rootCount(); ++i)
+    if (const progress::BaseScene* s = host.activeScene().root(i)->GetComponentInChildren<progress::BaseScene>())
+      state["popup"] = s->HasPopup();
   state["filesSynced"] = platform::browser::BrowserFileStore::Synced();
   // Every save file with its content, by path under the data folder.
   nlohmann::json saves = nlohmann::json::object();

@@ -17,11 +17,38 @@ EM_JS(void, jollop_page_play, (int id, double volume), { Module.jollopPage.play(
 EM_JS(void, jollop_page_music, (int id, double volume, int loop), { Module.jollopPage.music(id, volume, loop); });
 EM_JS(void, jollop_page_music_volume, (double volume), { Module.jollopPage.musicVolume(volume); });
 EM_JS(int, jollop_page_sound_running, (), { return Module.jollopPage.soundRunning() ? 1 : 0; });
+// Asks the page's sound worker to make `name` as sound `id`; 0 when the page has no worker.
+EM_JS(int, jollop_page_make_sound, (int id, const char* name), {
+  return Module.jollopPage.makeSound(id, UTF8ToString(name)) ? 1 : 0;
+});
+
+bool InCatalogue(const std::string& name) {
+  for (const std::string& n : synth::SoundNames())
+    if (n == name) return true;
+  return false;
+}
 
 }  // namespace
 
 WebAudio::WebAudio(Options options) : options_(std::move(options)) {
-  if (!options_.source) options_.source = [](std::string_view name) { return synth::Synthesize(name); };
+  if (!options_.source) {
+    options_.source = [](std::string_view name) { return synth::Synthesize(name); };
+    // The catalogue's music is made ahead, on the page's worker, while the first screens load.
+    if (!options_.mute) MusicId(options_.defaultMusic);
+  }
+}
+
+int WebAudio::MusicId(const std::string& name) {
+  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  if (InCatalogue(name)) {
+    const int id = nextId_;
+    if (jollop_page_make_sound(id, name.c_str())) {
+      ++nextId_;
+      ids_[name] = id;
+      return id;
+    }
+  }
+  return SoundId(name);  // no worker (or not the catalogue's): made here
 }
 
 int WebAudio::SoundId(const std::string& name) {
@@ -58,8 +85,8 @@ void WebAudio::Update() {
   if (!pendingMusic_ || !jollop_page_sound_running()) return;
   const PendingMusic music = std::move(*pendingMusic_);
   pendingMusic_.reset();
-  int id = SoundId(music.name);
-  if (!id && music.name != options_.defaultMusic) id = SoundId(options_.defaultMusic);
+  int id = MusicId(music.name);
+  if (!id && music.name != options_.defaultMusic) id = MusicId(options_.defaultMusic);
   if (id) jollop_page_music(id, music.volume, music.loop ? 1 : 0);
 }
 

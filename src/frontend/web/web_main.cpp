@@ -14,15 +14,22 @@
 #include "app/jollop/game_setup.h"
 #include "engine/core/host.h"
 #include "engine/ui.h"
+#ifdef JOLLOP_PAGE_PROBE
 #include "frontend/web/page_probe.h"
+#include "progress/game/puzzle_match_manager.h"
+#endif
+#include "framework/views/ui_manager.h"
 #include "frontend/web/web_audio.h"
 #include "frontend/web/web_renderer.h"
 #include "platform/browser/browser_file_store.h"
 #include "platform/browser/browser_host_activity.h"
+#include "platform/browser/browser_log.h"
 #include "platform/browser/browser_preferences.h"
 #include "platform/browser/fetch_web_client.h"
 #include "platform/log.h"
 #include "platform/platform.h"
+#include "progress/base_scene.h"
+#include "progress/screens/game_screens.h"
 
 namespace {
 
@@ -32,6 +39,7 @@ namespace web = jollop::frontend::web;
 constexpr const char* kResourceDir = "/resources";  // packed into the page's data file
 
 struct Game {
+  browser::BrowserLogSink log;
   browser::BrowserPreferences prefs;
   std::unique_ptr<browser::BrowserFileStore> files;
   browser::FetchWebClient fetch;
@@ -40,7 +48,9 @@ struct Game {
   std::unique_ptr<web::WebAudio> audio;
   std::unique_ptr<jollop::engine::Host> host;
   long frames = 0;
+#ifdef JOLLOP_PAGE_PROBE
   std::string probe;
+#endif
 };
 
 Game* game = nullptr;
@@ -67,16 +77,15 @@ EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(static_cast<int>(argv.size()), argv.data());
-  if (parsed.status == jollop::app::ParsedOptions::Status::Error) {
-    jollop::platform::LogWarning("Page options ignored: " + parsed.message);
-    parsed.options = {};
-  }
+  const bool optionsRefused = parsed.status == jollop::app::ParsedOptions::Status::Error;
+  if (optionsRefused) parsed.options = {};
   jollop::app::GameOptions options = parsed.options;
   options.width = width;
   options.height = height;
   options.resourceDir = kResourceDir;
 
   game = new Game;
+  jollop::platform::SetLogSink(&game->log);
   jollop::platform::Services services = jollop::platform::Current();
   services.prefs = &game->prefs;
   try {
@@ -88,6 +97,7 @@ EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
   services.web = &game->fetch;
   services.host = &game->activity;
   jollop::platform::SetCurrent(services);
+  if (optionsRefused) jollop::platform::LogWarning("Page options ignored: " + parsed.message);
   if (!options.language.empty()) game->activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
 
   web::WebAudio::Options audioOptions;
@@ -113,7 +123,9 @@ EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
 EMSCRIPTEN_KEEPALIVE int jollop_target_fps() { return game ? game->host->time().targetFrameRate() : 60; }
 
 EMSCRIPTEN_KEEPALIVE void jollop_resize(int width, int height) {
-  if (game && width > 0 && height > 0) game->host->SetScreenSize(width, height);
+  if (!game || width <= 0 || height <= 0) return;
+  game->host->SetScreenSize(width, height);
+  game->renderer.Invalidate();  // a resized canvas is blank
 }
 
 // Pointer input in canvas pixels from the upper-left: 0 press, 1 move, 2 release.
@@ -126,8 +138,20 @@ EMSCRIPTEN_KEEPALIVE void jollop_pointer(int kind, float x, float y) {
   else input.MovePointer(p);
 }
 
-EMSCRIPTEN_KEEPALIVE void jollop_back() {
-  if (game) game->host->input().PressBack();
+// The back key (Escape, or the browser's back when `browserBack`). The browser's back
+// returns 0 and does nothing when the game has nothing to go back from (its home screen with
+// no popup open): the page is left instead of asking to quit, as any page's back does.
+EMSCRIPTEN_KEEPALIVE int jollop_back(int browserBack) {
+  if (!game) return 0;
+  jollop::engine::Scene& scene = game->host->activeScene();
+  if (browserBack && scene.name() == jollop::progress::kHomeScene) {
+    const jollop::progress::BaseScene* home = nullptr;
+    for (std::size_t i = 0; i < scene.rootCount() && !home; ++i)
+      home = scene.root(i)->GetComponentInChildren<jollop::progress::BaseScene>();
+    if (home && !home->HasPopup() && !jollop::framework::ContextManager::Instance().HaveActiveWindow()) return 0;
+  }
+  game->host->input().PressBack();
+  return 1;
 }
 
 // Typing into the focused input field: 0 typed text (UTF-8), 1 Backspace, 2 Enter.
@@ -140,7 +164,17 @@ EMSCRIPTEN_KEEPALIVE void jollop_key(int kind, const char* text) {
     if (jollop::engine::InputField* field = events.focused()) field->EndEdit();
 }
 
-// Test hook: sends a GET through the game's web client; its outcome shows in the probe's
+}  // extern "C"
+
+namespace jollop::frontend::web {
+// The running game's host, for the level editor's exports (null before jollop_start).
+engine::Host* RunningHost() { return game ? game->host.get() : nullptr; }
+}  // namespace jollop::frontend::web
+
+extern "C" {
+
+#ifdef JOLLOP_PAGE_PROBE
+// Test build only: sends a GET through the game's web client; its outcome shows in the probe's
 // "requests" list once the frame loop has delivered it.
 EMSCRIPTEN_KEEPALIVE void jollop_probe_request(const char* url, double timeoutSeconds) {
   if (!game) return;
@@ -153,20 +187,18 @@ EMSCRIPTEN_KEEPALIVE void jollop_probe_request(const char* url, double timeoutSe
   });
 }
 
-}  // extern "C"
-
-namespace jollop::frontend::web {
-// The running game's host, for the level editor's exports (null before jollop_start).
-engine::Host* RunningHost() { return game ? game->host.get() : nullptr; }
-}  // namespace jollop::frontend::web
-
-extern "C" {
+// Test build only: coins through the game's wallet, saved and announced as a win's are.
+EMSCRIPTEN_KEEPALIVE void jollop_probe_add_coins(int amount) {
+  if (jollop::progress::PuzzleMatchManager* m = jollop::progress::PuzzleMatchManager::instance)
+    m->coinsSystem.BuyCoins(amount);
+}
 
 EMSCRIPTEN_KEEPALIVE const char* jollop_probe() {
   if (!game) return "{}";
   game->probe = web::ProbeState(*game->host, game->frames);
   return game->probe.c_str();
 }
+#endif
 
 }  // extern "C"
 

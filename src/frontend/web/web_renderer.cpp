@@ -162,7 +162,14 @@ void WebRenderer::Render(const engine::DrawList& list) {
     }
   }
   if (clipping) Emit({kUnclip});
+  // Pictures never change under an id (a new picture gets a new id), so the same commands
+  // and texts paint the same pixels: a still screen costs no painting.
+  paintedLast_ = !painted_ || commands_ != shown_ || text_ != shownText_;
+  if (!paintedLast_) return;
   if (sink_.paint) sink_.paint(commands_, text_);
+  painted_ = true;
+  shown_.swap(commands_);
+  shownText_.swap(text_);
 }
 
 }  // namespace jollop::frontend::web

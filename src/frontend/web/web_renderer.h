@@ -32,6 +32,11 @@ class WebRenderer final : public engine::Renderer, private effects::ParticleCanv
     int sprites = 0, images = 0, texts = 0, particles = 0, commands = 0;
   };
   const Stats& lastFrame() const { return stats_; }
+  // The next frame is painted even if it draws what the canvas shows already.
+  void Invalidate() { painted_ = false; }
+  // True when the last Render painted; a frame that draws exactly what the canvas already
+  // shows (a still screen) is not painted again.
+  bool paintedLastFrame() const { return paintedLast_; }
   WebTextureCache& textures() { return textures_; }
 
  private:
@@ -44,8 +49,9 @@ class WebRenderer final : public engine::Renderer, private effects::ParticleCanv
   CanvasSink sink_;
   engine::BestFitCache bestFit_{sink_.measure};
   WebTextureCache textures_;
-  std::vector<float> commands_;
-  std::string text_;
+  std::vector<float> commands_, shown_;
+  std::string text_, shownText_;
+  bool painted_ = false, paintedLast_ = false;
   Stats stats_;
 };
 

@@ -2,41 +2,32 @@
 
 #include <emscripten.h>
 
+#include <string>
+
 #include "platform/desktop/local_file_store.h"
 
 namespace jollop::platform::browser {
 namespace {
 
-// One write-back at a time; changes made while one runs are written by the next.
-EM_JS(void, jollop_files_sync, (), {
-  var s = Module.jollopFileSync;
-  if (!s) s = Module.jollopFileSync = {running: false, again: false, failures: 0, writes: 0};
-  if (s.running) {
-    s.again = true;
-    return;
-  }
-  var run = function() {
-    s.running = true;
-    FS.syncfs(false, function(error) {
-      s.running = false;
-      s.writes++;
-      if (error) {
-        s.failures++;
-        console.error("[error] Save files not written to browser storage: " + error);
-      }
-      if (s.again) {
-        s.again = false;
-        run();
-      }
-    });
-  };
-  run();
+// The journal and the write-back live in persistent_files.js (run before main).
+EM_JS(void, jollop_files_sync, (), { Module.jollopFileSync.run(); });
+
+EM_JS(int, jollop_files_synced, (), { return Module.jollopFileSync.idle() ? 1 : 0; });
+
+// Journals a write ("w" + content) or delete ("d") of `path`; 0 when local storage refused it.
+EM_JS(int, jollop_files_record, (const char* path, const char* entry, int length), {
+  return Module.jollopJournal.record(UTF8ToString(path), UTF8ToString(entry, length)) ? 1 : 0;
 });
 
-EM_JS(int, jollop_files_synced, (), {
-  var s = Module.jollopFileSync;
-  return !s || (!s.running && !s.again) ? 1 : 0;
-});
+EM_JS(void, jollop_files_fault, (const char* what), { Module.jollopJournal.fault(UTF8ToString(what)); });
+
+// The content as its journal entry. The journal is text: a NUL byte would cut it short,
+// so such a file (none of the game's) is left to the write-back alone.
+bool Journal(const std::string& path, std::string_view content, bool remove) {
+  if (!remove && content.find('\0') != std::string_view::npos) return false;
+  const std::string entry = remove ? std::string("d") : "w" + std::string(content);
+  return jollop_files_record(path.c_str(), entry.data(), static_cast<int>(entry.size())) != 0;
+}
 
 }  // namespace
 
@@ -61,14 +52,21 @@ bool BrowserFileStore::CreateDirectory(std::string_view path) {
 
 bool BrowserFileStore::WriteAllText(std::string_view path, std::string_view content) {
   const bool ok = files_->WriteAllText(path, content);
-  if (ok) Sync();
+  if (ok) {
+    if (!Journal(std::string(path), content, false))
+      jollop_files_fault(("Change to " + std::string(path) + " not kept at once (local storage full or unavailable)").c_str());
+    Sync();
+  }
   return ok;
 }
 
 bool BrowserFileStore::DeleteFile(std::string_view path) {
   const bool existed = files_->FileExists(path);
   const bool ok = files_->DeleteFile(path);
-  if (ok && existed) Sync();
+  if (ok && existed) {
+    Journal(std::string(path), {}, true);
+    Sync();
+  }
   return ok;
 }
 

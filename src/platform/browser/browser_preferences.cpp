@@ -5,7 +5,6 @@
 #include <charconv>
 
 #include "platform/browser/js_string.h"
-#include "platform/log.h"
 
 namespace jollop::platform::browser {
 namespace {
@@ -54,11 +53,17 @@ EM_JS(void, jollop_prefs_clear, (), {
   }
 });
 
+// A refused write is a storage fault the page tells the player about (persistent_files.js).
+EM_JS(void, jollop_prefs_fault, (const char* what), {
+  if (Module.jollopJournal) Module.jollopJournal.fault(UTF8ToString(what));
+  else console.error("[error] " + UTF8ToString(what));
+});
+
 std::optional<std::string> Entry(std::string_view key) { return TakeJsString(jollop_prefs_get(std::string(key).c_str())); }
 
 void Put(std::string_view key, const std::string& entry) {
   if (!jollop_prefs_set(std::string(key).c_str(), entry.c_str()))
-    LogError("Preference not stored (browser storage unavailable or full): " + std::string(key));
+    jollop_prefs_fault(("Preference not stored (browser storage unavailable or full): " + std::string(key)).c_str());
 }
 
 }  // namespace

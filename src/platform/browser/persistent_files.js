@@ -1,18 +1,141 @@
 // Run before the game's main(): mounts the folder kept in the browser's IndexedDB and loads
 // what earlier visits saved into it, holding main back until it is there. Without IndexedDB
 // (some private windows) the folder stays in memory only and the game still starts.
+//
+// Writing the folder back to IndexedDB is asynchronous and takes a while, so every change of
+// a save file is also written at once, synchronously, to local storage ("jollop.files:" +
+// path): the journal. At start the journal is laid over what IndexedDB held (it is never
+// older), and an entry is dropped once a write-back that began after it has finished. A page
+// closed or reloaded right after a change therefore keeps the change.
+Module.jollopJournal = {
+  prefix: "jollop.files:",
+  // Storage faults seen since the page loaded, for the game to tell the player.
+  faults: [],
+  fault: function(what) {
+    this.faults.push(what);
+    console.error("[error] " + what);
+  },
+  // Records a write ("w" + content) or a delete ("d") of `path`; false when local storage
+  // refused it (full or unavailable).
+  record: function(path, entry) {
+    try {
+      window.localStorage.setItem(this.prefix + path, entry);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  },
+  entries: function() {
+    var out = {};
+    try {
+      var s = window.localStorage;
+      for (var i = 0; i < s.length; i++) {
+        var k = s.key(i);
+        if (k && k.indexOf(this.prefix) === 0) out[k] = s.getItem(k);
+      }
+    } catch (e) {
+    }
+    return out;
+  },
+  // Lays the journal over the loaded folder.
+  replay: function() {
+    var entries = this.entries(), n = 0;
+    for (var key in entries) {
+      var path = key.substring(this.prefix.length), entry = entries[key];
+      try {
+        if (entry.charAt(0) === "w") {
+          var parts = path.split("/"), dir = "";
+          for (var i = 1; i < parts.length - 1; i++) {
+            dir += "/" + parts[i];
+            try { FS.mkdir(dir); } catch (e) {}
+          }
+          FS.writeFile(path, entry.substring(1));
+        } else if (entry === "d") {
+          try { FS.unlink(path); } catch (e) {}
+        }
+        n++;
+      } catch (e) {
+        this.fault("Saved change to " + path + " not restored: " + e);
+      }
+    }
+    return n;
+  },
+  // Drops the entries that still read as in `taken` (a write-back started after them has
+  // finished); later changes stay journalled.
+  settle: function(taken) {
+    try {
+      for (var key in taken)
+        if (window.localStorage.getItem(key) === taken[key]) window.localStorage.removeItem(key);
+    } catch (e) {
+    }
+  },
+};
+
+// One write-back at a time; changes made while one runs are written by the next.
+Module.jollopFileSync = {
+  running: false,
+  again: false,
+  failures: 0,
+  writes: 0,
+  mounted: false,
+  run: function() {
+    var s = this;
+    if (!s.mounted) return;
+    if (s.running) {
+      s.again = true;
+      return;
+    }
+    s.running = true;
+    var taken = Module.jollopJournal.entries();
+    FS.syncfs(false, function(error) {
+      s.running = false;
+      s.writes++;
+      if (error) {
+        s.failures++;
+        Module.jollopJournal.fault("Save files not written to browser storage: " + error);
+      } else {
+        Module.jollopJournal.settle(taken);
+      }
+      if (s.again) {
+        s.again = false;
+        s.run();
+      }
+    });
+  },
+  idle: function() { return !this.running && !this.again; },
+};
+
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function() {
   FS.mkdir("/jollop");
   try {
     FS.mount(IDBFS, {}, "/jollop");
   } catch (e) {
-    console.error("[error] Browser storage unavailable; saves last only while the page is open: " + e);
+    Module.jollopJournal.fault("Browser storage unavailable; saves last only while the page is open: " + e);
+    Module.jollopJournal.replay();
     return;
   }
   addRunDependency("jollop-persistent-files");
-  FS.syncfs(true, function(error) {
-    if (error) console.error("[error] Saved files not loaded from browser storage: " + error);
-    removeRunDependency("jollop-persistent-files");
-  });
+  var start = function() {
+    FS.syncfs(true, function(error) {
+      if (error) Module.jollopJournal.fault("Saved files not loaded from browser storage: " + error);
+      Module.jollopFileSync.mounted = true;
+      if (Module.jollopJournal.replay() > 0) Module.jollopFileSync.run();
+      removeRunDependency("jollop-persistent-files");
+    });
+  };
+  // The page may first have to wait until no other tab of the game is writing.
+  if (Module.jollopBeforeLoad) Module.jollopBeforeLoad(start);
+  else start();
 });
+
+// A page being hidden may be closed without another event: write everything back now.
+(function() {
+  var flush = function() {
+    if (Module.jollopFileSync.mounted) Module.jollopFileSync.run();
+  };
+  window.addEventListener("pagehide", flush);
+  document.addEventListener("visibilitychange", function() {
+    if (document.visibilityState === "hidden") flush();
+  });
+})();

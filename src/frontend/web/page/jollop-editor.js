@@ -158,10 +158,11 @@
     });
   }
 
-  // The game once it runs its frames (its functions exist before its memory is ready).
+  // The game once it runs its frames (its functions exist before its memory is ready); the
+  // page counts them.
   function game() {
-    return window.Module && window.Module._jollop_editor_check && window.jollopTest && window.jollopTest.frames() > 0
-        ? window.Module : null;
+    var M = window.Module, page = M && M.jollopPage;
+    return M && M._jollop_editor_check && page && page.stats && page.stats.frames > 0 ? M : null;
   }
 
   function call(name, text, extra) {

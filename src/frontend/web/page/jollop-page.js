@@ -3,30 +3,46 @@
 // the 2-D canvas, plays the synthesised sounds with Web Audio, and turns mouse, touch, Escape
 // and the browser's back gesture into the game's pointer and back key. The compiled game
 // (jollop.js) calls into Module.jollopPage; the page calls the game's exported functions.
+//
+// Around the game the page also: lets one tab at a time play (the others wait, told so, and
+// can take over), shows the download's progress, tells the player when the browser refuses
+// to store progress, suspends sound while the tab is hidden, shows an end screen on quit,
+// and registers the service worker that keeps the game for offline play.
 "use strict";
 
 (function () {
   var canvas = document.getElementById("game");
   var ctx = canvas.getContext("2d", { alpha: false });
+  var Module = window.Module || {};
   var toastBox = document.getElementById("toast");
   var params = new URLSearchParams(window.location.search);
 
   // ---- Portrait frame: 9:16 inside wider windows, the whole window when it is narrower. ----
   var kAspect = 9 / 16;
-  var kMaxPixels = 1080 * 1920;  // backing store cap: more costs time and shows nothing more
+  // Backing store cap: more costs time and shows nothing more. A device with few cores paints
+  // fewer pixels (the picture is scaled up by the browser, slightly softer).
+  var kMaxPixels = (navigator.hardwareConcurrency || 8) <= 4 ? 540 * 960 : 720 * 1280;
+
+  // A device too slow for its own pixels (frames arriving late, again and again) gets fewer:
+  // the share of device pixels drops step by step, never below one per CSS pixel.
+  var pixelShare = 1;
 
   function fitCanvas() {
     var vw = window.innerWidth, vh = window.innerHeight;
     var cssW = vw, cssH = vh;
     if (vw / vh > kAspect) cssW = Math.round(vh * kAspect);
-    var ratio = window.devicePixelRatio || 1;
+    // Beyond two device pixels per CSS pixel the eye sees little more and painting costs
+    // more than twice as much.
+    var ratio = Math.min(window.devicePixelRatio || 1, 2);
     if (cssW * cssH * ratio * ratio > kMaxPixels) ratio = Math.sqrt(kMaxPixels / (cssW * cssH));
+    ratio = Math.max(Math.min(ratio, 1), ratio * pixelShare);
     canvas.style.width = cssW + "px";
     canvas.style.height = cssH + "px";
     var w = Math.max(1, Math.round(cssW * ratio)), h = Math.max(1, Math.round(cssH * ratio));
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      lastCommands = null;
       return true;
     }
     return false;
@@ -45,6 +61,11 @@
     return c;
   }
 
+  // Each frame keeps at most a few new tinted copies; beyond them (an effect cycling through
+  // colours) a picture is tinted in a scratch canvas for the one draw, instead of making and
+  // throwing away a canvas per colour.
+  var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, scratch = null, scratchCtx = null;
+
   function tinted(id, source, r, g, b) {
     // Colours are quantised to 32 steps so a fading tint does not make a copy per frame.
     var qr = Math.round(r * 31), qg = Math.round(g * 31), qb = Math.round(b * 31);
@@ -52,14 +73,29 @@
     var key = id + "|" + qr + "|" + qg + "|" + qb;
     var hit = tints.get(key);
     if (hit) return hit;
-    var c = makeCanvas(source.width, source.height);
-    var t = c.getContext("2d");
+    var w = source.width, h = source.height, c, t;
+    if (tintsLeft > 0) {
+      tintsLeft--;
+      stats.tintsMade = (stats.tintsMade || 0) + 1;
+      c = makeCanvas(w, h);
+      t = c.getContext("2d");
+    } else {
+      if (!scratch || scratch.width < w || scratch.height < h) {
+        scratch = makeCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
+        scratchCtx = scratch.getContext("2d");
+      }
+      c = scratch;
+      t = scratchCtx;
+      t.globalCompositeOperation = "copy";
+    }
     t.drawImage(source, 0, 0);
     t.globalCompositeOperation = "multiply";
     t.fillStyle = "rgb(" + Math.round(qr * 255 / 31) + "," + Math.round(qg * 255 / 31) + "," + Math.round(qb * 255 / 31) + ")";
-    t.fillRect(0, 0, c.width, c.height);
+    t.fillRect(0, 0, w, h);
     t.globalCompositeOperation = "destination-in";
     t.drawImage(source, 0, 0);
+    t.globalCompositeOperation = "source-over";
+    if (c === scratch) return c;
     tints.set(key, c);
     if (tints.size > kMaxTints) tints.delete(tints.keys().next().value);
     return c;
@@ -216,13 +252,155 @@
 
   var kOperands = [0, 3, 4, 0, 13, 9, 13, 8, 9];
 
-  function paint(c, bytes) {
+  // ---- Painting only what changed. ----
+  // The game sends a frame only when it differs from the last one. When the two lists differ
+  // in a few commands only (a piece pulsing on a still board), the box around those commands'
+  // old and new places is painted again, clipped, instead of the whole canvas.
+  var lastCommands = null, lastText = null;
+
+  // The canvas box a command can touch, [x0, y0, x1, y1]; null when it can touch anything.
+  function reach(c, i) {
+    var op = c[i], a = i + 1, r;
+    switch (op) {
+      case 4:  // picture: centre, size, any turn
+        r = Math.hypot(c[a + 3], c[a + 4]) / 2;
+        return [c[a + 1] - r, c[a + 2] - r, c[a + 1] + r, c[a + 2] + r];
+      case 5:  // rectangle: corner, size, turned about its centre
+        r = Math.hypot(c[a + 2], c[a + 3]) / 2;
+        return [c[a] + c[a + 2] / 2 - r, c[a + 1] + c[a + 3] / 2 - r, c[a] + c[a + 2] / 2 + r, c[a + 1] + c[a + 3] / 2 + r];
+      case 6:  // text: its box, turned, lines may run a font size past it
+        r = Math.hypot(c[a + 6], c[a + 7]) / 2 + c[a + 2] * 2;
+        return [c[a + 4] + c[a + 6] / 2 - r, c[a + 5] + c[a + 7] / 2 - r, c[a + 4] + c[a + 6] / 2 + r, c[a + 5] + c[a + 7] / 2 + r];
+      case 7:  // ring
+        r = c[a + 2] + c[a + 3];
+        return [c[a] - r, c[a + 1] - r, c[a] + r, c[a + 1] + r];
+      case 8:  // beam
+        r = Math.max(c[a + 3], c[a + 4]);
+        return [c[a] - r, c[a + 1] - r, c[a] + r, c[a + 1] + r];
+      default:
+        return null;
+    }
+  }
+
+  // The box to paint again, or null for the whole canvas.
+  function changedBox(c, bytes) {
+    var old = lastCommands;
+    if (!old || old.length !== c.length || !lastText || lastText.length !== bytes.length) return null;
+    for (var t = 0; t < bytes.length; t++) if (bytes[t] !== lastText[t]) return null;
+    var box = null;
+    for (var i = 0; i < c.length;) {
+      var op = c[i], n = kOperands[op];
+      if (op !== old[i] || n === undefined) return null;
+      var same = true;
+      for (var k = 1; k <= n; k++) if (c[i + k] !== old[i + k]) { same = false; break; }
+      if (!same) {
+        var a = reach(old, i), b = reach(c, i);
+        if (!a || !b) return null;
+        box = box || [Infinity, Infinity, -Infinity, -Infinity];
+        box = [Math.min(box[0], a[0], b[0]), Math.min(box[1], a[1], b[1]), Math.max(box[2], a[2], b[2]), Math.max(box[3], a[3], b[3])];
+      }
+      i += 1 + n;
+    }
+    if (!box) return [0, 0, 0, 0];
+    var x0 = Math.max(0, Math.floor(box[0]) - 3), y0 = Math.max(0, Math.floor(box[1]) - 3);
+    var x1 = Math.min(canvas.width, Math.ceil(box[2]) + 3), y1 = Math.min(canvas.height, Math.ceil(box[3]) + 3);
+    // Worth it only for a small part of the canvas.
+    if ((x1 - x0) * (y1 - y0) > canvas.width * canvas.height / 3) return null;
+    return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  // The back layer: while frames keep starting with the same commands (the background, the
+  // board and its cells under moving pieces and effects), those are painted once into a
+  // canvas of their own, and each frame starts by copying it.
+  var back = { canvas: null, ctx: null, commands: null, text: null, end: 0 };
+
+  // The end (a command's start) of the longest run of whole commands, no clip open, that `c`
+  // and `old` begin with, their texts alike; 0 when none.
+  function commonStart(c, bytes, old, oldText) {
+    if (!old || !oldText) return 0;
+    var end = 0, clips = 0, textEnd = 0;
+    for (var i = 0; i < c.length && i < old.length;) {
+      var op = c[i], n = kOperands[op];
+      if (op !== old[i] || n === undefined || i + n >= old.length) break;
+      var same = true;
+      for (var k = 1; k <= n; k++) if (c[i + k] !== old[i + k]) { same = false; break; }
+      if (!same) break;
+      if (op === 6) textEnd = Math.max(textEnd, c[i + 1] + c[i + 2]);
+      if (op === 2) clips++;
+      if (op === 3 && clips > 0) clips--;
+      i += 1 + n;
+      if (clips === 0) end = i;
+    }
+    if (textEnd > bytes.length || textEnd > oldText.length) return 0;
+    for (var t = 0; t < textEnd; t++) if (bytes[t] !== oldText[t]) return 0;
+    return end;
+  }
+
+  function paintWhole(c, bytes) {
+    stats.fullPaints = (stats.fullPaints || 0) + 1;
+    var end = back.commands && back.canvas.width === canvas.width && back.canvas.height === canvas.height
+      ? commonStart(c, bytes, back.commands, back.text) : 0;
+    if (!back.commands || end < back.end) {
+      // The back layer no longer fits: make a new one when this frame's start matches the
+      // last frame's for most of its commands.
+      end = commonStart(c, bytes, lastCommands, lastText);
+      if (end < c.length * 0.4 || end >= c.length) {
+        back.commands = null;
+        back.end = 0;
+        return paint(c, bytes);
+      }
+      if (!back.canvas || back.canvas.width !== canvas.width || back.canvas.height !== canvas.height) {
+        back.canvas = makeCanvas(canvas.width, canvas.height);
+        back.ctx = back.canvas.getContext("2d", { alpha: false });
+      }
+      var main = ctx;
+      ctx = back.ctx;
+      paint(c.subarray(0, end), bytes);
+      ctx = main;
+      back.commands = Float32Array.from(c.subarray(0, end));
+      back.text = Uint8Array.from(bytes);
+      back.end = end;
+      stats.backLayers = (stats.backLayers || 0) + 1;
+    } else {
+      end = back.end;
+    }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = "copy";
+    ctx.drawImage(back.canvas, 0, 0);
+    ctx.globalCompositeOperation = "source-over";
+    paint(c, bytes, false, end);
+  }
+
+  function paintChanged(c, bytes) {
+    var box = changedBox(c, bytes);
+    if (!box) {
+      paintWhole(c, bytes);
+      lastCommands = Float32Array.from(c);
+      lastText = Uint8Array.from(bytes);
+      return;
+    }
+    lastCommands = Float32Array.from(c);
+    lastText = Uint8Array.from(bytes);
+    stats.partPaints = (stats.partPaints || 0) + 1;
+    if (box[2] <= 0 || box[3] <= 0) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(box[0], box[1], box[2], box[3]);
+    ctx.clip();
+    paint(c, bytes, true);
+    ctx.restore();
+  }
+
+  // Paints the commands from index `from` (a command's start; 0 by default) to the end.
+  function paint(c, bytes, clipped, from) {
+    if (!clipped) ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.imageSmoothingEnabled = true;
     var clips = 0;
-    for (var i = 0; i < c.length;) {
+    for (var i = from || 0; i < c.length;) {
       var op = c[i++];
       switch (op) {
         case 1:
@@ -271,6 +449,7 @@
   }
 
   function unlockAudio() {
+    if (document.visibilityState === "hidden" || stats.quit || paused) return;
     var a = audioContext();
     if (a && a.state !== "running") a.resume().then(startMusic, function () {});
     else startMusic();
@@ -308,11 +487,45 @@
     music.source.start();
   }
 
+  // The sound worker (jollop-synth-worker.js) makes the long sounds off this thread.
+  var worker = null, pendingSounds = new Map();  // name -> id
+  function synthWorker() {
+    if (worker !== null) return worker || null;
+    try {
+      worker = new Worker("jollop-synth-worker.js");
+    } catch (e) {
+      worker = false;
+      return null;
+    }
+    worker.onmessage = function (e) {
+      var id = pendingSounds.get(e.data.name);
+      pendingSounds.delete(e.data.name);
+      if (id === undefined) return;
+      if (e.data.error) return void console.warn("[warning] " + e.data.error);
+      sounds.set(id, { channels: e.data.channels, rate: e.data.rate, buffer: null });
+      stats.soundsMade = (stats.soundsMade || 0) + 1;
+      if (music.id === id) startMusic();
+    };
+    worker.onerror = function (e) { console.warn("[warning] Sound worker: " + (e.message || e)); };
+    return worker;
+  }
+
+  // No sound from a hidden tab: the context sleeps until the tab is shown again.
+  document.addEventListener("visibilitychange", function () {
+    if (!audio) return;
+    if (document.visibilityState === "hidden") audio.suspend().catch(function () {});
+    else if (!stats.quit && !paused) audio.resume().then(startMusic, function () {});
+  });
+
   // ---- The interface the compiled game calls. ----
-  var stats = { effects: 0, toasts: [], quit: false };
-  var page = {
+  // What the page did, for the test build's probe (page/probe/jollop-probe.js).
+  var stats = { effects: 0, toasts: [], quit: false, paints: 0, frames: 0, frameTimes: [], frameGaps: [],
+                music: [], storageFaults: [], paintTimes: [] };
+  var page = Module.jollopPage || {};
+  Object.assign(page, {
     ready: function () { startGame(); },
     texture: function (id, pixels, w, h) {
+      stats.texturesMade = (stats.texturesMade || 0) + 1;
       var c = makeCanvas(w, h);
       c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
       textures.set(id, c);
@@ -322,7 +535,14 @@
       var prefix = id + "|";
       Array.from(tints.keys()).forEach(function (k) { if (k.startsWith(prefix)) tints.delete(k); });
     },
-    paint: paint,
+    paint: function (c, bytes) {
+      stats.paints++;
+      tintsLeft = kTintsKeptPerFrame;
+      var t0 = performance.now();
+      paintChanged(c, bytes);
+      stats.paintTimes.push(performance.now() - t0);
+      if (stats.paintTimes.length > 600) stats.paintTimes.shift();
+    },
     measure: measureText,
     sound: function (id, samples, rate, channels) {
       var frames = Math.floor(samples.length / channels), data = [];
@@ -348,14 +568,24 @@
       source.start();
     },
     music: function (id, volume, loop) {
+      stats.music.push({ id: id, volume: volume });
       stopMusic();
       music.id = id;
       music.volume = volume;
       music.loop = !!loop;
       startMusic();
     },
+    // Sound `id` made by the sound worker; false when the page has none.
+    makeSound: function (id, name) {
+      var w = synthWorker();
+      if (!w) return false;
+      pendingSounds.set(name, id);
+      w.postMessage({ name: name });
+      return true;
+    },
     soundRunning: function () { return !!audio && audio.state === "running"; },
     musicVolume: function (volume) {
+      stats.music.push({ id: music.id, volume: volume });
       music.volume = volume;
       if (music.gain) music.gain.gain.value = volume;
     },
@@ -365,14 +595,17 @@
       showToasts();
     },
     quit: function () {
-      // A page cannot close its own tab: the game stops and the last frame dims.
+      // A page cannot close its own tab: the game stops, what it saved is written back, and
+      // an end screen offers to play again.
       stats.quit = true;
       stopMusic();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.fillStyle = "rgba(0,0,0,0.6)";
-      ctx.fillRect(0, 0, canvas.width, canvas.height);
+      if (audio) audio.suspend().catch(function () {});
+      if (Module.jollopFileSync) Module.jollopFileSync.run();
+      showNotice("ended");
     },
-  };
+  });
+  Module.jollopPage = page;
+  page.stats = stats;
 
   // System toasts: one at a time over the canvas, about two seconds each.
   var toastQueue = [], toastShowing = false;
@@ -427,7 +660,7 @@
   var keyQueue = [];
   window.addEventListener("keydown", function (e) {
     unlockAudio();
-    if (e.key === "Escape" || e.key === "GoBack" || e.key === "BrowserBack") {
+    if (e.key === "Escape") {
       if (!e.repeat) backQueued = true;
       e.preventDefault();
     } else if (e.key === "Backspace") {
@@ -440,12 +673,20 @@
     }
   });
 
-  // The browser's back button or gesture is the back key: a guard entry in the history
-  // catches it and is put back each time.
-  history.pushState({ jollop: true }, "");
+  // The browser's back button or gesture is the game's back key while the game has something
+  // to go back from (a popup, a screen other than home): a guard entry in the history catches
+  // it and is put back. At the home screen with nothing open it leaves the page, as a back
+  // button does on any page.
+  function guardHistory() {
+    if (!history.state || !history.state.jollop) history.pushState({ jollop: true }, "");
+  }
   window.addEventListener("popstate", function () {
-    backQueued = true;
-    history.pushState({ jollop: true }, "");
+    if (!running || stats.quit || paused) return;
+    if (Module._jollop_back(1)) {
+      guardHistory();
+    } else {
+      history.back();
+    }
   });
 
   function applyInput() {
@@ -455,7 +696,7 @@
       if (e[0] !== 1) break;  // a press or release ends this frame's input
     }
     if (backQueued) {
-      Module._jollop_back();
+      Module._jollop_back(0);
       backQueued = false;
     }
     while (keyQueue.length) {
@@ -465,11 +706,11 @@
   }
 
   // ---- The frame loop. ----
-  var running = false, lastTime = 0, lastFrame = 0, frames = 0;
-  var frameTimes = [], frameGaps = [], firstBoardAt = null;
+  var running = false, paused = false, lastTime = 0, lastFrame = 0, frames = 0;
+  var frameTimes = stats.frameTimes, frameGaps = stats.frameGaps;
 
   function frame(now) {
-    if (stats.quit) return;
+    if (stats.quit || paused) return;
     requestAnimationFrame(frame);
     // Displays faster than the game's frame rate skip refreshes instead of speeding it up.
     var fps = Module._jollop_target_fps() || 60;
@@ -485,11 +726,31 @@
     frameTimes.push(performance.now() - started);
     if (frameTimes.length > 600) frameTimes.shift();
     frames++;
+    stats.frames = frames;
+    lighten(fps);
     if (frames === 1) {
+      stats.firstFrameAt = performance.now();
       var loading = document.getElementById("loading");
       if (loading) loading.remove();
+      document.getElementById("progress").remove();
     }
-    if (firstBoardAt === null && frames % 5 === 0 && probe().board) firstBoardAt = performance.now();
+    showStorageFaults();
+  }
+
+  // Every second of frames: when most of them came late (below two thirds of the frame
+  // rate) and the canvas has more than one pixel per CSS pixel, paint a fifth fewer pixels.
+  var lateFrames = 0, countedFrames = 0;
+  function lighten(fps) {
+    if (document.visibilityState === "hidden" || frames < 60) return;
+    countedFrames++;
+    if (frameGaps.length && frameGaps[frameGaps.length - 1] > 1500 / fps) lateFrames++;
+    if (countedFrames < fps) return;
+    var late = lateFrames > countedFrames / 2;
+    countedFrames = lateFrames = 0;
+    if (!late || Math.min(window.devicePixelRatio || 1, 2) * pixelShare <= 1.01) return;
+    pixelShare *= 0.8;
+    stats.pixelShare = pixelShare;
+    if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
   }
 
   function startGame() {
@@ -503,6 +764,7 @@
       if (value !== "") args.push(value);
     });
     withCString(args.join("\n"), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
+    guardHistory();
     requestAnimationFrame(frame);
   }
 
@@ -518,34 +780,186 @@
     }
   }
 
-  function probe() { return JSON.parse(UTF8ToString(Module._jollop_probe())); }
+  page.withCString = withCString;
 
-  // The hook the browser test reads; a player never needs it.
-  window.jollopTest = {
-    state: function () { return probe(); },
-    frames: function () { return frames; },
-    // Milliseconds each frame took to run and paint, and between one frame and the next.
-    frameTimes: function () { return frameTimes.slice(); },
-    frameGaps: function () { return frameGaps.slice(); },
-    firstBoardAt: function () { return firstBoardAt; },
-    effectsPlayed: function () { return stats.effects; },
-    toasts: function () { return stats.toasts.slice(); },
-    request: function (url, timeoutSeconds) {
-      withCString(url, function (ptr) { Module._jollop_probe_request(ptr, timeoutSeconds); });
-    },
-  };
-
-  var UTF8ToString = function (ptr) {
+  page.string = function (ptr) {
     var end = ptr;
     while (Module.HEAPU8[end]) end++;
     return decoder.decode(Module.HEAPU8.subarray(ptr, end));
   };
 
-  window.Module = {
-    jollopPage: page,
-    canvas: canvas,
-    print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
-    onAbort: function (what) { console.error("[error] The game stopped: " + what); },
+  // ---- Notices over the game: another tab plays, the game ended, storage refused. ----
+  var noticeBox = document.getElementById("notice");
+  var kNotices = {
+    elsewhere: { title: "Jollop is open in another tab", text: "Only one tab plays at a time, so nothing you win is lost.", button: "Play here" },
+    moved: { title: "Jollop is now playing in another tab", text: "Your progress went with it.", button: "Play here" },
+    ended: { title: "Thanks for playing Jollop!", text: "Your progress is saved on this device.", button: "Play again" },
   };
+  function showNotice(kind, onButton) {
+    var n = kNotices[kind];
+    noticeBox.querySelector("h1").textContent = n.title;
+    noticeBox.querySelector("p").textContent = n.text;
+    var button = noticeBox.querySelector("button");
+    button.textContent = n.button;
+    button.onclick = onButton || function () { location.reload(); };
+    noticeBox.dataset.kind = kind;
+    noticeBox.hidden = false;
+    var loading = document.getElementById("loading");
+    if (loading) loading.hidden = true;
+    if (bar.parentNode) bar.hidden = true;
+  }
+  function hideNotice() {
+    noticeBox.hidden = true;
+    delete noticeBox.dataset.kind;
+    var loading = document.getElementById("loading");
+    if (loading) loading.hidden = false;
+  }
+
+  // The browser refused to keep progress (storage full or switched off): the player is told
+  // once, in a bar that stays until dismissed.
+  var faultsShown = 0;
+  function showStorageFaults() {
+    var faults = Module.jollopJournal ? Module.jollopJournal.faults : [];
+    if (faults.length === faultsShown) return;
+    faultsShown = faults.length;
+    stats.storageFaults = faults.slice();
+    var bar = document.getElementById("storage-fault");
+    bar.hidden = false;
+  }
+  document.querySelector("#storage-fault button").addEventListener("click", function () {
+    document.getElementById("storage-fault").hidden = true;
+  });
+
+  // ---- One tab plays at a time. ----
+  // The playing tab holds the "jollop-writer" lock. A tab opened while another plays waits
+  // before loading any saved file, shows a notice, and on "Play here" asks the playing tab
+  // (over a broadcast channel) to hand over: that tab stops, finishes writing its files back
+  // and lets the lock go; the waiting tab then loads the files and plays.
+  var kLock = "jollop-writer";
+  var channel = typeof BroadcastChannel !== "undefined" ? new BroadcastChannel("jollop") : null;
+  var releaseLock = null;
+
+  function handOver() {
+    if (!releaseLock) return;
+    paused = true;
+    stopMusic();
+    if (audio) audio.suspend().catch(function () {});
+    showNotice("moved", function () {
+      sessionStorage.setItem("jollop.take", "1");
+      location.reload();
+    });
+    // Let go once every write-back has finished (a journalled change is safe either way),
+    // or after a few seconds at most.
+    var sync = Module.jollopFileSync, until = Date.now() + 5000;
+    if (sync) sync.run();
+    (function wait() {
+      if (sync && !sync.idle() && Date.now() < until) return void setTimeout(wait, 50);
+      var release = releaseLock;
+      releaseLock = null;
+      release();
+    })();
+  }
+  if (channel) channel.onmessage = function (e) {
+    if (e.data && e.data.type === "take") handOver();
+  };
+
+  Module.jollopBeforeLoad = function (load) {
+    if (!navigator.locks) return void load();  // older browsers: every tab plays
+    var holding = function (lock) {
+      return new Promise(function (release) {
+        releaseLock = release;
+        hideNotice();
+        load();
+      });
+    };
+    var take = function () {
+      if (channel) channel.postMessage({ type: "take" });
+    };
+    navigator.locks.request(kLock, { ifAvailable: true }, function (lock) {
+      if (lock) return holding(lock);
+      // Wait in line: this tab plays as soon as the other lets go (handed over or closed).
+      navigator.locks.request(kLock, holding);
+      if (sessionStorage.getItem("jollop.take")) {
+        sessionStorage.removeItem("jollop.take");
+        take();
+      } else {
+        showNotice("elsewhere", function () {
+          noticeBox.querySelector("button").disabled = true;
+          take();
+        });
+      }
+    });
+  };
+
+  // ---- Download progress: the game's code and its data file, in bytes. ----
+  var bar = document.getElementById("progress"), fill = bar.querySelector("div");
+  var loaded = { wasm: 0, data: 0 }, totals = { wasm: 0, data: 0 };
+  function showProgress() {
+    if (!noticeBox.hidden) return;
+    var total = totals.wasm + totals.data, done = Math.min(loaded.wasm, totals.wasm) + Math.min(loaded.data, totals.data);
+    if (!total) return;
+    bar.hidden = false;
+    bar.setAttribute("aria-valuenow", Math.round(done * 100 / total));
+    fill.style.width = (done * 100 / total).toFixed(1) + "%";
+  }
+
+  window.Module = Module;
+  Module.canvas = canvas;
+  Module.print = function (text) { console.info(text); };
+  Module.printErr = function (text) { console.warn(text); };
+  Module.onAbort = function (what) { console.error("[error] The game stopped: " + what); };
+  // emscripten's data-file loader reports "Downloading data... (done/total)".
+  Module.setStatus = function (text) {
+    var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
+    if (m) {
+      loaded.data = Number(m[1]);
+      totals.data = Number(m[2]);
+      showProgress();
+    }
+  };
+  // The game's code is fetched here, so its bytes can be counted as they arrive; the size
+  // comes from the response (before any transfer compression it is only an estimate, so the
+  // bar never runs past its end).
+  Module.instantiateWasm = function (imports, receive) {
+    fetch("jollop.wasm", { credentials: "same-origin" }).then(function (response) {
+      if (!response.ok) throw new Error("HTTP status " + response.status);
+      var length = Number(response.headers.get("Content-Length")) || 0;
+      totals.wasm = response.headers.get("Content-Encoding") ? Math.max(length * 3, 1) : length;
+      if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      var reader = response.body.getReader(), parts = [], size = 0;
+      return (function next() {
+        return reader.read().then(function (r) {
+          if (r.done) {
+            var bytes = new Uint8Array(size), at = 0;
+            parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
+            loaded.wasm = totals.wasm = size;
+            showProgress();
+            return bytes.buffer;
+          }
+          parts.push(r.value);
+          size += r.value.length;
+          loaded.wasm = size;
+          if (size > totals.wasm) totals.wasm = size;
+          showProgress();
+          return next();
+        });
+      })();
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    }).then(function (result) {
+      receive(result.instance);
+    }).catch(function (e) {
+      console.error("[error] The game's code did not load: " + e);
+    });
+    return {};
+  };
+
+  // The service worker keeps the game's files for offline play (not on a file:// page).
+  if ("serviceWorker" in navigator && location.protocol !== "file:") {
+    window.addEventListener("load", function () {
+      navigator.serviceWorker.register("service-worker.js").catch(function (e) {
+        console.warn("[warning] Offline play unavailable: " + e);
+      });
+    });
+  }
 })();

@@ -30,6 +30,10 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # hand control from one coroutine to the next, which WebAssembly does with tail calls.
 # Emscripten's C++ library of this release has the coroutine support under <experimental/>;
 # the folder below gives it the standard header name.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+# Only those required hand-overs may be tail calls: this compiler's WebAssembly back end also
+# turns ordinary calls in tail position into tail calls when they pass a struct by value, and
+# frees the caller's stack copy of that struct before the callee reads it (every button
+# picture came out in one wrong colour). -fno-optimize-sibling-calls keeps the rest plain.
+add_compile_options(-fexceptions -mtail-call -fno-optimize-sibling-calls -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -mtail-call)
 include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)

@@ -1,0 +1,101 @@
+// Measures the browser version as a mid-range phone meets it (a measurement, not a test):
+// a 390x844 screen at 3 device pixels per CSS pixel with touch, the CPU slowed 4x and the
+// network at 9 Mbit/s with 40 ms latency, the site served compressed by scripts/web-serve.mjs.
+// Prints the time from navigation to the first frame and to the board, and the frame rate
+// and 95th-percentile gap between frames on a still board and while a booster's effects run.
+//
+//   node tests/web/web_speed.mjs [SITE_DIR] [CPU_SLOWDOWN]     (default build/web/site-test, 4)
+import { spawn } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { clickCanvas, launch, percentile, sleep, state, waitFor } from "./harness.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const site = resolve(process.argv[2] || "build/web/site-test");
+const slowdown = Number(process.argv[3] || 4);
+
+const freePort = () => new Promise((ok) => {
+  const s = createServer().listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => ok(p)); });
+});
+
+function frameFigures(gaps) {
+  const ms = (v) => Number(v.toFixed(1));
+  const mean = gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
+  return { frames: gaps.length, fps: ms(1000 / mean), p95GapMs: ms(percentile(gaps, 0.95)), maxGapMs: ms(Math.max(...gaps)) };
+}
+
+async function gapsOver(page, ms) {
+  const from = await page.evaluate(() => window.jollopTest.frames());
+  await sleep(ms);
+  return page.evaluate((n) => {
+    const t = window.jollopTest;
+    return t.frameGaps().slice(-(t.frames() - n));
+  }, from);
+}
+
+async function main() {
+  const port = await freePort();
+  const server = spawn("node", [join(root, "scripts/web-serve.mjs"), site, String(port)], { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((ok) => server.stdout.once("data", ok));  // listening, files compressed
+  const { browser, close } = await launch(390, 844);
+  const figures = { cpuSlowdown: slowdown, network: "9 Mbit/s down, 40 ms latency", screen: "390x844 @3x, touch" };
+  try {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: Number(process.env.JOLLOP_SPEED_DPR || 3), isMobile: true, hasTouch: true });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false, latency: 40, downloadThroughput: (9e6 / 8), uploadThroughput: (2e6 / 8),
+    });
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slowdown });
+    await page.goto(`http://127.0.0.1:${port}/index.html?level=1&mute`, { waitUntil: "load", timeout: 180000 });
+    await waitFor(page, "the first frame", () => window.jollopTest && window.jollopTest.firstFrameAt(), 180);
+    figures.firstFrameMs = Math.round(await page.evaluate(() => window.jollopTest.firstFrameAt()));
+    await waitFor(page, "the board", () => window.jollopTest.firstBoardAt(), 180);
+    figures.firstBoardMs = Math.round(await page.evaluate(() => window.jollopTest.firstBoardAt()));
+    figures.canvas = await page.evaluate(() => `${document.getElementById("game").width}x${document.getElementById("game").height}`);
+    await waitFor(page, "the board to take taps", () => window.jollopTest.state().playable, 120);
+    await sleep(2000);
+    figures.stillBoard = frameFigures(await gapsOver(page, 4000));
+    const p0 = await page.evaluate(() => window.jollopTest.paints());
+    await sleep(2000);
+    figures.stillBoard.paintsIn2s = (await page.evaluate(() => window.jollopTest.paints())) - p0;
+
+    let s = await state(page);
+    for (let tries = 0; tries < 10 && !s.booster && s.playable; tries++) {
+      await clickCanvas(page, s.group);
+      await sleep(1500);
+      await waitFor(page, "the board to settle", () => window.jollopTest.state().playable || !window.jollopTest.state().board, 30).catch(() => {});
+      s = await state(page);
+    }
+    if (s.booster && s.playable) {
+      const from = await page.evaluate(() => window.jollopTest.frames());
+      await clickCanvas(page, s.booster);
+      await sleep(1500);
+      const [gaps, times, paints] = await page.evaluate((n) => {
+        const t = window.jollopTest, k = t.frames() - n;
+        return [t.frameGaps().slice(-k), t.frameTimes().slice(-k), window.Module.jollopPage.stats.paintTimes.slice(-k)];
+      }, from);
+      figures.boosterEffects = frameFigures(gaps);
+      // Of each frame's work: the whole frame (game and painting) and the painting alone.
+      figures.boosterEffects.frameWorkMs = { median: percentile(times, 0.5), p95: percentile(times, 0.95) };
+      figures.boosterEffects.paintMs = { median: percentile(paints, 0.5), p95: percentile(paints, 0.95) };
+    } else {
+      figures.boosterEffects = "no booster was made in 10 moves";
+    }
+    await context.close();
+  } finally {
+    await close();
+    server.kill();
+  }
+  writeFileSync(join(root, "build/web/artifacts/speed.json"), JSON.stringify(figures, null, 2) + "\n");
+  console.log(JSON.stringify(figures, null, 2));
+}
+
+main().catch((e) => {
+  console.error(`measurement failed: ${e.message}`);
+  process.exit(1);
+});
