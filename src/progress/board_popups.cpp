@@ -12,7 +12,7 @@
 #include "progress/lives_system.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/settings/settings_popup.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

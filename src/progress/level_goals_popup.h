@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/level/level.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

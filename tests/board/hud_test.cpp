@@ -13,7 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/core/resources.h"
 #include "platform/platform.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::board {
 namespace {

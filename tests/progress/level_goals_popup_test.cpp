@@ -4,7 +4,7 @@
 
 #include "engine/headless_host.h"
 #include "engine/core/resources.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/board_popups.h"
 
 namespace jollop::progress {

@@ -13,7 +13,7 @@
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "progress/screens/game_screens.h"
 #include "progress/screens/level_button.h"
 #include "progress/screens/level_scene.h"

@@ -4,9 +4,9 @@
 #include "engine/anim/animation.h"
 #include "engine/headless_host.h"
 #include "engine/core/resources.h"
-#include "progress/base_scene.h"
-#include "progress/popup.h"
-#include "progress/scene_transition.h"
+#include "screens/base_scene.h"
+#include "screens/popup.h"
+#include "screens/scene_transition.h"
 
 namespace jollop::progress {
 namespace {

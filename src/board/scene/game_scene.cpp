@@ -20,7 +20,7 @@
 #include "progress/end_level/reward_popups.h"
 #include "progress/shop/buy_boosters_popup.h"
 #include "progress/level_goals_popup.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::board {
 namespace {

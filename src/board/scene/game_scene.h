@@ -18,7 +18,7 @@
 #include "engine/anim/tween.h"
 #include "engine/ui.h"
 #include "framework/object_pool.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 
 namespace jollop::board {
 

@@ -10,7 +10,7 @@
 #include "engine/anim/animation.h"
 #include "engine/ui.h"
 #include "progress/end_level/popup_parts.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::services { class ButtonAds; }
 

@@ -2,7 +2,7 @@
 
 #include "data/localisation/lt_localization.h"
 #include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 

@@ -6,7 +6,7 @@
 #include "engine/ui.h"
 #include "services/ads/button_ads.h"
 #include "progress/lives_system.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

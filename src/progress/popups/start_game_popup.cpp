@@ -9,9 +9,9 @@
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_goals_popup.h"
 #include "progress/level_progress.h"
-#include "progress/scene_transition.h"
+#include "screens/scene_transition.h"
 #include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 

@@ -13,11 +13,11 @@
 #include "platform/platform.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/popup.h"
-#include "progress/scene_transition.h"
+#include "screens/popup.h"
+#include "screens/scene_transition.h"
 #include "progress/screens/screen_notices.h"
 #include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 #include "services/plugin_manager.h"
 
 namespace jollop::progress {

@@ -6,7 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 
 namespace jollop::progress {
 

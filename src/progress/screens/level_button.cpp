@@ -10,11 +10,11 @@
 #include "progress/game/cash_out_switch.h"
 #include "progress/level_progress.h"
 #include "progress/lives_system.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "progress/popups/alert_popup.h"
 #include "progress/popups/start_game_popup.h"
 #include "progress/screens/level_scene.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 

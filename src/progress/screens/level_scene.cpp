@@ -11,13 +11,13 @@
 #include "framework/widgets/screen_fit.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/level_progress.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "progress/popups/buy_lives_bar.h"
-#include "progress/scene_transition.h"
+#include "screens/scene_transition.h"
 #include "progress/screens/level_button.h"
 #include "progress/screens/screen_parts.h"
 #include "progress/shop/currency_bars.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

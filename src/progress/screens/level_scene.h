@@ -5,7 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/ui.h"
 #include "framework/scroll/loop_scroll_view.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 
 namespace jollop::progress {
 

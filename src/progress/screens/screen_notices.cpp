@@ -6,7 +6,7 @@
 #include "framework/views/base_view.h"
 #include "framework/views/ui_manager.h"
 #include "framework/widgets/show_toast.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

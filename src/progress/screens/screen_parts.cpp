@@ -8,8 +8,8 @@
 #include "progress/game/canvas_scaling.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/popup.h"
-#include "progress/ui_kit.h"
+#include "screens/popup.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/lives_system.h"
-#include "progress/scene_transition.h"
+#include "screens/scene_transition.h"
 #include "services/plugin_manager.h"
 
 namespace jollop::progress {

@@ -6,8 +6,8 @@
 #include "data/startup/orra_game_framework.h"
 #include "engine/core/node.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
-#include "progress/popup.h"
+#include "screens/base_scene.h"
+#include "screens/popup.h"
 #include "progress/screens/home_scene.h"
 
 namespace jollop::progress {

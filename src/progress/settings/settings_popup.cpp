@@ -9,7 +9,7 @@
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/level_progress.h"
 #include "progress/settings/rate_manager.h"
 #include "server/server_controller.h"

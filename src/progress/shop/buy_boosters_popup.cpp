@@ -9,7 +9,7 @@
 #include "progress/booster_model.h"
 #include "progress/end_level/popup_parts.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "services/ads/button_ads.h"
 
 namespace jollop::progress {

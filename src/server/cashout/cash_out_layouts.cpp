@@ -6,7 +6,7 @@
 #include "engine/core/resources.h"
 #include "engine/ui.h"
 #include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 #include "server/cashout/cash_out_texts.h"
 #include "server/cashout/money_notice_popup.h"
 #include "server/cashout/paypal_popup.h"

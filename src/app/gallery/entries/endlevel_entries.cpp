@@ -6,7 +6,7 @@
 #include "board/scene/game_scene.h"
 #include "engine/render/renderer.h"
 #include "engine/core/node.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/end_level/reward_popups.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/screens/game_screens.h"

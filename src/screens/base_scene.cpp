@@ -1,4 +1,4 @@
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "engine/core/resources.h"
 #include "engine/anim/tween.h"
 #include "platform/log.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

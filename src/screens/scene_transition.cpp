@@ -1,4 +1,4 @@
-#include "progress/scene_transition.h"
+#include "screens/scene_transition.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 #include "engine/anim/animation.h"
 #include "framework/widgets/text_fit.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress::ui {
 
