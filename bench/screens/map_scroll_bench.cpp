@@ -20,7 +20,7 @@
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/platform.h"
-#include "progress/screens/game_screens.h"
+#include "progress/scenes/game_screens.h"
 
 namespace {
 

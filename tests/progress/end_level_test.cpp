@@ -12,7 +12,7 @@
 #include "progress/game/cash_out_switch.h"
 #include "progress/shop/count_anim.h"
 #include "progress/shop/fly_coin_controller.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 #include "progress/shop/currency_bars.h"
 
 namespace jollop::progress {

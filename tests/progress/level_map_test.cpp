@@ -12,14 +12,14 @@
 #include "platform/platform.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 #include "screens/popup.h"
-#include "progress/screens/game_screens.h"
-#include "progress/screens/level_button.h"
-#include "progress/screens/level_scene.h"
+#include "progress/scenes/game_screens.h"
+#include "progress/scenes/level_button.h"
+#include "progress/scenes/level_scene.h"
 #include "progress/popups/buy_lives_popup.h"
 #include "progress/popups/start_game_popup.h"
-#include "progress/lives_system.h"
+#include "progress/models/lives_system.h"
 
 #include <chrono>
 

@@ -29,10 +29,10 @@
 #include "platform/platform.h"
 #include "platform/web.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_progress.h"
-#include "progress/lives_system.h"
-#include "progress/screens/game_screens.h"
-#include "progress/screens/level_button.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/lives_system.h"
+#include "progress/scenes/game_screens.h"
+#include "progress/scenes/level_button.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {

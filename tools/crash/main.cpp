@@ -36,8 +36,8 @@
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/level_progress.h"
-#include "progress/wallets.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/wallets.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "engine/anim/tween.h"
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
-#include "progress/board_popups.h"
+#include "progress/popups/board_popups.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/lose_popup.h"
 #include "progress/end_level/reward_popups.h"
 #include "progress/shop/buy_boosters_popup.h"
-#include "progress/level_goals_popup.h"
+#include "progress/popups/level_goals_popup.h"
 #include "screens/popup.h"
 
 namespace jollop::board {

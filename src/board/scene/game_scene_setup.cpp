@@ -6,7 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/sprite.h"
 #include "engine/ui.h"
-#include "progress/board_popups.h"
+#include "progress/popups/board_popups.h"
 #include "progress/shop/currency_bars.h"
 
 namespace jollop::board {

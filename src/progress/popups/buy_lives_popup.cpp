@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "framework/audio/sound_manager.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/screen_parts.h"
 #include "screens/ui_kit.h"
 
 namespace jollop::progress {

@@ -4,7 +4,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/lives_system.h"
+#include "progress/models/lives_system.h"
 #include "screens/scene_transition.h"
 #include "services/plugin_manager.h"
 

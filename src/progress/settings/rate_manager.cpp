@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "screens/base_scene.h"
 #include "screens/popup.h"
-#include "progress/screens/home_scene.h"
+#include "progress/scenes/home_scene.h"
 
 namespace jollop::progress {
 namespace {

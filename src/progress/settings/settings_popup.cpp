@@ -10,7 +10,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "screens/base_scene.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 #include "progress/settings/rate_manager.h"
 #include "server/server_controller.h"
 

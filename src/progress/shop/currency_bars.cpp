@@ -15,7 +15,7 @@
 #include "screens/popup.h"
 #include "progress/shop/fly_coin_controller.h"
 #include "screens/ui_kit.h"
-#include "progress/wallets.h"
+#include "progress/models/wallets.h"
 
 namespace jollop::progress {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "screens/base_scene.h"
 #include "progress/end_level/reward_popups.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/screen_parts.h"
 #include "screens/ui_kit.h"
 
 namespace jollop::progress {

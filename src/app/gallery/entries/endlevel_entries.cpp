@@ -9,7 +9,7 @@
 #include "screens/base_scene.h"
 #include "progress/end_level/reward_popups.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/screens/game_screens.h"
+#include "progress/scenes/game_screens.h"
 
 namespace jollop::app {
 namespace {

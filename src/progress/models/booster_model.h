@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "progress/listener_list.h"
+#include "progress/models/listener_list.h"
 
 namespace jollop::progress {
 

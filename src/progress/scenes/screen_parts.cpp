@@ -1,4 +1,4 @@
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/screen_parts.h"
 
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"

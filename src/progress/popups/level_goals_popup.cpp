@@ -1,4 +1,4 @@
-#include "progress/level_goals_popup.h"
+#include "progress/popups/level_goals_popup.h"
 
 #include "board/scene/game_scene.h"
 #include "data/localisation/lt_localization.h"

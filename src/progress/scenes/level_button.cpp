@@ -1,4 +1,4 @@
-#include "progress/screens/level_button.h"
+#include "progress/scenes/level_button.h"
 
 #include "board/scene/game_scene_setup.h"
 #include "data/tables/game_data.h"
@@ -8,12 +8,12 @@
 #include "engine/core/resources.h"
 #include "platform/platform.h"
 #include "progress/game/cash_out_switch.h"
-#include "progress/level_progress.h"
-#include "progress/lives_system.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/lives_system.h"
 #include "screens/popup.h"
 #include "progress/popups/alert_popup.h"
 #include "progress/popups/start_game_popup.h"
-#include "progress/screens/level_scene.h"
+#include "progress/scenes/level_scene.h"
 #include "screens/ui_kit.h"
 
 namespace jollop::progress {

@@ -1,4 +1,4 @@
-#include "progress/screens/screen_notices.h"
+#include "progress/scenes/screen_notices.h"
 
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"

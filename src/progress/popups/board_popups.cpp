@@ -1,4 +1,4 @@
-#include "progress/board_popups.h"
+#include "progress/popups/board_popups.h"
 
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"
@@ -8,9 +8,9 @@
 #include "progress/end_level/end_game_popup.h"
 #include "progress/end_level/end_level_layouts.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_goals_popup.h"
-#include "progress/lives_system.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/popups/level_goals_popup.h"
+#include "progress/models/lives_system.h"
+#include "progress/scenes/screen_parts.h"
 #include "progress/settings/settings_popup.h"
 #include "screens/ui_kit.h"
 

@@ -5,7 +5,7 @@
 // through the wallets; callers check affordability before spending.
 #include <string>
 
-#include "progress/listener_list.h"
+#include "progress/models/listener_list.h"
 
 namespace jollop::data { class Profile; }
 

@@ -1,4 +1,4 @@
-#include "progress/booster_model.h"
+#include "progress/models/booster_model.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "progress/screens/home_scene.h"
+#include "progress/scenes/home_scene.h"
 
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"
@@ -15,8 +15,8 @@
 #include "progress/game/puzzle_match_manager.h"
 #include "screens/popup.h"
 #include "screens/scene_transition.h"
-#include "progress/screens/screen_notices.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/screen_notices.h"
+#include "progress/scenes/screen_parts.h"
 #include "screens/ui_kit.h"
 #include "services/plugin_manager.h"
 

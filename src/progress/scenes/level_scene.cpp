@@ -1,4 +1,4 @@
-#include "progress/screens/level_scene.h"
+#include "progress/scenes/level_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 #include "platform/log.h"
 #include "framework/widgets/screen_fit.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 #include "screens/popup.h"
 #include "progress/popups/buy_lives_bar.h"
 #include "screens/scene_transition.h"
-#include "progress/screens/level_button.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/level_button.h"
+#include "progress/scenes/screen_parts.h"
 #include "progress/shop/currency_bars.h"
 #include "screens/ui_kit.h"
 

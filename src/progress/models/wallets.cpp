@@ -1,4 +1,4 @@
-#include "progress/wallets.h"
+#include "progress/models/wallets.h"
 
 #include <algorithm>
 #include <cstdint>
