@@ -3,7 +3,7 @@
 // that read them: lives with their due time, the claim timers, level progress, boosters.
 #include <charconv>
 
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 #include "progress/models/booster_model.h"

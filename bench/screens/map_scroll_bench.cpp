@@ -13,7 +13,7 @@
 
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/sim/memory_file_store.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"

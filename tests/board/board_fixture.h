@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "board/sim/board_driver.h"
+#include "board/bots/board_driver.h"
 #include "board/level/level.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace jollop::board::test {

@@ -7,7 +7,7 @@
 
 #include "board/scene/game_scene_setup.h"
 #include "board/hud/game_ui.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board_fixture.h"
 #include "engine/headless_host.h"
 #include "engine/render/renderer.h"

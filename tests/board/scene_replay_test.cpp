@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "board/sim/board_bot.h"
-#include "board/sim/board_driver.h"
+#include "board/bots/board_bot.h"
+#include "board/bots/board_driver.h"
 #include "board/rules/board_json.h"
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_simulation.h"
 #include "board/scene/game_scene_setup.h"
 #include "board/level/level_format.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board/scene/scene_replay.h"
 #include "engine/core/component.h"
 #include "engine/headless_host.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "board/scene/game_scene_setup.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board/rules/tile_entity.h"
 #include "engine/headless_host.h"
 #include "frontend/sdl/host/desktop_window.h"

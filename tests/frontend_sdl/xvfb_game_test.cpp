@@ -28,7 +28,7 @@
 #include "services/plugin_manager.h"
 #include "services/stand_ins/advert_view.h"
 #include "services/stand_ins/stand_in_sdks.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board/rules/tile_entity.h"
 #include "engine/headless_host.h"
 #include "frontend/sdl/host/desktop_window.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "engine/headless_host.h"
 #include "engine/ui.h"
 #include "platform/platform.h"

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "board/sim/board_bot.h"
+#include "board/bots/board_bot.h"
 #include "board/scene/game_scene.h"
 #include "board/scene/game_scene_setup.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "data/fake_host_activity.h"
 #include "data/startup/start_scene_manager.h"
 #include "data/startup/text_resources.h"

@@ -14,7 +14,7 @@
 
 #include "app/gallery/gallery.h"
 #include "app/jollop/desktop_services.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/desktop/desktop_host_activity.h"
 #include "platform/sim/memory_file_store.h"
 #include "app/jollop/game_options.h"

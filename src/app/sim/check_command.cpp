@@ -1,8 +1,8 @@
 // jollop-sim check: static faults of each level, and boards the bot never wins.
 #include <fmt/format.h>
 
-#include "board/sim/board_batch.h"
-#include "board/sim/level_check.h"
+#include "board/bots/board_batch.h"
+#include "board/bots/level_check.h"
 #include "board/level/level_format.h"
 #include "sim_commands.h"
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "board/level/level_format.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 #include "sim_commands.h"
 

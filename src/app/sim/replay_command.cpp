@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "board/sim/board_driver.h"
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_driver.h"
+#include "board/bots/board_simulation.h"
 #include "board/level/level_format.h"
 #include "board/scene/scene_replay.h"
 #include "sim_commands.h"

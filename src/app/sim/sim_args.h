@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 
 namespace jollop::sim {
 

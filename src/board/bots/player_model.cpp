@@ -1,4 +1,4 @@
-#include "board/sim/player_model.h"
+#include "board/bots/player_model.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 
 #include "board/level/game_configuration.h"
 #include "board/level/level.h"
-#include "board/sim/player_model.h"
+#include "board/bots/player_model.h"
 
 namespace jollop::board {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_simulation.h"
 
 namespace jollop::board {
 

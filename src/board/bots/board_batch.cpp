@@ -1,4 +1,4 @@
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace jollop::board {

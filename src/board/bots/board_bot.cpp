@@ -1,10 +1,10 @@
-#include "board/sim/board_bot.h"
+#include "board/bots/board_bot.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "board/level/level.h"
-#include "board/sim/player_model.h"
+#include "board/bots/player_model.h"
 
 namespace jollop::board {
 

@@ -1,4 +1,4 @@
-#include "board/sim/board_driver.h"
+#include "board/bots/board_driver.h"
 
 #include <algorithm>
 

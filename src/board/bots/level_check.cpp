@@ -1,4 +1,4 @@
-#include "board/sim/level_check.h"
+#include "board/bots/level_check.h"
 
 #include <algorithm>
 

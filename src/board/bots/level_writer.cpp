@@ -1,4 +1,4 @@
-#include "board/sim/level_writer.h"
+#include "board/bots/level_writer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,12 +1,12 @@
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_simulation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "board/sim/board_bot.h"
-#include "board/sim/board_driver.h"
+#include "board/bots/board_bot.h"
+#include "board/bots/board_driver.h"
 #include "platform/platform.h"
 
 namespace jollop::board {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/sim/board_bot.h"
+#include "board/bots/board_bot.h"
 
 namespace jollop::board {
 
