@@ -14,7 +14,7 @@
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "board/bots/memory_preferences.h"
-#include "platform/sim/memory_file_store.h"
+#include "platform/stand_ins/memory_file_store.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "frontend/sdl/host/desktop_window.h"

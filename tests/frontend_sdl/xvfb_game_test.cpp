@@ -24,7 +24,7 @@
 #include "pixels.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
-#include "platform/sim/sim_ad_network.h"
+#include "platform/stand_ins/sim_ad_network.h"
 #include "services/plugin_manager.h"
 #include "services/stand_ins/advert_view.h"
 #include "services/stand_ins/stand_in_sdks.h"

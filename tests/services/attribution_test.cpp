@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "data/tables/game_data.h"
-#include "platform/sim/sim_attribution.h"
+#include "platform/stand_ins/sim_attribution.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "services_world.h"

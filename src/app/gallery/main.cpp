@@ -16,7 +16,7 @@
 #include "app/jollop/desktop_services.h"
 #include "board/bots/memory_preferences.h"
 #include "platform/desktop/desktop_host_activity.h"
-#include "platform/sim/memory_file_store.h"
+#include "platform/stand_ins/memory_file_store.h"
 #include "app/jollop/game_options.h"
 #include "app/jollop/game_setup.h"
 #include "engine/core/host.h"

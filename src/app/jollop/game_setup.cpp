@@ -9,7 +9,7 @@
 #include "engine/core/scene.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
-#include "platform/sim/recording_haptics.h"
+#include "platform/stand_ins/recording_haptics.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/models/level_progress.h"

@@ -6,7 +6,7 @@
 #include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "engine/ui.h"
-#include "platform/sim/sim_ad_network.h"
+#include "platform/stand_ins/sim_ad_network.h"
 
 namespace jollop::services {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "engine/ui.h"
-#include "platform/sim/recording_game_services.h"
+#include "platform/stand_ins/recording_game_services.h"
 
 namespace jollop::services {
 namespace {

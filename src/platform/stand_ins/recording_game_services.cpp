@@ -1,4 +1,4 @@
-#include "platform/sim/recording_game_services.h"
+#include "platform/stand_ins/recording_game_services.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
-#include "platform/sim/sim_attribution.h"
-#include "platform/sim/sim_clock.h"
+#include "platform/stand_ins/sim_attribution.h"
+#include "platform/stand_ins/sim_clock.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
-#include "platform/sim/file_remote_settings.h"
-#include "platform/sim/sim_clock.h"
+#include "platform/stand_ins/file_remote_settings.h"
+#include "platform/stand_ins/sim_clock.h"
 
 #include <nlohmann/json.hpp>
 

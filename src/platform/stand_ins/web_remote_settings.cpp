@@ -1,4 +1,4 @@
-#include "platform/sim/web_remote_settings.h"
+#include "platform/stand_ins/web_remote_settings.h"
 
 #include "platform/log.h"
 #include "platform/platform.h"

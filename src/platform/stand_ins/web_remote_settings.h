@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/remote_settings.h"
-#include "platform/sim/file_remote_settings.h"
+#include "platform/stand_ins/file_remote_settings.h"
 
 namespace jollop::platform {
 class WebClient;

@@ -1,5 +1,5 @@
-#include "platform/sim/sim_ad_network.h"
-#include "platform/sim/sim_clock.h"
+#include "platform/stand_ins/sim_ad_network.h"
+#include "platform/stand_ins/sim_clock.h"
 
 #include <utility>
 
