@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "board/bots/memory_preferences.h"
 #include "platform/stand_ins/memory_file_store.h"
 #include "engine/headless_host.h"

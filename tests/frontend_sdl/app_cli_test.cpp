@@ -12,7 +12,7 @@
 
 #include <sys/wait.h>
 
-#include "app/jollop/game_options.h"
+#include "game/game_options.h"
 #include "pixels.h"
 
 namespace jollop::app {

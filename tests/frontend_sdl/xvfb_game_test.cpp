@@ -14,8 +14,8 @@
 
 #include <SDL_image.h>
 
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "board/scene/game_scene_setup.h"
 #include "data/fake_host_activity.h"
 #include "data/utility.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/gallery/gallery.h"
-#include "app/jollop/desktop_services.h"
+#include "game/desktop_services.h"
 #include "board/bots/memory_preferences.h"
 #include "platform/desktop/desktop_host_activity.h"
 #include "platform/stand_ins/memory_file_store.h"
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"

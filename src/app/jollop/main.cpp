@@ -10,9 +10,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/jollop/desktop_services.h"
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/desktop_services.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "server/net_manager.h"
 #include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"

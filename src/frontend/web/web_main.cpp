@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "engine/core/host.h"
 #include "engine/ui.h"
 #include "frontend/web/page_probe.h"

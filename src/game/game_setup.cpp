@@ -1,6 +1,6 @@
 // The game as the player gets it: the first scene brings up the framework (tables, saves,
 // server time, texts) and then opens the home screen (or the scene asked for).
-#include "app/jollop/game_setup.h"
+#include "game/game_setup.h"
 
 #include "board/scene/game_scene_setup.h"
 #include "data/startup/start_scene_manager.h"

@@ -1,4 +1,4 @@
-#include "app/jollop/game_options.h"
+#include "game/game_options.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/jollop/desktop_services.h"
+#include "game/desktop_services.h"
 
 #include <exception>
 

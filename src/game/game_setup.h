@@ -2,7 +2,7 @@
 // Builds the game in a freshly made host: the front-end (window or screenshot run) creates
 // the host with its renderer and audio attached, then calls SetUpGame once before the first
 // frame. Everything the game shows and does starts from here.
-#include "app/jollop/game_options.h"
+#include "game/game_options.h"
 #include <functional>
 #include <string>
 
