@@ -1,9 +1,7 @@
 #include "progress/scenes/screen_parts.h"
 
 #include "data/tables/game_data.h"
-#include "data/localisation/lt_localization.h"
 #include "engine/core/host.h"
-#include "framework/widgets/orra_text.h"
 #include "framework/widgets/screen_fit.h"
 #include "progress/game/canvas_scaling.h"
 #include "progress/game/loader.h"
@@ -57,23 +55,6 @@ engine::Text& CoinBar(engine::Node& parent, engine::Vec2 anchor, engine::Vec2 of
   engine::Text& amount = ui::Text(bar, "Amount", {25, 2}, {220, 90}, 56, "0");
   amount.node().AddComponent<CoinBalanceLabel>();
   return amount;
-}
-
-engine::Text& LocalText(engine::Node& parent, const std::string& name, std::string_view key, engine::Vec2 pos,
-                        engine::Vec2 size, float fontSize, engine::Color color) {
-  engine::Text& t = ui::Text(parent, name, pos, size, fontSize, "", color);
-  Localise(t, key);
-  return t;
-}
-
-void Localise(engine::Text& text, std::string_view key) {
-  text.text = data::LTLocalization::GetText(key);
-  text.node().AddComponent<framework::OrraText>().textKey = std::string(key);
-}
-
-void LocaliseLabel(AnimatedButton& button, std::string_view key) {
-  if (engine::Node* label = button.node().Find("Label"))
-    if (auto* t = label->GetComponent<engine::Text>()) Localise(*t, key);
 }
 
 }  // namespace jollop::progress

@@ -5,7 +5,7 @@
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
 #include "engine/ui.h"
-#include "progress/scenes/screen_parts.h"
+#include "screens/local_text.h"
 #include "screens/ui_kit.h"
 #include "server/cashout/cash_out_texts.h"
 #include "server/cashout/money_notice_popup.h"
