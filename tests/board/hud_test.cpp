@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/core/resources.h"
 #include "platform/platform.h"
+#include "progress/popups/board_scene_parts.h"
 #include "screens/popup.h"
 
 namespace jollop::board {
@@ -61,6 +62,7 @@ class Hud : public ::testing::Test {
 
   GameScene& Start(Level level) {
     GameSceneSetup setup;
+    setup.parts = progress::BoardPopupParts();
     setup.level = level.id;
     setup.seed = 3;
     setup.levelRecord = std::move(level);

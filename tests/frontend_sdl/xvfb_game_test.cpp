@@ -17,6 +17,7 @@
 #include "game/game_options.h"
 #include "game/game_setup.h"
 #include "board/scene/game_scene_setup.h"
+#include "progress/popups/board_scene_parts.h"
 #include "data/fake_host_activity.h"
 #include "data/utility.h"
 #include "engine/core/node.h"
@@ -127,7 +128,7 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
     board::SelectedGameSetup() = board::GameSceneSetup{};
     board::SelectedGameSetup().level = 1;
     board::SelectedGameSetup().seed = 21;
-    board::RegisterGameScene(host);
+    board::RegisterGameScene(host, progress::BoardPopupParts());
     host.LoadScene("GameScene");
 
     int clickedAt = -1, frame = 0, scoreSeen = 0;

@@ -10,6 +10,7 @@
 #include "board/bots/board_simulation.h"
 #include "board/level/level_format.h"
 #include "board/scene/scene_replay.h"
+#include "progress/popups/board_scene_parts.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {
@@ -55,6 +56,8 @@ int ReplayRun(const Args& a) {
     if (game.continued)
       std::cerr << "jollop-sim: run " << a.run << " took a continue; the scene replay stops at the loss\n";
     SceneReplay replay;
+  replay.parts = progress::BoardPopupParts();
+    replay.parts = progress::BoardPopupParts();
     replay.level = level;
     replay.config = config;
     replay.resourceDir = JOLLOP_RESOURCE_DIR;
@@ -88,6 +91,7 @@ int Replay(const Args& a) {
       throw UsageError{fmt::format("tap {},{} is outside the {}x{} board", x, y, level.width, level.height)};
   // The real board scene, frame by frame on the headless host.
   SceneReplay replay;
+  replay.parts = progress::BoardPopupParts();
   replay.level = level;
   replay.config = config;
   replay.resourceDir = JOLLOP_RESOURCE_DIR;

@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "framework/camera/camera_move.h"
 #include "progress/popups/board_popups.h"
+#include "progress/popups/board_scene_parts.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/models/level_progress.h"
@@ -27,6 +28,7 @@ void BuildBoardScene(engine::Scene& scene) {
   // The stored last chosen level, as the map would play it: the game manager may not exist
   // yet (the scene opened straight from start-up); its loader creates it when the scene starts.
   setup.level = LevelProgress::LastSelectedLevel();
+  setup.parts = BoardPopupParts();
   PuzzleMatchManager* manager = PuzzleMatchManager::instance;
   board::BuildGameScene(scene, setup);
   for (std::size_t i = 0; i < scene.rootCount(); ++i)
