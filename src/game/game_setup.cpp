@@ -19,6 +19,7 @@
 #include "progress/shop/count_anim.h"
 #include "server/cashout/paypal_popup.h"
 #include "server/server_controller.h"
+#include "server/server_startup.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "engine/ui.h"
@@ -110,6 +111,8 @@ void SetAppQuitting() {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
+  // Start-up's steps and services, each placing itself in the framework's order.
+  server::RegisterServerClock();
   services::RegisterStartupServices();
   services::StandInSdks::Configure(StandInsFor(options));
   server::RegisterNetworkServices();
