@@ -320,8 +320,8 @@ Graphic* EventSystem::Raycast(Vec2 screenPoint) const {
 
 void EventSystem::Process(const Input& input) {
   const Vec2 pos = input.pointerPosition();
-  if (pressed_ && (!host_.IsAlive(pressedNode_) || pressedNode_->destroyRequested())) pressed_ = nullptr;
-  if (focused_ && (!host_.IsAlive(focusedNode_) || focusedNode_->destroyRequested())) focused_ = nullptr;
+  if (pressed_ && !pressedNode_.live()) pressed_ = nullptr;
+  if (focused_ && !focusedNode_.live()) focused_ = nullptr;
   if (input.pointerDown()) {
     Graphic* hit = Raycast(pos);
     PointerHandler* handler = nullptr;
@@ -341,10 +341,10 @@ void EventSystem::Process(const Input& input) {
   if (pressed_ && input.pointerHeld() && !input.pointerDown() && (pos.x != last_.x || pos.y != last_.y)) {
     // A press on a button inside a scroll view becomes a drag of the view once the finger
     // has moved far enough: the button's click is cancelled.
-    if (!dynamic_cast<ScrollRect*>(pressed_) && !dynamic_cast<Slider*>(pressed_) && pressedNode_->parent()) {
+    if (!dynamic_cast<ScrollRect*>(pressed_) && !dynamic_cast<Slider*>(pressed_) && pressedNode_.get()->parent()) {
       const Vec2 moved = pos - pressStart_;
       if (moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
-        if (auto* scroll = pressedNode_->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
+        if (auto* scroll = pressedNode_.get()->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
           PointerHandler* cancelled = pressed_;
           Guarded(*cancelled, "pointer up", [&] { cancelled->OnPointerUp(pos, false); });
           pressed_ = scroll;
@@ -359,13 +359,14 @@ void EventSystem::Process(const Input& input) {
     PointerHandler* handler = pressed_;
     pressed_ = nullptr;
     Graphic* hit = Raycast(pos);
-    const bool over = hit && (&hit->node() == pressedNode_ || hit->node().IsChildOf(*pressedNode_));
+    const Node* pressedNode = pressedNode_.get();
+    const bool over = hit && pressedNode && (&hit->node() == pressedNode || hit->node().IsChildOf(*pressedNode));
     Guarded(*handler, "click", [&] { handler->OnPointerUp(pos, over); });
   }
 }
 
 InputField* EventSystem::focused() const {
-  return focused_ && host_.IsAlive(focusedNode_) && !focusedNode_->destroyRequested() ? focused_ : nullptr;
+  return focused_ && focusedNode_.live() ? focused_ : nullptr;
 }
 
 void EventSystem::set_focused(InputField* f) {

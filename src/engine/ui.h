@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 
@@ -228,12 +229,12 @@ class EventSystem {
  private:
   Host& host_;
   PointerHandler* pressed_ = nullptr;
-  const Node* pressedNode_ = nullptr;
+  NodeHandle pressedNode_;
   Vec2 last_{};
   Vec2 pressStart_{};
   static constexpr float kDragThreshold = 12;  // screen pixels
   InputField* focused_ = nullptr;
-  const Node* focusedNode_ = nullptr;
+  NodeHandle focusedNode_;
 };
 
 // Creates a UI node with a rect under `parent`.

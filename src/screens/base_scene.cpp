@@ -10,14 +10,7 @@
 
 namespace jollop::progress {
 
-bool BaseScene::Exists(const engine::Node* n) const {
-  return n && host().IsAlive(n) && !n->destroyRequested();
-}
-
-engine::Node* BaseScene::TopPopup() const {
-  if (currentPopups.empty() || !Exists(currentPopups.back())) return nullptr;
-  return currentPopups.back();
-}
+engine::Node* BaseScene::TopPopup() const { return currentPopups.empty() ? nullptr : currentPopups.back().live(); }
 
 void BaseScene::OpenPopupByName(const std::string& popupName, std::function<void(engine::Node&)> onOpened) {
   StartRoutine(OpenPopupAsync(popupName, std::move(onOpened)));
@@ -47,11 +40,11 @@ engine::Routine BaseScene::OpenPopupAsync(std::string popupName, std::function<v
 }
 
 engine::Routine BaseScene::FadeIn(engine::Image* image, float time) {
-  engine::Node* panel = &image->node();
+  const engine::NodeHandle panel = image->node();
   const float a = image->alpha();
   float t = 0;
   for (;;) {
-    if (!Exists(panel)) co_return;
+    if (!panel.live()) co_return;
     image->set_alpha(a + (kBackdropAlpha - a) * t);
     co_await engine::NextFrame();
     t += host().time().deltaTime() / time;
@@ -59,18 +52,18 @@ engine::Routine BaseScene::FadeIn(engine::Image* image, float time) {
   }
 }
 
-engine::Routine BaseScene::FadeOut(engine::Node* panel, float time) {
-  engine::Image* image = panel->GetComponent<engine::Image>();
+engine::Routine BaseScene::FadeOut(engine::NodeHandle panel, float time) {
+  engine::Image* image = panel.live() ? panel->GetComponent<engine::Image>() : nullptr;
   const float a = image ? image->alpha() : 0;
   float t = 0;
   for (;;) {
-    if (!Exists(panel)) co_return;
+    if (!panel.live()) co_return;
     if (image) image->set_alpha(a + (0 - a) * t);
     co_await engine::NextFrame();
     t += host().time().deltaTime() / time;
     if (t >= 1) break;
   }
-  if (Exists(panel)) host().Destroy(*panel);
+  if (engine::Node* p = panel.live()) host().Destroy(*p);
 }
 
 void BaseScene::CloseCurrentPopup() {
@@ -82,13 +75,13 @@ void BaseScene::CloseCurrentPopup() {
 
 void BaseScene::ClosePopup() {
   if (currentPopups.empty()) return;
-  engine::Node* popup = currentPopups.back();
+  const engine::NodeHandle popup = currentPopups.back();
   currentPopups.pop_back();
-  if (!Exists(popup)) return;  // its backdrop stays, as the stacks say
+  if (!popup.live()) return;  // its backdrop stays, as the stacks say
   if (currentPanels.empty()) return;
-  engine::Node* panel = currentPanels.back();
+  const engine::NodeHandle panel = currentPanels.back();
   currentPanels.pop_back();
-  if (Exists(panel)) StartRoutine(FadeOut(panel, kBackdropFade));
+  if (panel.live()) StartRoutine(FadeOut(panel, kBackdropFade));
 }
 
 void BaseScene::OnUpdate() {

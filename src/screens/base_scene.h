@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/node.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/routine.h"
 #include "engine/ui.h"
 
@@ -21,8 +22,8 @@ class BaseScene : public engine::Component {
 
   // The screen's UI surface; popups and backdrops are attached to it.
   engine::Node* overlay = nullptr;
-  std::vector<engine::Node*> currentPopups;
-  std::vector<engine::Node*> currentPanels;
+  std::vector<engine::NodeHandle> currentPopups;
+  std::vector<engine::NodeHandle> currentPanels;
 
   // Starts opening the popup at `popupName` and returns at once; `onOpened` receives the
   // popup's component of type T once it exists (created, not yet started). Every popup gets
@@ -52,8 +53,7 @@ class BaseScene : public engine::Component {
  private:
   engine::Routine OpenPopupAsync(std::string popupName, std::function<void(engine::Node&)> onOpened);
   engine::Routine FadeIn(engine::Image* image, float time);
-  engine::Routine FadeOut(engine::Node* panel, float time);
-  bool Exists(const engine::Node* n) const;
+  engine::Routine FadeOut(engine::NodeHandle panel, float time);
 };
 
 }  // namespace jollop::progress

@@ -4,6 +4,7 @@
 // booster shop.
 #include <gtest/gtest.h>
 
+#include "engine/core/node_handle.h"
 #include "data/saves/stage_data.h"
 #include "board/hud/game_ui.h"
 #include "level_screen_world.h"
@@ -262,7 +263,7 @@ TEST_F(CurrencyBars, TwoQuickRewardsLandEachOneSecondAfterItsOwnStartAndTheBalan
   EXPECT_EQ(Coins(), 12365);
   h().StepSeconds(1.5);  // both bursts are over and their sprites back in the pool
   EXPECT_TRUE(FlyCoinController::Instance().coinList.empty());
-  EXPECT_EQ(FlyCoinController::Instance().maskObj, nullptr);
+  EXPECT_TRUE(FlyCoinController::Instance().maskObj.empty());
 }
 
 TEST(CountAnimTest, OnlyTheFirstSpinnerOfARunTurnsAndStopRemovesIt) {
@@ -274,10 +275,10 @@ TEST(CountAnimTest, OnlyTheFirstSpinnerOfARunTurnsAndStopRemovesIt) {
   EXPECT_NEAR(first.node().localRotation(), -90, 8);
   EXPECT_TRUE(second._IsStop);
   EXPECT_FALSE(second.node().activeSelf());
-  engine::Node* spinner = &first.node();
+  const engine::NodeHandle spinner = first.node();
   first.Stop();
   h.StepFrame();
-  EXPECT_FALSE(h.host().IsAlive(spinner));
+  EXPECT_FALSE(spinner.alive());
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ float OutBounce(float t) {
 }
 
 bool TargetGone(const Tween& t) {
+  if (!t.targeted()) return false;
   const Node* target = t.target();
-  if (!target) return false;
-  return !Host::HasCurrent() || !Host::Current().IsAlive(target) || target->destroyRequested();
+  return !target || target->destroyRequested();
 }
 }  // namespace
 
@@ -425,7 +425,7 @@ void TweenManager::Update(float dt, float unscaledDt) {
   const std::vector<TweenPtr> snapshot = tweens_;
   for (const auto& t : snapshot) {
     if (t->inSequence_ || !t->active()) continue;
-    if (t->target() && (!host_.IsAlive(t->target()) || t->target()->destroyRequested())) {
+    if (t->targeted() && (!t->target() || t->target()->destroyRequested())) {
       t->killed_ = true;
       continue;
     }

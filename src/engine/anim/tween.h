@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/node_handle.h"
 
 namespace jollop::engine {
 
@@ -51,7 +52,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float duration() const { return duration_; }
   float elapsed() const { return elapsed_; }
   const std::string& id() const { return id_; }
-  Node* target() const { return target_; }
+  // The target while it lives (null: none, or gone).
+  Node* target() const { return target_.get(); }
+  // A target was set, whether or not it still lives: such a tween ends with its target.
+  bool targeted() const { return !target_.empty(); }
 
   // Advances by dt seconds; true once the tween is over.
   virtual bool Step(float dt);
@@ -86,7 +90,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Ease ease_ = Ease::OutQuad;
   std::function<void()> onComplete_;
   std::string id_;
-  Node* target_ = nullptr;
+  NodeHandle target_;
   bool unscaled_ = false;
   int loops_ = 1;
   int loopsDone_ = 0;

@@ -107,10 +107,10 @@ void SettingsPopup::OnUpdateButton() {
     if (updateButton) updateButton->interactable = true;
     return;
   }
-  engine::Node* self = &node();
+  engine::NodeHandle self = node();
   server->SynchroUserData([this, self] {
     // The popup may have closed while the server answered.
-    if (engine::Host::HasCurrent() && engine::Host::Current().IsAlive(self) && !self->destroyRequested()) ShowUserId();
+    if (self.live()) ShowUserId();
   });
 }
 
@@ -176,11 +176,11 @@ void InGameSettingsPopup::RaiseSettingsButton() {
 }
 
 void InGameSettingsPopup::LowerSettingsButton() {
-  engine::Node* button = settingsButton_;
-  settingsButton_ = nullptr;
-  if (!button || !settingsParent_ || !host().IsAlive(button) || !host().IsAlive(settingsParent_)) return;
-  if (button->destroyRequested() || settingsParent_->destroyRequested()) return;
-  button->SetParent(settingsParent_, true);
+  engine::Node* button = settingsButton_.live();
+  engine::Node* parent = settingsParent_.live();
+  settingsButton_.reset();
+  if (!button || !parent) return;
+  button->SetParent(parent, true);
   button->SetSiblingIndex(settingsIndex_);
 }
 

@@ -73,8 +73,8 @@ class InGameSettingsPopup : public Popup {
   void RefreshIcons();
   void RaiseSettingsButton();
   void LowerSettingsButton();
-  engine::Node* settingsButton_ = nullptr;
-  engine::Node* settingsParent_ = nullptr;
+  engine::NodeHandle settingsButton_;
+  engine::NodeHandle settingsParent_;
   int settingsIndex_ = 0;
 };
 
