@@ -1,8 +1,11 @@
 #include "game/game_options.h"
 
+#include "platform/command_line.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <string_view>
 #include <utility>
 
@@ -75,41 +78,124 @@ std::string LanguageNameOfCode(std::string_view code) {
   return {};
 }
 
+namespace {
+
+// The command line's values as typed; ParseGameOptions checks them into GameOptions.
+struct TypedOptions {
+  std::string level, scene, lang, server, serverCa, width, height, ads, attribution, dataDir, screenshot, after;
+  std::vector<std::string> taps;
+  bool fps = false, mute = false;
+};
+
+void Describe(CLI::App& app, TypedOptions& t) {
+  platform::PrepareApp(app);
+  app.add_option("--scene", t.scene, "the scene start-up leads to: HomeScene (default), LevelScene (the level map) or GameScene (a level)")
+      ->type_name("NAME");
+  app.add_option("--level", t.level, "open level N (1..200) instead of the home screen")->type_name("N");
+  app.add_option("--lang", t.lang, "show the texts in one language: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK (default: the system language)")
+      ->type_name("CODE");
+  app.add_flag("--fps", t.fps, "show the frames per second");
+  app.add_option("--server", t.server, "talk to the game server at URL (https://HOST:PORT)")->type_name("URL");
+  app.add_option("--server-ca", t.serverCa, "also trust the PEM certificates in FILE, for example a development server's self-signed certificate")
+      ->type_name("FILE")->check(platform::PathValue());
+  app.add_option("--width", t.width, "window width in pixels (default 540)")->type_name("W");
+  app.add_option("--height", t.height, "window height in pixels (default 960)")->type_name("H");
+  app.add_flag("--mute", t.mute, "play no sound");
+  app.add_option("--ads", t.ads, "the stand-in ad network: share of ad loads that fill (0..1) and seconds a load takes (default: the settings asset's)")
+      ->type_name("fill=F,latency=S");
+  app.add_option("--attribution", t.attribution, "the install network the stand-in attribution reports (default FREE, an organic install; any other shows cash)")
+      ->type_name("NAME");
+  app.add_option("--data-dir", t.dataDir, "keep the player's save data in DIR (default $XDG_DATA_HOME/jollop or ~/.local/share/jollop)")
+      ->type_name("DIR")->check(platform::PathValue());
+  app.add_option("--screenshot", t.screenshot, "render offscreen (no display needed) and write the last frame to FILE as a PNG, then exit; no sound is played")
+      ->type_name("FILE")->check(platform::PathValue());
+  app.add_option("--after", t.after, "game time to run before the screenshot (default 1)")->type_name("SECONDS");
+  app.add_option("--tap", t.taps, "tap at window pixel X,Y (from the upper-left) during the screenshot run; repeatable. Taps are spread evenly over the run: tap i of n happens at (i+1)/(n+1) of SECONDS, pressed for one frame")
+      ->type_name("X,Y")->allow_extra_args(false);
+  app.footer("Exit codes: 0 done, 1 the game could not start, 2 bad command line.");
+}
+
+// Checks the typed values into `o`; throws platform::UsageError with the message.
+void Check(const TypedOptions& t, GameOptions& o, const CLI::App& app) {
+  auto given = [&app](const char* flag) { return app.count(flag) > 0; };
+  auto fail = [](std::string message) { throw platform::UsageError(message); };
+  if (given("--server")) {
+    if (t.server.empty()) fail("--server needs an address such as https://localhost:8443");
+    o.serverHost = t.server;
+  }
+  if (given("--server-ca")) {
+    if (t.serverCa.empty()) fail("--server-ca needs a PEM certificate file");
+    o.serverCa = t.serverCa;
+  }
+  o.fps = t.fps;
+  o.mute = t.mute;
+  if (given("--level")) {
+    if (!ParseInt(t.level, o.level) || o.level < 1 || o.level > 200)
+      fail("--level must be a whole number from 1 to 200, not '" + t.level + "'");
+    o.levelGiven = true;
+  }
+  if (given("--scene")) {
+    if (t.scene != "HomeScene" && t.scene != "LevelScene" && t.scene != "GameScene")
+      fail("--scene must be HomeScene, LevelScene or GameScene, not '" + t.scene + "'");
+    o.scene = t.scene;
+  }
+  if (given("--lang")) {
+    if (LanguageNameOfCode(t.lang).empty())
+      fail("--lang must be one of EN, CN, FR, GE, IT, RU, SP, PT, TA, TK, not '" + t.lang + "'");
+    o.language = t.lang;
+  }
+  for (const auto& [flag, text, out] : {std::tuple<const char*, const std::string&, int&>{"--width", t.width, o.width},
+                                        std::tuple<const char*, const std::string&, int&>{"--height", t.height, o.height}}) {
+    if (!given(flag)) continue;
+    int px = 0;
+    if (!ParseInt(text, px) || px < 64 || px > 8192)
+      fail(std::string(flag) + " must be a whole number of pixels from 64 to 8192, not '" + text + "'");
+    out = px;
+  }
+  if (given("--ads")) {
+    std::string error;
+    if (!ParseAdsValue(t.ads, o, error)) fail(error);
+  }
+  if (given("--attribution")) {
+    if (t.attribution.empty()) fail("--attribution needs a network name");
+    o.attribution = t.attribution;
+  }
+  if (given("--data-dir")) {
+    if (t.dataDir.empty()) fail("--data-dir needs a folder");
+    o.dataDir = t.dataDir;
+  }
+  if (given("--screenshot")) {
+    if (t.screenshot.empty()) fail("--screenshot needs a file name");
+    o.screenshotPath = t.screenshot;
+  }
+  if (given("--after")) {
+    if (!ParseSeconds(t.after, o.screenshotAfter) || o.screenshotAfter < 0 || o.screenshotAfter > 3600)
+      fail("--after must be a number of seconds from 0 to 3600, not '" + t.after + "'");
+  }
+  for (const std::string& v : t.taps) {
+    const auto comma = v.find(',');
+    GameOptions::Tap tap;
+    if (comma == std::string::npos || !ParseInt(std::string_view(v).substr(0, comma), tap.x) ||
+        !ParseInt(std::string_view(v).substr(comma + 1), tap.y))
+      fail("--tap needs a point X,Y in whole pixels, not '" + v + "'");
+    o.taps.push_back(tap);
+  }
+  if (o.levelGiven && !o.scene.empty() && o.scene != "GameScene")
+    fail("--level opens a level; it cannot go with --scene " + o.scene);
+  if (!o.screenshot() && (given("--after") || !o.taps.empty())) fail("--after and --tap need --screenshot FILE");
+  for (const auto& tap : o.taps)
+    if (tap.x < 0 || tap.y < 0 || tap.x >= o.width || tap.y >= o.height)
+      fail("--tap " + std::to_string(tap.x) + "," + std::to_string(tap.y) + " is outside the " +
+           std::to_string(o.width) + "x" + std::to_string(o.height) + " window");
+}
+
+}  // namespace
+
 std::string GameUsage() {
-  return "Usage: jollop [options]\n"
-         "\n"
-         "Plays Jollop in a window.\n"
-         "\n"
-         "Options:\n"
-         "  --scene NAME         the scene start-up leads to: HomeScene (default),\n"
-         "                       LevelScene (the level map) or GameScene (a level)\n"
-         "  --level N            open level N (1..200) instead of the home screen\n"
-         "  --lang CODE          show the texts in one language: EN, CN, FR, GE, IT, RU,\n"
-         "                       SP, PT, TA or TK (default: the system language)\n"
-         "  --fps                show the frames per second\n"
-         "  --server URL         talk to the game server at URL (https://HOST:PORT)\n"
-         "  --server-ca FILE     also trust the PEM certificates in FILE, for example a\n"
-         "                       development server's self-signed certificate\n"
-         "  --width W            window width in pixels (default 540)\n"
-         "  --height H           window height in pixels (default 960)\n"
-         "  --mute               play no sound\n"
-         "  --ads fill=F,latency=S\n"
-         "                       the stand-in ad network: share of ad loads that fill (0..1)\n"
-         "                       and seconds a load takes (default: the settings asset's)\n"
-         "  --attribution NAME   the install network the stand-in attribution reports\n"
-         "                       (default FREE, an organic install; any other shows cash)\n"
-         "  --data-dir DIR       keep the player's save data in DIR\n"
-         "                       (default $XDG_DATA_HOME/jollop or ~/.local/share/jollop)\n"
-         "  --screenshot FILE    render offscreen (no display needed) and write the last\n"
-         "                       frame to FILE as a PNG, then exit; no sound is played\n"
-         "  --after SECONDS      game time to run before the screenshot (default 1)\n"
-         "  --tap X,Y            tap at window pixel X,Y (from the upper-left) during the\n"
-         "                       screenshot run; repeatable. Taps are spread evenly over the\n"
-         "                       run: tap i of n happens at (i+1)/(n+1) of SECONDS, pressed\n"
-         "                       for one frame\n"
-         "  --help               show this text\n"
-         "\n"
-         "Exit codes: 0 done, 1 the game could not start, 2 bad command line.\n";
+  CLI::App app("Plays Jollop in a window.", "jollop");
+  TypedOptions typed;
+  Describe(app, typed);
+  return app.help();
 }
 
 std::string DefaultDataDir() {
@@ -120,91 +206,27 @@ std::string DefaultDataDir() {
 
 ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
   ParsedOptions r;
-  GameOptions& o = r.options;
-  bool afterGiven = false;
-  auto fail = [&r](std::string message) {
-    r.status = ParsedOptions::Status::Error;
-    r.message = std::move(message);
-    return r;
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](std::string_view& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string_view v;
-    if (arg == "--help" || arg == "-h") {
+  CLI::App app("Plays Jollop in a window.", "jollop");
+  TypedOptions typed;
+  Describe(app, typed);
+  const platform::ParseOutcome outcome =
+      platform::TryParse(app, argc, argv, [&] { Check(typed, r.options, app); });
+  switch (outcome.kind) {
+    case platform::ParseOutcome::Kind::Run:
+      break;
+    case platform::ParseOutcome::Kind::Help:
       r.status = ParsedOptions::Status::Help;
-      return r;
-    } else if (arg == "--mute") {
-      o.mute = true;
-    } else if (arg == "--server") {
-      if (!value(v) || v.empty()) return fail("--server needs an address such as https://localhost:8443");
-      o.serverHost = std::string(v);
-    } else if (arg == "--server-ca") {
-      if (!value(v) || v.empty()) return fail("--server-ca needs a PEM certificate file");
-      o.serverCa = std::string(v);
-    } else if (arg == "--fps") {
-      o.fps = true;
-    } else if (arg == "--level") {
-      if (!value(v)) return fail("--level needs a number");
-      if (!ParseInt(v, o.level) || o.level < 1 || o.level > 200)
-        return fail("--level must be a whole number from 1 to 200, not '" + std::string(v) + "'");
-      o.levelGiven = true;
-    } else if (arg == "--scene") {
-      if (!value(v)) return fail("--scene needs a scene name");
-      if (v != "HomeScene" && v != "LevelScene" && v != "GameScene")
-        return fail("--scene must be HomeScene, LevelScene or GameScene, not '" + std::string(v) + "'");
-      o.scene = std::string(v);
-    } else if (arg == "--lang") {
-      if (!value(v)) return fail("--lang needs a language code");
-      if (LanguageNameOfCode(v).empty())
-        return fail("--lang must be one of EN, CN, FR, GE, IT, RU, SP, PT, TA, TK, not '" + std::string(v) + "'");
-      o.language = std::string(v);
-    } else if (arg == "--width" || arg == "--height") {
-      if (!value(v)) return fail(std::string(arg) + " needs a number of pixels");
-      int px = 0;
-      if (!ParseInt(v, px) || px < 64 || px > 8192)
-        return fail(std::string(arg) + " must be a whole number of pixels from 64 to 8192, not '" + std::string(v) + "'");
-      (arg == "--width" ? o.width : o.height) = px;
-    } else if (arg == "--ads") {
-      std::string error;
-      if (!value(v)) return fail("--ads needs fill=F and/or latency=S");
-      if (!ParseAdsValue(v, o, error)) return fail(error);
-    } else if (arg == "--attribution") {
-      if (!value(v) || v.empty()) return fail("--attribution needs a network name");
-      o.attribution = std::string(v);
-    } else if (arg == "--data-dir") {
-      if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
-      o.dataDir = std::string(v);
-    } else if (arg == "--screenshot") {
-      if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
-      o.screenshotPath = std::string(v);
-    } else if (arg == "--after") {
-      if (!value(v)) return fail("--after needs a number of seconds");
-      if (!ParseSeconds(v, o.screenshotAfter) || o.screenshotAfter < 0 || o.screenshotAfter > 3600)
-        return fail("--after must be a number of seconds from 0 to 3600, not '" + std::string(v) + "'");
-      afterGiven = true;
-    } else if (arg == "--tap") {
-      if (!value(v)) return fail("--tap needs a point X,Y");
-      const auto comma = v.find(',');
-      GameOptions::Tap t;
-      if (comma == std::string_view::npos || !ParseInt(v.substr(0, comma), t.x) || !ParseInt(v.substr(comma + 1), t.y))
-        return fail("--tap needs a point X,Y in whole pixels, not '" + std::string(v) + "'");
-      o.taps.push_back(t);
-    } else {
-      return fail("unknown option '" + std::string(arg) + "'");
-    }
+      r.message = outcome.message;
+      break;
+    case platform::ParseOutcome::Kind::Version:
+      r.status = ParsedOptions::Status::Version;
+      r.message = outcome.message;
+      break;
+    case platform::ParseOutcome::Kind::Error:
+      r.status = ParsedOptions::Status::Error;
+      r.message = outcome.message;
+      break;
   }
-  if (o.levelGiven && !o.scene.empty() && o.scene != "GameScene")
-    return fail("--level opens a level; it cannot go with --scene " + o.scene);
-  if (!o.screenshot() && (afterGiven || !o.taps.empty())) return fail("--after and --tap need --screenshot FILE");
-  for (const auto& t : o.taps)
-    if (t.x < 0 || t.y < 0 || t.x >= o.width || t.y >= o.height)
-      return fail("--tap " + std::to_string(t.x) + "," + std::to_string(t.y) + " is outside the " +
-                  std::to_string(o.width) + "x" + std::to_string(o.height) + " window");
   return r;
 }
 

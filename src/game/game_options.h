@@ -36,10 +36,10 @@ struct GameOptions {
 };
 
 struct ParsedOptions {
-  enum class Status { Run, Help, Error };
+  enum class Status { Run, Help, Version, Error };
   Status status = Status::Run;
   GameOptions options;
-  std::string message;  // the error, for Status::Error
+  std::string message;  // the error, for Status::Error; the text to print for Help and Version
 };
 
 // Reads the command line (argv[0] is the program). The data directory is left empty when

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "frontend/art/catalogue.h"
 #include "frontend/audio_synth/catalogue.h"
 #include "frontend/audio_synth/wav.h"
@@ -180,27 +181,13 @@ art::Image BoardPreview() {
 
 int main(int argc, char** argv) {
   int size = 128;
-  fs::path out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      fmt::print("usage: jollop-assets [--size N] OUTPUT_DIR   (8 <= N <= 4096)\n"
-                 "Writes every procedural image and sound, a contact sheet and a board preview.\n");
-      return 0;
-    }
-    if (arg == "--size" && i + 1 < argc) {
-      size = std::atoi(argv[++i]);
-    } else if (out.empty()) {
-      out = arg;
-    } else {
-      fmt::print(stderr, "usage: jollop-assets [--size N] OUTPUT_DIR\n");
-      return 2;
-    }
-  }
-  if (out.empty() || size < 8 || size > 4096) {
-    fmt::print(stderr, "usage: jollop-assets [--size N] OUTPUT_DIR   (8 <= N <= 4096)\n");
-    return 2;
-  }
+  std::string outDir;
+  CLI::App app("Writes every procedural image and sound, a contact sheet and a board preview.", "jollop-assets");
+  jollop::platform::PrepareApp(app);
+  app.add_option("--size", size, "image size in pixels (8..4096, default 128)")->check(CLI::Range(8, 4096));
+  app.add_option("OUTPUT_DIR", outDir, "the folder to write into")->required()->check(jollop::platform::PathValue());
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
+  const fs::path out = outDir;
   if (TTF_Init() != 0) fmt::print(stderr, "jollop-assets: no fonts, contact sheet without labels\n");
 
   int failures = 0;

@@ -22,6 +22,7 @@
 #include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/command_line.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -30,15 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kWidth = 540, kHeight = 960;
 constexpr double kStep = 1.0 / 60.0;
-
-int Usage(const char* message) {
-  if (message) std::fprintf(stderr, "jollop-gallery: %s\n", message);
-  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]...\n"
-             "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK;\n"
-             "default EN; a language other than EN goes to OUT_DIR/CODE/).\n",
-             message ? stderr : stdout);
-  return message ? 2 : 0;
-}
 
 bool Render(const jollop::app::GalleryEntry& entry, const std::string& language, const fs::path& outDir,
             jollop::frontend::OffscreenTarget& target, jollop::frontend::SdlRenderer& renderer, std::string* error) {
@@ -90,26 +82,22 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
 
 int main(int argc, char** argv) {
   std::string out;
-  std::set<std::string> only;
+  std::vector<std::string> onlyNames;
   std::vector<std::string> languages;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage(nullptr);
-    if (arg == "--lang" || arg == "--only") {
-      if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
-      const std::string v = argv[++i];
-      if (arg == "--only") only.insert(v);
-      else if (jollop::app::LanguageNameOfCode(v).empty()) return Usage(("unknown language '" + v + "'").c_str());
-      else languages.push_back(v);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage(("unknown option '" + arg + "'").c_str());
-    } else if (out.empty()) {
-      out = arg;
-    } else {
-      return Usage("only one OUT_DIR");
-    }
-  }
-  if (out.empty()) return Usage("OUT_DIR is missing");
+  CLI::App app(
+      "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK; default EN; a "
+      "language other than EN goes to OUT_DIR/CODE/).",
+      "jollop-gallery");
+  jollop::platform::PrepareApp(app);
+  app.add_option("OUT_DIR", out, "the folder to write into")->required()->check(jollop::platform::PathValue());
+  app.add_option("--lang", languages, "a language to draw in; repeatable")->type_name("CODE")->allow_extra_args(false);
+  app.add_option("--only", onlyNames, "draw only the entry NAME; repeatable")->type_name("NAME")->allow_extra_args(false);
+  const auto check = [&languages] {
+    for (const std::string& v : languages)
+      if (jollop::app::LanguageNameOfCode(v).empty()) throw jollop::platform::UsageError("unknown language '" + v + "'");
+  };
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv, check)) return *code;
+  const std::set<std::string> only(onlyNames.begin(), onlyNames.end());
   if (languages.empty()) languages.push_back("EN");
   const auto entries = jollop::app::GalleryEntries();
   // One drawing target for every picture: fonts and images are made once.
@@ -139,6 +127,9 @@ int main(int argc, char** argv) {
   }
   renderer.reset();
   std::fflush(stdout);
-  if (written == 0 && failed == 0) return Usage("no entry has the name asked for");
+  if (written == 0 && failed == 0) {
+    std::fprintf(stderr, "jollop-gallery: no entry has the name asked for\n");
+    return jollop::platform::kUsageExit;
+  }
   return failed == 0 ? 0 : 1;
 }

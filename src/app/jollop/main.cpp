@@ -132,8 +132,9 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
 
 int main(int argc, char** argv) {
   jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(argc, argv);
-  if (parsed.status == jollop::app::ParsedOptions::Status::Help) {
-    std::fputs(jollop::app::GameUsage().c_str(), stdout);
+  if (parsed.status == jollop::app::ParsedOptions::Status::Help ||
+      parsed.status == jollop::app::ParsedOptions::Status::Version) {
+    std::fputs(parsed.message.c_str(), stdout);
     return 0;
   }
   if (parsed.status == jollop::app::ParsedOptions::Status::Error) {

@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   platform::SetCurrent(services);
   try {
     const sim::Args a = sim::ParseArgs(argc, argv);
+    if (a.command == "version") {
+      std::cout << a.versionText;
+      return 0;
+    }
     if (a.command == "help" || a.help) {
       std::cout << sim::Usage(a.command == "help" ? (a.files.empty() ? "" : a.files[0]) : a.command);
       return 0;

@@ -15,7 +15,7 @@ struct UsageError {
 };
 
 struct Args {
-  std::string command;  // play, replay, check, report, help
+  std::string command;  // play, replay, check, report, help, version
   std::vector<std::string> files;
   std::string config;
   board::BatchPlan batch;
@@ -27,6 +27,7 @@ struct Args {
   int run = -1;
   std::vector<std::pair<int, int>> taps;
   bool help = false;
+  std::string versionText;  // for "version": what --version prints
 };
 
 // Throws UsageError with a message for the user.
