@@ -198,12 +198,6 @@ std::string GameUsage() {
   return app.help();
 }
 
-std::string DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/jollop";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/jollop";
-  return "jollop-data";
-}
-
 ParsedOptions ParseGameOptions(int argc, const char* const* argv) {
   ParsedOptions r;
   CLI::App app("Plays Jollop in a window.", "jollop");

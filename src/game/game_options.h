@@ -43,14 +43,12 @@ struct ParsedOptions {
 };
 
 // Reads the command line (argv[0] is the program). The data directory is left empty when
-// not given; DefaultDataDir() is the usual choice then.
+// not given; the host's default (the desktop's XDG data folder) is the usual choice then.
 ParsedOptions ParseGameOptions(int argc, const char* const* argv);
 // The system language name a --lang code stands for ("CN" -> "ChineseSimplified"); empty
 // for an unknown code.
 std::string LanguageNameOfCode(std::string_view code);
 // The --help text.
 std::string GameUsage();
-// $XDG_DATA_HOME/jollop, else $HOME/.local/share/jollop, else ./jollop-data.
-std::string DefaultDataDir();
 
 }  // namespace jollop::app

@@ -18,6 +18,7 @@
 #include "progress/settings/rate_manager.h"
 #include "progress/shop/count_anim.h"
 #include "server/cashout/paypal_popup.h"
+#include "server/net_manager.h"
 #include "server/server_controller.h"
 #include "server/server_startup.h"
 #include "services/kochava_attribute_handler.h"
@@ -111,6 +112,8 @@ void SetAppQuitting() {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
+  // The server clock and the network manager both take the host given on the command line.
+  server::ServerSettings::SetProgramHost(options.serverHost);
   // Start-up's steps and services, each placing itself in the framework's order.
   server::RegisterServerClock();
   services::RegisterStartupServices();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 #include "data/tables/game_data.h"
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
     o.dir = pattern;
     ownDir = true;
   }
-  data::TextResources::SetRoot(JOLLOP_RESOURCE_DIR);
+  data::TextResources::SetRoot(platform::desktop::FindResourceDirectory());
   data::Utility::SetDataKey(data::Utility::LoadDataKey());
   Watch watch;
   platform::SetLogSink(&watch);

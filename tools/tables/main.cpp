@@ -17,6 +17,7 @@
 
 #include "data/tables/table_pack.h"
 #include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   CLI::App app("The plain tables and the enciphered table resource, both ways.", "jollop-tables");
   jollop::platform::PrepareApp(app);
   std::string resources;
-  app.add_option("--resources", resources, "read the data key from DIR/settings.json (default: the build's resource folder)")
+  app.add_option("--resources", resources, "read the data key from DIR/settings.json (default: the shipped resources of this program)")
       ->type_name("DIR")->check(jollop::platform::PathValue());
   app.require_subcommand(1);
   app.fallthrough();  // --resources may follow the verb and its files
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   addVerb("decrypt", "Base64 ciphertext -> text", "CIPHER_FILE", "OUT_FILE");
   app.footer("$JOLLOP_DATA_KEY, when set, overrides the key. Exit codes: 0 done, 1 failed, 2 bad command line.");
   if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
-  if (!resources.empty()) jollop::data::TextResources::SetRoot(resources);
+  jollop::data::TextResources::SetRoot(resources.empty() ? jollop::platform::desktop::FindResourceDirectory() : resources);
   const std::string& verb = args[0];
   try {
     const std::string key = Utility::DataKey();

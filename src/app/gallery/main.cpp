@@ -23,6 +23,7 @@
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -51,7 +52,7 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
     jollop::platform::SetCurrent(s);
     if (entry.prepare) entry.prepare(prefs);
     jollop::app::GameOptions options;
-    options.resourceDir = JOLLOP_RESOURCE_DIR;
+    options.resourceDir = jollop::platform::desktop::FindResourceDirectory();
     options.scene = entry.scene;
     jollop::engine::Host host({kWidth, kHeight, options.resourceDir});
     // Only the last frames are drawn: the picture needs nothing earlier.

@@ -10,6 +10,7 @@
 #include "board/bots/board_simulation.h"
 #include "board/level/level_format.h"
 #include "board/scene/scene_replay.h"
+#include "platform/desktop/resource_location.h"
 #include "progress/popups/board_scene_parts.h"
 #include "sim_commands.h"
 
@@ -60,7 +61,7 @@ int ReplayRun(const Args& a) {
     replay.parts = progress::BoardPopupParts();
     replay.level = level;
     replay.config = config;
-    replay.resourceDir = JOLLOP_RESOURCE_DIR;
+    replay.resourceDir = platform::desktop::FindResourceDirectory();
     replay.seed = seed;
     for (const PlayedTap& t : game.taps) {
       replay.taps.emplace_back(t.cell % level.width, t.cell / level.width);
@@ -94,7 +95,7 @@ int Replay(const Args& a) {
   replay.parts = progress::BoardPopupParts();
   replay.level = level;
   replay.config = config;
-  replay.resourceDir = JOLLOP_RESOURCE_DIR;
+  replay.resourceDir = platform::desktop::FindResourceDirectory();
   replay.seed = a.batch.seed;
   replay.taps = a.taps;
   std::cout << ReplayOnScene(replay) << "\n";

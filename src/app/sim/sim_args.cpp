@@ -2,6 +2,7 @@
 
 #include "board/level/level_format.h"
 #include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 
 #include <unistd.h>
 
@@ -270,7 +271,7 @@ std::string ConfigPath(const Args& a) {
   if (!a.config.empty()) return a.config;
   const std::string local = "resources/game_configuration.json";
   if (std::filesystem::exists(local)) return local;
-  return std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json";
+  return platform::desktop::FindResourceDirectory() + "/game_configuration.json";
 }
 
 void Progress(std::size_t done, std::size_t total) {
