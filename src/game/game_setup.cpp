@@ -24,7 +24,7 @@
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "engine/ui.h"
-#include "framework/widgets/text_fit.h"
+#include "framework/widgets/best_fit_text.h"
 #include "services/service_startup.h"
 #include "services/stand_ins/stand_in_sdks.h"
 

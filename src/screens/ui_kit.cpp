@@ -1,7 +1,7 @@
 #include "screens/ui_kit.h"
 
 #include "engine/anim/animation.h"
-#include "framework/widgets/text_fit.h"
+#include "framework/widgets/best_fit_text.h"
 #include "screens/popup.h"
 
 namespace jollop::progress::ui {

@@ -1,4 +1,4 @@
-#include "framework/widgets/text_fit.h"
+#include "framework/widgets/best_fit_text.h"
 
 #include <algorithm>
 #include <chrono>
