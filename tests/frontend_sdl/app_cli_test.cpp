@@ -133,7 +133,7 @@ TEST(GameOptionsParser, ReadsTheStandInServiceFlags) {
   } good[] = {
       {{"--ads", "fill=0.8,latency=1.5"}, 0.8, 1.5, ""},
       {{"--ads", "latency=0"}, std::nullopt, 0.0, ""},
-      {{"--ads", "fill=0", "--attribution", "unity_paid"}, 0.0, std::nullopt, "unity_paid"},
+      {{"--ads", "fill=0", "--attribution", "example_paid"}, 0.0, std::nullopt, "example_paid"},
       {{}, std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : good) {

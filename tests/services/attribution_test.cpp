@@ -59,7 +59,7 @@ TEST_F(ServicesWorld, CashSwitchFollowsTheAttributionAndTheRemoteSetting) {
 
 TEST_F(ServicesWorld, PaidInstallKeepsTheCashFeaturesInLaterRuns) {
   StandInOptions options;
-  options.attributionNetwork = "unity_paid";
+  options.attributionNetwork = "example_paid";
   options.attributionDelay = 0.5;
   Launch(options);
   h().StepSeconds(1);
