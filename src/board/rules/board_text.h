@@ -10,7 +10,7 @@
 
 namespace jollop::board {
 
-class GameModel;
+struct GameModel;
 
 // The level tiles of a board drawn as rows (and its ice layer); throws
 // std::invalid_argument for an unknown letter or rows of unequal length.
