@@ -21,14 +21,14 @@ struct Match {
   int index = 0;
 };
 
-Match FindFont(const char* pattern, FcChar32 sample) {
+Match FindFont(FcConfig* config, const char* pattern, FcChar32 sample) {
   Match m;
   FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!want) return m;
-  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcConfigSubstitute(config, want, FcMatchPattern);
   FcDefaultSubstitute(want);
   FcResult result = FcResultNoMatch;
-  if (FcPattern* got = FcFontMatch(nullptr, want, &result)) {
+  if (FcPattern* got = FcFontMatch(config, want, &result)) {
     FcChar8* file = nullptr;
     FcCharSet* chars = nullptr;
     int index = 0;
@@ -47,16 +47,19 @@ Match FindFont(const char* pattern, FcChar32 sample) {
 
 FontFiles FindFontFiles() {
   FontFiles f;
-  if (!FcInit()) {
+  // A configuration of our own, freed when done: nothing of fontconfig stays behind.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) {
     platform::LogWarning("fontconfig did not start; no fonts");
     return f;
   }
-  f.latin = FindFont("DejaVu Sans:bold", 'A').file;
+  f.latin = FindFont(config, "DejaVu Sans:bold", 'A').file;
   // Simplified Chinese: fontconfig gives the SC face's index in the collection.
-  const Match cjk = FindFont("Noto Sans CJK SC:bold:lang=zh-cn", 0x4E2D);
+  const Match cjk = FindFont(config, "Noto Sans CJK SC:bold:lang=zh-cn", 0x4E2D);
   f.cjk = cjk.file;
   f.cjkIndex = cjk.index;
-  f.thai = FindFont("Loma:bold:lang=th", 0x0E01).file;
+  f.thai = FindFont(config, "Loma:bold:lang=th", 0x0E01).file;
+  FcConfigDestroy(config);
   return f;
 }
 
