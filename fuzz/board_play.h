@@ -4,8 +4,8 @@
 // and end) with a store of their own.
 #include <cstddef>
 
-#include "board/sim/board_simulation.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/board_simulation.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace jollop::fuzz {

@@ -3,12 +3,12 @@
 // that read them: lives with their due time, the claim timers, level progress, boosters.
 #include <charconv>
 
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
-#include "progress/booster_model.h"
-#include "progress/level_progress.h"
-#include "progress/lives_system.h"
+#include "progress/models/booster_model.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/lives_system.h"
 #include "server/claim_timer_helper.h"
 
 namespace {

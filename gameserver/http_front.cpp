@@ -13,6 +13,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -186,7 +188,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   // of a request gets its answer with "Connection: close".
   void StopIfIdle() {
     net::dispatch(Tcp().get_executor(), [self = shared_from_this()] {
-      if (!self->busy_ && (!self->handshakeDone_ || !self->Started())) self->Cut();
+      if (!self->busy_ && (self->linger_ || !self->handshakeDone_ || !self->Started())) self->Cut();
     });
   }
   // Ends the connection whatever it is doing.
@@ -333,6 +335,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
       http::async_write(stream, *answer, [self = shared_from_this(), answer, keep](beast::error_code ec, std::size_t) {
         self->busy_ = false;
         if (ec) return self->Close(ec);
+        if (!keep && self->linger_) return self->Linger();
         if (!keep) return self->Cut();
         self->ReadRequest();
       });
@@ -350,8 +353,28 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
     if (front_.onError) front_.onError(req, res);
     if (status != 413) LogEvent(LogLevel::Warning, event, {{"remote", peer_}, {"path", req.path}});  // 413: onError logs
     keepAlive_ = false;
+    linger_ = status == 413;  // a flood of header lines is cut at once
     busy_ = true;
     Write(res);
+  }
+
+  // After a refusal the client may still be sending what the front does not read. Closing
+  // with those bytes unread makes the system reset the connection, and the reset can reach
+  // the client before the answer. So the front stops sending and drops what still comes
+  // until the client closes its side, for a few seconds and a few bodies' worth at most.
+  void Linger() {
+    beast::error_code ignored;
+    Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Tcp().expires_after(std::chrono::seconds(std::clamp(front_.config.readTimeoutSeconds, 1, 5)));
+    DrainSome(std::make_shared<std::array<char, 16384>>(), 4 * static_cast<std::uint64_t>(front_.config.maxBodyBytes));
+  }
+  void DrainSome(std::shared_ptr<std::array<char, 16384>> scratch, std::uint64_t budget) {
+    if (Stopping()) return Cut();
+    Tcp().async_read_some(net::buffer(*scratch),
+                          [self = shared_from_this(), scratch, budget](beast::error_code ec, std::size_t n) {
+                            if (ec || n >= budget) return self->Cut();
+                            self->DrainSome(scratch, budget - n);
+                          });
   }
 
   void Close(beast::error_code) { Cut(); }
@@ -371,6 +394,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   std::optional<Clock::time_point> readDeadline_;
   bool headerChecked_ = false;
   bool keepAlive_ = true;
+  bool linger_ = false;  // the answer is a refusal: drain what the client still sends
   bool busy_ = false;
   bool handshakeDone_ = false;
 };

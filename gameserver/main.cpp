@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audit.h"
+#include "platform/command_line.h"
 #include "certificate.h"
 #include "game_server.h"
 #include "game_store.h"
@@ -62,12 +63,13 @@ const char* kUsage =
     "  --certificate FILE --private-key FILE   the server's PEM certificate and key\n"
     "  --quiet                  log warnings and errors only\n"
     "  --operator NAME          who runs an approve, reject or rollback (default: the login)\n"
+    "  --version                print the version and exit\n"
     "\n"
     "The signing key comes from the configuration or JOLLOP_SIGNING_KEY; a database password\n"
     "from the connection string, PGPASSWORD or ~/.pgpass. Neither is ever logged.\n";
 
 int Usage(const std::string& error) {
-  std::fprintf(stderr, "jollop-server: %s\nRun 'jollop-server --help' for the commands.\n", error.c_str());
+  std::fprintf(stderr, "jollop-server: %s\nRun 'jollop-server --help' to see the options.\n", error.c_str());
   return 2;
 }
 
@@ -409,46 +411,30 @@ int main(int argc, char** argv) {
     std::string database, listen, cert, key;
     std::int64_t port = -1;
   } o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--config") {
-      if (!value(configPath)) return Usage("--config needs a file");
-    } else if (arg == "--database") {
-      if (!value(o.database)) return Usage("--database needs a location");
-    } else if (arg == "--listen") {
-      if (!value(o.listen)) return Usage("--listen needs an address");
-    } else if (arg == "--port") {
-      if (!value(v) || !ParseInt(v, o.port) || o.port < 0 || o.port > 65535) return Usage("--port needs 0..65535");
-    } else if (arg == "--port-file") {
-      if (!value(c.portFile)) return Usage("--port-file needs a file");
-    } else if (arg == "--certificate") {
-      if (!value(o.cert)) return Usage("--certificate needs a file");
-    } else if (arg == "--private-key") {
-      if (!value(o.key)) return Usage("--private-key needs a file");
-    } else if (arg == "--dir") {
-      if (!value(c.devDir)) return Usage("--dir needs a folder");
-    } else if (arg == "--game-settings") {
-      if (!value(c.gameSettings)) return Usage("--game-settings needs a file");
-    } else if (arg == "--status") {
-      if (!value(c.status)) return Usage("--status needs pending, paid or rejected");
-    } else if (arg == "--operator") {
-      if (!value(c.operatorName)) return Usage("--operator needs a name");
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (arg.starts_with("--")) {
-      return Usage("unknown option '" + arg + "'");
-    } else {
-      c.words.push_back(arg);
-    }
+  CLI::App app("The reference game server.", "jollop-server");
+  jollop::platform::PrepareApp(app);
+  // The help text is the curated one above.
+  bool help = false;
+  app.set_help_flag();
+  app.add_flag("-h,--help", help);
+  const auto& path = jollop::platform::PathValue();
+  app.add_option("--config", configPath)->check(path);
+  app.add_option("--database", o.database);
+  app.add_option("--listen", o.listen);
+  app.add_option("--port", o.port)->check(CLI::Range(0, 65535));
+  app.add_option("--port-file", c.portFile)->check(path);
+  app.add_option("--certificate", o.cert)->check(path);
+  app.add_option("--private-key", o.key)->check(path);
+  app.add_option("--dir", c.devDir)->check(path);
+  app.add_option("--game-settings", c.gameSettings)->check(path);
+  app.add_option("--status", c.status);
+  app.add_option("--operator", c.operatorName);
+  app.add_flag("--quiet", quiet);
+  app.add_option("COMMAND", c.words);
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (c.words.empty()) return Usage("no command given");
   try {

@@ -9,9 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "board/sim/board_bot.h"
-#include "board/sim/board_driver.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/board_bot.h"
+#include "board/bots/board_driver.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 #include "board/level/level_format.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/platform.h"
-#include "progress/wallets.h"
+#include "progress/models/wallets.h"
 
 namespace {
 

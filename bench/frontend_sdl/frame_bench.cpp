@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/jollop/game_setup.h"
+#include "game/game_setup.h"
 #include "engine/headless_host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"

@@ -11,16 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
-#include "board/sim/memory_preferences.h"
-#include "platform/sim/memory_file_store.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
+#include "board/bots/memory_preferences.h"
+#include "platform/stand_ins/memory_file_store.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/platform.h"
-#include "progress/screens/game_screens.h"
+#include "progress/scenes/game_screens.h"
 
 namespace {
 

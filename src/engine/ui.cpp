@@ -304,12 +304,6 @@ void Guarded(PointerHandler& handler, const char* what, F&& step) {
     platform::LogError(std::string(what) + " handler failed on node \"" + path + "\" with an unknown error");
   }
 }
-
-// Whether the node at `n` is still the one with `serial`: a freed node's address may be taken
-// by a new node.
-bool SameLiveNode(const Host& host, const Node* n, std::uint64_t serial) {
-  return n && host.IsAlive(n) && n->serial() == serial && !n->destroyRequested();
-}
 }  // namespace
 
 Graphic* EventSystem::Raycast(Vec2 screenPoint) const {
@@ -326,8 +320,8 @@ Graphic* EventSystem::Raycast(Vec2 screenPoint) const {
 
 void EventSystem::Process(const Input& input) {
   const Vec2 pos = input.pointerPosition();
-  if (pressed_ && !SameLiveNode(host_, pressedNode_, pressedSerial_)) pressed_ = nullptr;
-  if (focused_ && !SameLiveNode(host_, focusedNode_, focusedSerial_)) focused_ = nullptr;
+  if (pressed_ && !pressedNode_.live()) pressed_ = nullptr;
+  if (focused_ && !focusedNode_.live()) focused_ = nullptr;
   if (input.pointerDown()) {
     Graphic* hit = Raycast(pos);
     PointerHandler* handler = nullptr;
@@ -340,7 +334,6 @@ void EventSystem::Process(const Input& input) {
     if (InputField* f = focused(); f && handler != f) f->EndEdit();
     pressed_ = handler;
     pressedNode_ = handler ? &handler->node() : nullptr;
-    pressedSerial_ = pressedNode_ ? pressedNode_->serial() : 0;
     last_ = pos;
     pressStart_ = pos;
     if (handler) Guarded(*handler, "pointer down", [&] { handler->OnPointerDown(pos); });
@@ -348,15 +341,14 @@ void EventSystem::Process(const Input& input) {
   if (pressed_ && input.pointerHeld() && !input.pointerDown() && (pos.x != last_.x || pos.y != last_.y)) {
     // A press on a button inside a scroll view becomes a drag of the view once the finger
     // has moved far enough: the button's click is cancelled.
-    if (!dynamic_cast<ScrollRect*>(pressed_) && !dynamic_cast<Slider*>(pressed_) && pressedNode_->parent()) {
+    if (!dynamic_cast<ScrollRect*>(pressed_) && !dynamic_cast<Slider*>(pressed_) && pressedNode_.get()->parent()) {
       const Vec2 moved = pos - pressStart_;
       if (moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
-        if (auto* scroll = pressedNode_->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
+        if (auto* scroll = pressedNode_.get()->parent()->GetComponentInParent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
           PointerHandler* cancelled = pressed_;
           Guarded(*cancelled, "pointer up", [&] { cancelled->OnPointerUp(pos, false); });
           pressed_ = scroll;
           pressedNode_ = &scroll->node();
-          pressedSerial_ = pressedNode_->serial();
         }
     }
     PointerHandler* dragged = pressed_;
@@ -367,19 +359,19 @@ void EventSystem::Process(const Input& input) {
     PointerHandler* handler = pressed_;
     pressed_ = nullptr;
     Graphic* hit = Raycast(pos);
-    const bool over = hit && (&hit->node() == pressedNode_ || hit->node().IsChildOf(*pressedNode_));
+    const Node* pressedNode = pressedNode_.get();
+    const bool over = hit && pressedNode && (&hit->node() == pressedNode || hit->node().IsChildOf(*pressedNode));
     Guarded(*handler, "click", [&] { handler->OnPointerUp(pos, over); });
   }
 }
 
 InputField* EventSystem::focused() const {
-  return focused_ && SameLiveNode(host_, focusedNode_, focusedSerial_) ? focused_ : nullptr;
+  return focused_ && focusedNode_.live() ? focused_ : nullptr;
 }
 
 void EventSystem::set_focused(InputField* f) {
   focused_ = f;
   focusedNode_ = f ? &f->node() : nullptr;
-  focusedSerial_ = focusedNode_ ? focusedNode_->serial() : 0;
 }
 
 void EventSystem::TypeText(std::string_view text) {

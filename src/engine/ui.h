@@ -8,12 +8,12 @@
 // the nearest pointer handler on it or its ancestors. A graphic without a handler, such as a
 // popup backdrop, swallows the press. A button clicks when the pointer is released over the
 // graphic that took the press.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 
@@ -231,14 +231,12 @@ class EventSystem {
  private:
   Host& host_;
   PointerHandler* pressed_ = nullptr;
-  const Node* pressedNode_ = nullptr;
-  std::uint64_t pressedSerial_ = 0;  // a node's address may be reused once it is freed
+  NodeHandle pressedNode_;
   Vec2 last_{};
   Vec2 pressStart_{};
   static constexpr float kDragThreshold = 12;  // screen pixels
   InputField* focused_ = nullptr;
-  const Node* focusedNode_ = nullptr;
-  std::uint64_t focusedSerial_ = 0;
+  NodeHandle focusedNode_;
 };
 
 // Creates a UI node with a rect under `parent`.

@@ -36,9 +36,9 @@ engine::Node& ObjectPool::GetObject() {
   // An idle object destroyed behind the pool's back (with a cleared scene part, say) is
   // dropped unread; only a live one is handed out.
   while (!obj && !instances_.empty()) {
-    engine::Node* top = instances_.back();
+    engine::NodeHandle top = instances_.back();
     instances_.pop_back();
-    if (host().IsAlive(top) && !top->destroyRequested()) obj = top;
+    obj = top.live();
   }
   if (!obj) obj = &Create();
   obj->SetActive(true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
 
@@ -37,7 +38,7 @@ class ObjectPool : public engine::Component {
 
  private:
   engine::Node& Create();
-  std::vector<engine::Node*> instances_;
+  std::vector<engine::NodeHandle> instances_;
 };
 
 // A pooled effect that returns itself `time` seconds after it was last enabled.

@@ -21,7 +21,7 @@ Pool::Pool(std::string poolName, engine::Node* templateNode, std::string prefabP
       prefabPath_(std::move(prefabPath)),
       lastUsedTime_(engine::Host::Current().time().time()),
       poolObjectType_(std::move(poolObjectType)) {
-  if (!template_ && prefabPath_.empty()) return;
+  if (template_.empty() && prefabPath_.empty()) return;
   poolName_ = std::move(poolName);
   inflationType_ = type;
   rootObj_ = &rootPoolObj.CreateChild(poolName_ + "Pool");
@@ -40,9 +40,8 @@ PoolObject& Pool::AddPoolObjectScript(engine::Node& go) {
 }
 
 engine::Node* Pool::TopLiveIdle() const {
-  engine::Host& host = engine::Host::Current();
   for (auto it = availableObjStack_.rbegin(); it != availableObjStack_.rend(); ++it)
-    if (host.IsAlive(it->node) && !it->node->destroyRequested()) return it->node;
+    if (engine::Node* n = it->node.live()) return n;
   return nullptr;
 }
 
@@ -53,7 +52,7 @@ engine::Node* Pool::Copy() {
   // next when every idle object is gone). Copies go under the pool's root.
   if (engine::Node* top = TopLiveIdle()) return &top->Clone(rootObj_);
   if (!prefabPath_.empty()) return host.resources().Instantiate(prefabPath_, rootObj_);
-  if (template_ && host.IsAlive(template_) && !template_->destroyRequested()) return &template_->Clone(rootObj_);
+  if (engine::Node* templateNode = template_.live()) return &templateNode->Clone(rootObj_);
   return nullptr;
 }
 
@@ -92,9 +91,10 @@ engine::Node* Pool::NextAvailableObject(bool autoActive) {
   if (availableObjStack_.empty()) return nullptr;
   const Idle idle = availableObjStack_.back();
   availableObjStack_.pop_back();
-  if (!host.IsAlive(idle.node) || idle.node->destroyRequested()) return nullptr;
+  engine::Node* idleNode = idle.node.live();
+  if (!idleNode) return nullptr;
   PoolObject* po = idle.object;
-  engine::Node& n = *idle.node;
+  engine::Node& n = *idleNode;
   ++objectsInUse_;
   po->isPooled = false;
   if (autoActive && !n.activeSelf()) n.SetActive(true);

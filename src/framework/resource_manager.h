@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/node.h"
+#include "engine/core/node_handle.h"
 
 namespace jollop::framework {
 
@@ -56,14 +57,14 @@ class Pool {
   // Each idle object with its node: the node is checked for life before the component is
   // touched, since an idle object can be destroyed behind the pool's back.
   struct Idle {
-    engine::Node* node;
+    engine::NodeHandle node;
     PoolObject* object;
   };
   std::vector<Idle> availableObjStack_;
   // The topmost idle object that is still alive, or null.
   engine::Node* TopLiveIdle() const;
   engine::Node* rootObj_ = nullptr;
-  engine::Node* template_ = nullptr;
+  engine::NodeHandle template_;
   std::string prefabPath_;
   double lastUsedTime_ = 0;
   PoolInflationType inflationType_ = PoolInflationType::INCREMENT;

@@ -66,11 +66,21 @@ ServerSettings ServerSettings::FromJson(std::string_view settingsJson) {
     auto it = json.find(member);
     return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  s.host = FromEnvironment(kHostEnvironment, text(kHostKey));
+  s.host = ProgramHost().empty() ? FromEnvironment(kHostEnvironment, text(kHostKey)) : ProgramHost();
   s.signingKey = FromEnvironment(kSigningKeyEnvironment, text(kSigningKeyKey));
   s.caBundle = FromEnvironment(kCaBundleEnvironment, text(kCaBundleKey));
   return s;
 }
+
+namespace {
+std::string& ProgramHostValue() {
+  static std::string host;
+  return host;
+}
+}  // namespace
+
+void ServerSettings::SetProgramHost(std::string host) { ProgramHostValue() = std::move(host); }
+const std::string& ServerSettings::ProgramHost() { return ProgramHostValue(); }
 
 ServerSettings ServerSettings::Load() {
   return FromJson(data::TextResources::Load("settings").value_or(std::string()));

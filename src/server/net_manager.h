@@ -67,9 +67,13 @@ struct ServerSettings {
   std::string signingKey;  // 17 printable ASCII characters
   std::string caBundle;    // extra PEM certificates to trust (a development server's)
 
-  // The members of the settings JSON, then the environment over them. Unreadable JSON
-  // gives empty members.
+  // The members of the settings JSON, then the environment over them, then the host the
+  // program was given (SetProgramHost). Unreadable JSON gives empty members.
   static ServerSettings FromJson(std::string_view settingsJson);
+  // The server host from the program's own options (jollop --server), over the settings
+  // and the environment; empty: none given. The game's set-up passes it here.
+  static void SetProgramHost(std::string host);
+  static const std::string& ProgramHost();
   // The resource "settings" (resources/settings.json) read the same way.
   static ServerSettings Load();
   // True when the key has the length and characters the protocol needs.

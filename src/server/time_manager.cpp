@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/instances.h"
+#include "server/net_manager.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/web.h"
@@ -70,8 +71,10 @@ bool TimeManager::Configure(std::string_view settingsJson) {
   if (json.is_object()) {
     if (auto it = json.find(kSettingsKey); it != json.end() && it->is_string()) host = it->get<std::string>();
   }
+  // The same order as the network manager's: the program's host, the environment, the settings.
   if (const char* fromEnvironment = std::getenv(kHostEnvironmentVariable); fromEnvironment && *fromEnvironment)
     host = fromEnvironment;
+  if (!ServerSettings::ProgramHost().empty()) host = ServerSettings::ProgramHost();
   if (TrimSpace(host).empty()) {
     platform::LogWarning("server time: no server host configured");
     return false;

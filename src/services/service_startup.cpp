@@ -11,6 +11,7 @@
 #include "framework/audio/sound_manager.h"
 #include "framework/object_pool.h"
 #include "platform/log.h"
+#include "server/server_startup.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "services/stand_ins/stand_in_sdks.h"
@@ -67,6 +68,7 @@ void RegisterStartupServices() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  server::RegisterServerClock();  // the services read the server time and the claim timers
   Register(kStandInsOrder, "the SDK stand-ins", [](engine::Node& root) { StandInSdks::Install(root); });
   Register(kPluginManagerOrder, "the plugin manager", [](engine::Node&) { PluginManager::Instance().Init(); });
   Register(kAudioOrder, "the audio", StartAudio);

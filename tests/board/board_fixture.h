@@ -5,16 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "board/sim/board_driver.h"
+#include "board/bots/board_driver.h"
 #include "board/level/level.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace jollop::board::test {
 
-// One string per row, top row first. '1'..'6' colour blocks, 'R' random block, '.' hole,
-// 'B' ball, 'S' stone, 'C' collectable, 'H' horizontal bomb, 'V' vertical bomb,
-// 'D' dynamite, 'X' colour bomb. `ice` has the same shape; '*' puts ice on a cell.
+// A level of the board drawn as rows (the rules' text form, board/rules/board_text.h), with
+// plain test defaults: ten moves, an open goal, every booster offered.
 Level MakeLevel(const std::vector<std::string>& rows, const std::vector<std::string>& ice = {});
 
 // The kind letter of a cell's piece, ' ' for an empty cell.

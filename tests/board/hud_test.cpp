@@ -8,13 +8,14 @@
 #include "board/level/level_format.h"
 #include "board/scene/game_scene_setup.h"
 #include "board/hud/game_ui.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board_fixture.h"
 #include "engine/headless_host.h"
 #include "engine/render/renderer.h"
 #include "engine/core/resources.h"
 #include "platform/platform.h"
-#include "progress/popup.h"
+#include "progress/popups/board_scene_parts.h"
+#include "screens/popup.h"
 
 namespace jollop::board {
 namespace {
@@ -62,6 +63,7 @@ class Hud : public ::testing::Test {
 
   GameScene& Start(Level level) {
     GameSceneSetup setup;
+    setup.parts = progress::BoardPopupParts();
     setup.level = level.id;
     setup.seed = 3;
     setup.levelRecord = std::move(level);
@@ -262,6 +264,7 @@ TEST(BoardLayout, EveryCellOfEveryBoardShapeIsTappableAtEveryWindowSize) {
       level.limit = 99;
       level.goals = {Score(1000000)};
       GameSceneSetup setup;
+      setup.parts = progress::BoardPopupParts();
       setup.level = level.id;
       setup.seed = 3;
       setup.levelRecord = std::move(level);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "board/design/level_design.h"
-#include "board/sim/level_check.h"
+#include "board/bots/level_check.h"
 #include "board/level/level_format.h"
-#include "board/sim/level_writer.h"
+#include "board/bots/level_writer.h"
 
 namespace jollop::board::design {
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "board/level/level_format.h"
-#include "board/sim/level_check.h"
+#include "board/bots/level_check.h"
 #include "board/rules/tile_entity.h"
 
 namespace jollop::board {

@@ -3,7 +3,7 @@
 // kept apart from losses, the continue offer and in-level boosters.
 #include <gtest/gtest.h>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 #include "board/board_fixture.h"
 #include "board/level/level_format.h"
 

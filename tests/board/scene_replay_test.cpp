@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "board/sim/board_bot.h"
-#include "board/sim/board_driver.h"
+#include "board/bots/board_bot.h"
+#include "board/bots/board_driver.h"
 #include "board/rules/board_json.h"
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_simulation.h"
 #include "board/scene/game_scene_setup.h"
 #include "board/level/level_format.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board/scene/scene_replay.h"
 #include "engine/core/component.h"
 #include "engine/headless_host.h"
 #include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "platform/platform.h"
+#include "progress/popups/board_scene_parts.h"
 
 namespace jollop::board {
 namespace {
 
 GameSceneSetup SceneFor(int level, std::uint64_t seed, std::string levelFile = "") {
   GameSceneSetup setup;
+  setup.parts = progress::BoardPopupParts();
   setup.level = level;
   setup.seed = seed;
   setup.levelFile = std::move(levelFile);
@@ -69,6 +71,7 @@ TEST_F(SceneReplayTest, SceneAndDriverAgreeOnShippedLevels) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     const std::string file = std::string(JOLLOP_RESOURCE_DIR) + "/Levels/" + std::to_string(c.level) + ".json";
     SceneReplay r{LoadJsonFile<Level>(file), LoadJsonFile<GameConfiguration>(config), JOLLOP_RESOURCE_DIR, c.seed, c.taps};
+    r.parts = progress::BoardPopupParts();
     const std::string scene = ReplayOnScene(r);
     EXPECT_EQ(scene, OnDriver(file, config, c.seed, c.taps));
     EXPECT_NE(scene.find("\"score\":"), std::string::npos);
@@ -94,6 +97,7 @@ TEST_F(SceneReplayTest, SeedZeroIsRepeatableAndATapThatReloadsTheSceneIsFollowed
   SceneReplay r{LoadJsonFile<Level>(ResourceFilePath(dir, "Levels/10")),
                 LoadJsonFile<GameConfiguration>(ResourceFilePath(dir, "game_configuration")), dir, 0, {{0, 0}, {3, 4}},
                 1.5};
+  r.parts = progress::BoardPopupParts();
   EXPECT_EQ(ReplayOnScene(r), ReplayOnScene(r));  // no clock in the seed
   const std::string afterReload = ReplayOnScene(r, [](engine::Host& host) {
     engine::Node& reloader = host.CreateNode("reloader");
@@ -107,6 +111,7 @@ TEST_F(SceneReplayTest, SeedZeroIsRepeatableAndATapThatReloadsTheSceneIsFollowed
 TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
   GameSceneSetup setup;
+  setup.parts = progress::BoardPopupParts();
   setup.level = 1;
   setup.seed = 5;
   h.host().RegisterScene("GameScene", [setup](engine::Scene& s) { BuildGameScene(s, setup); });
@@ -136,6 +141,7 @@ TEST_F(SceneReplayTest, GoalsPopupStartsPlayAndATapScoresThroughTheCamera) {
 TEST_F(SceneReplayTest, BrokenLevelStopsTheSceneWithAClearError) {
   engine::HeadlessHost h({1080, 1920, JOLLOP_RESOURCE_DIR});
   GameSceneSetup setup;
+  setup.parts = progress::BoardPopupParts();
   setup.levelFile = std::string(JOLLOP_TEST_DIR) + "/fixtures/bad_tiles_count.json";
   h.host().RegisterScene("GameScene", [setup](engine::Scene& s) { BuildGameScene(s, setup); });
   h.host().LoadScene("GameScene");
@@ -247,6 +253,7 @@ TEST_F(SceneReplayTest, ARecordedRunPlaysTheSameOnTheScene) {
     prefs.DeleteAll();
     ASSERT_FALSE(game.taps.empty());
     SceneReplay r{level, cfg, JOLLOP_RESOURCE_DIR, seed, {}};
+    r.parts = progress::BoardPopupParts();
     for (const PlayedTap& t : game.taps) {
       r.taps.emplace_back(t.cell % level.width, t.cell / level.width);
       r.tapTimes.push_back(t.time - BoardDriver::kGoalsPopupTime);

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "board/sim/board_batch.h"
-#include "board/sim/level_check.h"
+#include "board/bots/board_batch.h"
+#include "board/bots/level_check.h"
 #include "board/level/level_format.h"
-#include "board/sim/level_writer.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/level_writer.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 
 namespace jollop::board {

@@ -10,7 +10,7 @@
 
 #include "board/board_fixture.h"
 #include "board/rules/board_json.h"
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_simulation.h"
 #include "board/level/level_format.h"
 
 namespace jollop::board::test {

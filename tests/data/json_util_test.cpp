@@ -47,7 +47,7 @@ class FileUtilsTest : public jollop::testing::DataWorld {
     std::ofstream(dir / "Levels/2.json") << R"({"moves":)";
   }
   void TearDown() override {
-    TextResources::SetRoot("");
+    TextResources::SetRoot(JOLLOP_RESOURCE_DIR);  // the shipped data again
     DataWorld::TearDown();
   }
 };

@@ -27,6 +27,7 @@
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/platform.h"
 #include "platform/test_temp_dir.h"
+#include "server/server_startup.h"
 #include "server/time_manager.h"
 
 namespace jollop::data {
@@ -36,6 +37,7 @@ class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     TextResources::SetRoot(JOLLOP_RESOURCE_DIR);
+    server::RegisterServerClock();
     Utility::SetDataKey(Utility::LoadDataKey());
     prefs = std::make_unique<platform::desktop::SqlitePreferences>(dir / "prefs.db");
     files = std::make_unique<platform::desktop::LocalFileStore>(dir / "data");

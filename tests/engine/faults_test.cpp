@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/node_handle.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "engine/core/routine.h"
@@ -60,15 +61,16 @@ TEST(NodeFaults, ANodeMovedOutOfAParentBeingDestroyedLivesOnWhole) {
   h.host().Destroy(queued);
   h.host().Destroy(doomed);
   child.SetParent(&home);
+  const NodeHandle rescued = child;
   h.StepFrame();
-  ASSERT_TRUE(h.host().IsAlive(&child));
+  ASSERT_TRUE(rescued.alive());
   EXPECT_FALSE(child.destroyRequested());
   EXPECT_EQ(h.host().Find("home/rescued"), &child);
   EXPECT_NE(h.host().Find("home/rescued/grandchild"), nullptr);
   EXPECT_EQ(h.host().Find("home/rescued/destroyedItself"), nullptr);  // its own destroy stands
   h.host().Destroy(child);
   h.StepFrame();
-  EXPECT_FALSE(h.host().IsAlive(&child));
+  EXPECT_FALSE(rescued.alive());
 }
 
 // Destroys, when it is destroyed itself, a node it made (as a stand-in view does with its

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/node_handle.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
 #include "engine/core/routine.h"
@@ -69,7 +70,7 @@ TEST(Lifecycle, DestructionIsDeferredToEndOfFrame) {
   trace.clear();
   h.host().Destroy(n);
   // Still there, and found by path, until the frame ends; but marked.
-  EXPECT_TRUE(h.host().IsAlive(&n));
+  EXPECT_TRUE(NodeHandle(n).alive());
   EXPECT_TRUE(n.destroyRequested());
   EXPECT_TRUE(trace.empty());
   h.StepFrame();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/node_handle.h"
 #include "engine/anim/animation.h"
 #include "engine/headless_host.h"
 #include "engine/core/host.h"
@@ -137,7 +138,7 @@ TEST_F(Pools, IdleObjectsDestroyedBehindThePoolsBackAreNeverTouched) {
   EXPECT_EQ(rm.GetObjectFromPool("Gem"), nullptr);
   engine::Node* next = rm.GetObjectFromPool("Gem");  // grows from a live idle object
   ASSERT_NE(next, nullptr);
-  EXPECT_TRUE(h.host().IsAlive(next));
+  EXPECT_TRUE(engine::NodeHandle(next).alive());
   // Kit pool: a destroyed idle object is skipped; the take returns a live one.
   engine::Node& holder = h.host().CreateNode("TilePool");
   auto& kit = holder.AddComponent<ObjectPool>();
@@ -147,7 +148,7 @@ TEST_F(Pools, IdleObjectsDestroyedBehindThePoolsBackAreNeverTouched) {
   h.host().Destroy(*holder.child(1));
   h.StepFrame();
   engine::Node& taken = kit.GetObject();
-  EXPECT_TRUE(h.host().IsAlive(&taken));
+  EXPECT_TRUE(engine::NodeHandle(taken).alive());
   EXPECT_TRUE(taken.activeSelf());
 }
 

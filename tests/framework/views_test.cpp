@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/node_handle.h"
 #include "engine/headless_host.h"
 #include "engine/core/resources.h"
 #include "engine/ui.h"
@@ -99,12 +100,13 @@ TEST_F(Views, TypesKeyTheCacheAndInitDestroysTheViews) {
   UIType::SetRandomText(nullptr);
   EXPECT_EQ(ui.GetSingleUI(UIType("View/Missing", false)), nullptr);
   EXPECT_TRUE(h.log().Contains("View预设体为空，路径为: View/Missing"));
+  const engine::NodeHandle firstHandle = first;
   ui.Init();
   h.StepFrame();
-  EXPECT_FALSE(h.host().IsAlive(first));
+  EXPECT_FALSE(firstHandle.alive());
   engine::Node* again = ui.GetSingleUI(a);
   ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(h.host().IsAlive(again));
+  EXPECT_TRUE(engine::NodeHandle(again).alive());
 }
 
 TEST_F(Views, DialogOkKeepsItOpenCancelClosesAndDestroysIt) {

@@ -14,7 +14,7 @@
 #include "framework/widgets/screen_fit.h"
 #include "framework/widgets/show_toast.h"
 #include "framework/widgets/state_machine.h"
-#include "framework/widgets/text_fit.h"
+#include "framework/widgets/best_fit_text.h"
 
 namespace jollop::framework {
 namespace {

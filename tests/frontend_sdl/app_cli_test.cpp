@@ -13,7 +13,7 @@
 
 #include <sys/wait.h>
 
-#include "app/jollop/game_options.h"
+#include "game/game_options.h"
 #include "platform/desktop/data_folder_lock.h"
 #include "pixels.h"
 
@@ -163,7 +163,7 @@ TEST(GameOptionsParser, ReadsTheStandInServiceFlags) {
   } good[] = {
       {{"--ads", "fill=0.8,latency=1.5"}, 0.8, 1.5, ""},
       {{"--ads", "latency=0"}, std::nullopt, 0.0, ""},
-      {{"--ads", "fill=0", "--attribution", "unity_paid"}, 0.0, std::nullopt, "unity_paid"},
+      {{"--ads", "fill=0", "--attribution", "example_paid"}, 0.0, std::nullopt, "example_paid"},
       {{}, std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : good) {

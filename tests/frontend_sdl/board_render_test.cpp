@@ -9,7 +9,8 @@
 #include <string>
 
 #include "board/scene/game_scene_setup.h"
-#include "board/sim/memory_preferences.h"
+#include "progress/popups/board_scene_parts.h"
+#include "board/bots/memory_preferences.h"
 #include "board/rules/tile_entity.h"
 #include "engine/headless_host.h"
 #include "frontend/sdl/host/desktop_window.h"
@@ -53,7 +54,7 @@ class BoardRender : public ::testing::Test {
     board::SelectedGameSetup() = board::GameSceneSetup{};
     board::SelectedGameSetup().level = level;
     board::SelectedGameSetup().seed = 17;
-    board::RegisterGameScene(host());
+    board::RegisterGameScene(host(), progress::BoardPopupParts());
     host().LoadScene("GameScene");
     dir_ = testing::TempDir("board");
   }

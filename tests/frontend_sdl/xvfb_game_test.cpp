@@ -14,9 +14,10 @@
 
 #include <SDL_image.h>
 
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "board/scene/game_scene_setup.h"
+#include "progress/popups/board_scene_parts.h"
 #include "data/fake_host_activity.h"
 #include "data/utility.h"
 #include "engine/core/node.h"
@@ -24,11 +25,11 @@
 #include "pixels.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
-#include "platform/sim/sim_ad_network.h"
+#include "platform/stand_ins/sim_ad_network.h"
 #include "services/plugin_manager.h"
 #include "services/stand_ins/advert_view.h"
 #include "services/stand_ins/stand_in_sdks.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "board/rules/tile_entity.h"
 #include "engine/headless_host.h"
 #include "frontend/sdl/host/desktop_window.h"
@@ -127,7 +128,7 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
     board::SelectedGameSetup() = board::GameSceneSetup{};
     board::SelectedGameSetup().level = 1;
     board::SelectedGameSetup().seed = 21;
-    board::RegisterGameScene(host);
+    board::RegisterGameScene(host, progress::BoardPopupParts());
     host.LoadScene("GameScene");
 
     int clickedAt = -1, frame = 0, scoreSeen = 0;

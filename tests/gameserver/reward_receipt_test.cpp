@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "earnings.h"
-#include "platform/sim/reward_receipt.h"
-#include "platform/sim/sim_ad_network.h"
+#include "platform/stand_ins/reward_receipt.h"
+#include "platform/stand_ins/sim_ad_network.h"
 
 namespace jollop::gameserver {
 namespace {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/file_remote_settings.h"
-#include "platform/sim/recording_game_services.h"
-#include "platform/sim/sim_ad_network.h"
-#include "platform/sim/sim_attribution.h"
+#include "platform/stand_ins/file_remote_settings.h"
+#include "platform/stand_ins/recording_game_services.h"
+#include "platform/stand_ins/sim_ad_network.h"
+#include "platform/stand_ins/sim_attribution.h"
 #include "web_loopback_server.h"
 
 namespace jollop::platform::sim {

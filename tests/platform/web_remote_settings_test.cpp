@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/desktop/curl_web_client.h"
-#include "platform/sim/web_remote_settings.h"
+#include "platform/stand_ins/web_remote_settings.h"
 #include "web_loopback_server.h"
 
 namespace jollop::platform::sim {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "level_screen_world.h"
-#include "progress/base_scene.h"
-#include "progress/level_progress.h"
-#include "progress/lives_system.h"
-#include "progress/popup.h"
+#include "screens/base_scene.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/lives_system.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "server/earnings_queue.h"
+#include "engine/core/node_handle.h"
 #include "data/saves/stage_data.h"
 #include "board/hud/game_ui.h"
 #include "level_screen_world.h"
@@ -15,7 +16,7 @@
 #include "progress/game/cash_out_switch.h"
 #include "progress/shop/count_anim.h"
 #include "progress/shop/fly_coin_controller.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 #include "progress/shop/currency_bars.h"
 
 namespace jollop::progress {
@@ -456,7 +457,7 @@ TEST_F(CurrencyBars, TwoQuickRewardsLandEachOneSecondAfterItsOwnStartAndTheBalan
   EXPECT_EQ(Coins(), 12365);
   h().StepSeconds(1.5);  // both bursts are over and their sprites back in the pool
   EXPECT_TRUE(FlyCoinController::Instance().coinList.empty());
-  EXPECT_EQ(FlyCoinController::Instance().maskObj, nullptr);
+  EXPECT_TRUE(FlyCoinController::Instance().maskObj.empty());
 }
 
 TEST(CountAnimTest, OnlyTheFirstSpinnerOfARunTurnsAndStopRemovesIt) {
@@ -468,10 +469,10 @@ TEST(CountAnimTest, OnlyTheFirstSpinnerOfARunTurnsAndStopRemovesIt) {
   EXPECT_NEAR(first.node().localRotation(), -90, 8);
   EXPECT_TRUE(second._IsStop);
   EXPECT_FALSE(second.node().activeSelf());
-  engine::Node* spinner = &first.node();
+  const engine::NodeHandle spinner = first.node();
   first.Stop();
   h.StepFrame();
-  EXPECT_FALSE(h.host().IsAlive(spinner));
+  EXPECT_FALSE(spinner.alive());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "level_screen_world.h"
 #include "progress/end_level/end_game_popup.h"
 #include "progress/game/cash_out_switch.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 
 namespace jollop::progress {
 namespace {

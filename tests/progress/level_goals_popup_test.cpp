@@ -1,11 +1,11 @@
-#include "progress/level_goals_popup.h"
+#include "progress/popups/level_goals_popup.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/headless_host.h"
 #include "engine/core/resources.h"
-#include "progress/base_scene.h"
-#include "progress/board_popups.h"
+#include "screens/base_scene.h"
+#include "progress/popups/board_popups.h"
 
 namespace jollop::progress {
 namespace {

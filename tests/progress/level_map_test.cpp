@@ -6,20 +6,20 @@
 #include <filesystem>
 #include <string>
 
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "engine/headless_host.h"
 #include "engine/ui.h"
 #include "platform/platform.h"
 #include "progress/game/loader.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_progress.h"
-#include "progress/popup.h"
-#include "progress/screens/game_screens.h"
-#include "progress/screens/level_button.h"
-#include "progress/screens/level_scene.h"
+#include "progress/models/level_progress.h"
+#include "screens/popup.h"
+#include "progress/scenes/game_screens.h"
+#include "progress/scenes/level_button.h"
+#include "progress/scenes/level_scene.h"
 #include "progress/popups/buy_lives_popup.h"
 #include "progress/popups/start_game_popup.h"
-#include "progress/lives_system.h"
+#include "progress/models/lives_system.h"
 
 #include <chrono>
 

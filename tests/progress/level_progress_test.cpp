@@ -1,4 +1,4 @@
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 
 #include <gtest/gtest.h>
 

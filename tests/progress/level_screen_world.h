@@ -14,7 +14,7 @@
 #include "data/tables/game_data.h"
 #include "engine/headless_host.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/screens/game_screens.h"
+#include "progress/scenes/game_screens.h"
 #include "services/services_world.h"
 
 namespace jollop::testing {

@@ -1,4 +1,4 @@
-#include "progress/lives_system.h"
+#include "progress/models/lives_system.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "board/sim/board_bot.h"
+#include "board/bots/board_bot.h"
 #include "board/scene/game_scene.h"
 #include "board/scene/game_scene_setup.h"
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
-#include "board/sim/memory_preferences.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
+#include "board/bots/memory_preferences.h"
 #include "data/fake_host_activity.h"
 #include "data/startup/start_scene_manager.h"
 #include "data/startup/text_resources.h"
@@ -29,10 +29,10 @@
 #include "platform/platform.h"
 #include "platform/web.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_progress.h"
-#include "progress/lives_system.h"
-#include "progress/screens/game_screens.h"
-#include "progress/screens/level_button.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/lives_system.h"
+#include "progress/scenes/game_screens.h"
+#include "progress/scenes/level_button.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {

@@ -4,9 +4,9 @@
 #include "engine/anim/animation.h"
 #include "engine/headless_host.h"
 #include "engine/core/resources.h"
-#include "progress/base_scene.h"
-#include "progress/popup.h"
-#include "progress/scene_transition.h"
+#include "screens/base_scene.h"
+#include "screens/popup.h"
+#include "screens/scene_transition.h"
 
 namespace jollop::progress {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(Scenes, OpeningGivesABackdropAndAPopupThatSeesItsSceneBeforeStarting) {
   ASSERT_EQ(scene->currentPopups.size(), 1u);
   ASSERT_EQ(scene->currentPanels.size(), 1u);
   EXPECT_TRUE(sawCreatedNotStarted);
-  engine::Node* panel = scene->currentPanels[0];
+  engine::Node* panel = scene->currentPanels[0].get();
   EXPECT_EQ(panel->name(), "Panel");
   EXPECT_LT(panel->GetSiblingIndex(), scene->currentPopups[0]->GetSiblingIndex());
   h.StepSeconds(0.3);
@@ -83,7 +83,8 @@ TEST_F(Scenes, AHitchRightAfterOpeningStillDarkensTheBackdrop) {
     scene->OpenPopup<TestPopup>("Popups/WinPopup");
     h.StepFrames(2);
     ASSERT_FALSE(scene->currentPanels.empty());
-    engine::Node* panel = scene->currentPanels.back();
+    engine::Node* panel = scene->currentPanels.back().get();
+    ASSERT_NE(panel, nullptr);
     h.host().Frame(hitch);
     h.StepSeconds(0.3);
     EXPECT_GT(panel->GetComponent<engine::Image>()->alpha(), 0.7f) << "after a " << hitch << " s frame";
@@ -95,8 +96,8 @@ TEST_F(Scenes, AHitchRightAfterOpeningStillDarkensTheBackdrop) {
 TEST_F(Scenes, ClosingRemovesPopupAfterItsAnimationAndFadesTheBackdropOut) {
   scene->OpenPopup<TestPopup>("Popups/WinPopup");
   h.StepSeconds(0.5);
-  engine::Node* popup = scene->currentPopups.back();
-  engine::Node* panel = scene->currentPanels.back();
+  const engine::NodeHandle popup = scene->currentPopups.back();
+  const engine::NodeHandle panel = scene->currentPanels.back();
   int closes = 0;
   popup->GetComponent<TestPopup>()->onClose.AddListener([&] { ++closes; });
   scene->CloseCurrentPopup();
@@ -104,10 +105,10 @@ TEST_F(Scenes, ClosingRemovesPopupAfterItsAnimationAndFadesTheBackdropOut) {
   EXPECT_TRUE(scene->currentPopups.empty());
   EXPECT_EQ(popup->GetComponent<engine::Animator>()->currentState(), "Close");
   h.StepSeconds(0.25);
-  EXPECT_FALSE(h.host().IsAlive(panel));  // 0.2 s fade, then gone
-  EXPECT_TRUE(h.host().IsAlive(popup));
+  EXPECT_FALSE(panel.alive());  // 0.2 s fade, then gone
+  EXPECT_TRUE(popup.alive());
   h.StepSeconds(0.3);
-  EXPECT_FALSE(h.host().IsAlive(popup));
+  EXPECT_FALSE(popup.alive());
   EXPECT_TRUE(h.ClickPath("Canvas/Play"));
 }
 

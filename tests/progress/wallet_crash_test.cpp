@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "data/data_fixture.h"
-#include "progress/level_progress.h"
-#include "progress/wallets.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/wallets.h"
 
 namespace jollop::progress {
 namespace {

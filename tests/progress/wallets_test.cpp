@@ -1,10 +1,10 @@
-#include "progress/wallets.h"
+#include "progress/models/wallets.h"
 
 #include <gtest/gtest.h>
 
 #include "data/data_fixture.h"
 #include "data/saves/json_util.h"
-#include "progress/booster_model.h"
+#include "progress/models/booster_model.h"
 
 namespace jollop::progress {
 namespace {

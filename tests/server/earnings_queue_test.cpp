@@ -8,7 +8,7 @@
 
 #include "data/data_fixture.h"
 #include "engine/headless_host.h"
-#include "progress/wallets.h"
+#include "progress/models/wallets.h"
 
 namespace jollop::server {
 namespace {

@@ -11,7 +11,7 @@
 #include "data/localisation/lt_localization.h"
 #include "engine/headless_host.h"
 #include "engine/core/node.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "server/cashout/money_notice_popup.h"
 #include "server/net_manager.h"
 #include "server/scripted_web_client.h"

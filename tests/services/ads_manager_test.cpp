@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/ads.h"
-#include "platform/sim/file_remote_settings.h"
+#include "platform/stand_ins/file_remote_settings.h"
 #include "services/ads/max_ads_manager.h"
 #include "services_world.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "data/tables/game_data.h"
-#include "platform/sim/sim_attribution.h"
+#include "platform/stand_ins/sim_attribution.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "services_world.h"
@@ -59,7 +59,7 @@ TEST_F(ServicesWorld, CashSwitchFollowsTheAttributionAndTheRemoteSetting) {
 
 TEST_F(ServicesWorld, PaidInstallKeepsTheCashFeaturesInLaterRuns) {
   StandInOptions options;
-  options.attributionNetwork = "unity_paid";
+  options.attributionNetwork = "example_paid";
   options.attributionDelay = 0.5;
   Launch(options);
   h().StepSeconds(1);

@@ -5,7 +5,7 @@
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
 #include "framework/object_pool.h"
-#include "platform/sim/recording_haptics.h"
+#include "platform/stand_ins/recording_haptics.h"
 #include "services_world.h"
 
 namespace jollop::framework {

@@ -6,7 +6,7 @@
 #include "data/utility.h"
 #include "framework/audio/audio_manager.h"
 #include "framework/audio/sound_manager.h"
-#include "platform/sim/recording_game_services.h"
+#include "platform/stand_ins/recording_game_services.h"
 #include "services/kochava_attribute_handler.h"
 #include "services/plugin_manager.h"
 #include "services/stand_ins/leaderboard_view.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "board/level/level_format.h"
-#include "board/sim/level_writer.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/level_writer.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 #include "stage_table.h"
 #include "tuner.h"

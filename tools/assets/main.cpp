@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "frontend/art/catalogue.h"
 #include "frontend/audio_synth/catalogue.h"
 #include "frontend/audio_synth/wav.h"
@@ -176,31 +177,41 @@ art::Image BoardPreview() {
   return page;
 }
 
+// The desktop icon: the first colour block, drawn at each size the icon theme lists (small
+// sizes drawn small, not scaled down from a large picture).
+constexpr const char* kIconName = "org.jollop.Jollop";
+
+int WriteIcons(const fs::path& out) {
+  int failures = 0;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    std::optional<art::Image> img = art::Draw("Game/Block1", size, size);
+    const fs::path file = out / "hicolor" / fmt::format("{0}x{0}", size) / "apps" / (std::string(kIconName) + ".png");
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (!img || !SavePng(*img, file)) {
+      fmt::print(stderr, "jollop-assets: could not write {}\n", file.string());
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int size = 128;
-  fs::path out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      fmt::print("usage: jollop-assets [--size N] OUTPUT_DIR   (8 <= N <= 4096)\n"
-                 "Writes every procedural image and sound, a contact sheet and a board preview.\n");
-      return 0;
-    }
-    if (arg == "--size" && i + 1 < argc) {
-      size = std::atoi(argv[++i]);
-    } else if (out.empty()) {
-      out = arg;
-    } else {
-      fmt::print(stderr, "usage: jollop-assets [--size N] OUTPUT_DIR\n");
-      return 2;
-    }
-  }
-  if (out.empty() || size < 8 || size > 4096) {
-    fmt::print(stderr, "usage: jollop-assets [--size N] OUTPUT_DIR   (8 <= N <= 4096)\n");
-    return 2;
-  }
+  std::string outDir;
+  CLI::App app("Writes every procedural image and sound, a contact sheet and a board preview.", "jollop-assets");
+  jollop::platform::PrepareApp(app);
+  app.add_option("--size", size, "image size in pixels (8..4096, default 128)")->check(CLI::Range(8, 4096));
+  bool icons = false;
+  app.add_flag("--icons", icons,
+               "write only the game's icon set: OUTPUT_DIR/hicolor/NxN/apps/" + std::string(kIconName) +
+                   ".png at the desktop's usual sizes");
+  app.add_option("OUTPUT_DIR", outDir, "the folder to write into")->required()->check(jollop::platform::PathValue());
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
+  const fs::path out = outDir;
+  if (icons) return WriteIcons(out);
   if (TTF_Init() != 0) fmt::print(stderr, "jollop-assets: no fonts, contact sheet without labels\n");
 
   int failures = 0;

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 #include "data/tables/game_data.h"
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
@@ -36,8 +38,8 @@
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/level_progress.h"
-#include "progress/wallets.h"
+#include "progress/models/level_progress.h"
+#include "progress/models/wallets.h"
 
 namespace {
 
@@ -133,18 +135,10 @@ std::vector<fs::path> TemporaryFiles(const std::string& jsonDir) {
   return out;
 }
 
-std::optional<long long> Number(const char* text) {
-  long long v = 0;
-  const char* end = text + std::char_traits<char>::length(text);
-  const auto r = std::from_chars(text, end, v);
-  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
-  return v;
-}
-
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "jollop-crash: %s\nusage: jollop-crash [--kills N] [--seed S] [--max-delay-ms M] [--dir DIR]\n",
-               why.c_str());
-  return 2;
+// A fault of the harness itself (no temporary folder, no pipe, no child): not a usage error.
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "jollop-crash: %s\n", why.c_str());
+  return 1;
 }
 
 }  // namespace
@@ -152,33 +146,25 @@ int Usage(const std::string& why) {
 int main(int argc, char** argv) {
   Options o;
   o.seed = std::random_device{}();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage(arg + " needs a value");
-    const char* value = argv[++i];
-    const auto n = Number(value);
-    if (arg == "--dir") {
-      o.dir = value;
-    } else if (!n) {
-      return Usage(arg + " needs a whole number, got \"" + value + "\"");
-    } else if (arg == "--kills" && *n >= 1 && *n <= 1'000'000) {
-      o.kills = *n;
-    } else if (arg == "--seed" && *n >= 0 && *n <= 0xffffffffLL) {
-      o.seed = static_cast<unsigned>(*n);
-    } else if (arg == "--max-delay-ms" && *n >= 1 && *n <= 10'000) {
-      o.maxDelayMs = static_cast<int>(*n);
-    } else {
-      return Usage("unknown option or value out of range: " + arg + " " + value);
-    }
-  }
+  CLI::App app("The crash-safety harness: kills a player process at random moments and checks the saves.",
+               "jollop-crash");
+  jollop::platform::PrepareApp(app);
+  app.add_option("--kills", o.kills, "kills to run (1..1000000)")->check(CLI::Range(1, 1'000'000));
+  app.add_option("--seed", o.seed, "seed of the kill moments (default: random)");
+  app.add_option("--max-delay-ms", o.maxDelayMs, "longest wait before a kill, in milliseconds (1..10000)")
+      ->check(CLI::Range(1, 10'000));
+  app.add_option("--dir", o.dir, "data folder to play in (default: a new temporary folder)")
+      ->check(jollop::platform::PathValue());
+  app.footer("Exit codes: 0 every check held, 1 a check failed, 2 bad command line.");
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
   bool ownDir = false;
   if (o.dir.empty()) {
     std::string pattern = (fs::temp_directory_path() / "jollop-crash-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return Usage("cannot make a temporary folder");
+    if (!::mkdtemp(pattern.data())) return Fail("cannot make a temporary folder");
     o.dir = pattern;
     ownDir = true;
   }
-  data::TextResources::SetRoot(JOLLOP_RESOURCE_DIR);
+  data::TextResources::SetRoot(platform::desktop::FindResourceDirectory());
   data::Utility::SetDataKey(data::Utility::LoadDataKey());
   Watch watch;
   platform::SetLogSink(&watch);
@@ -202,9 +188,9 @@ int main(int argc, char** argv) {
   long long killsMidWrite = 0, torn = 0, lost = 0, leftover = 0, decoysRead = 0, rounds = 0;
   for (long long k = 0; k < o.kills; ++k) {
     int fds[2];
-    if (::pipe(fds) != 0) return Usage("pipe failed");
+    if (::pipe(fds) != 0) return Fail("pipe failed");
     const pid_t child = ::fork();
-    if (child < 0) return Usage("fork failed");
+    if (child < 0) return Fail("fork failed");
     if (child == 0) {
       ::close(fds[0]);
       RunPlayer(o.dir, fds[1], o.seed + static_cast<unsigned>(k));

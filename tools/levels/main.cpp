@@ -8,16 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 #include "board/design/level_design.h"
 #include "board/level/level_format.h"
-#include "board/sim/level_check.h"
-#include "board/sim/level_writer.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/level_check.h"
+#include "board/bots/level_writer.h"
+#include "board/bots/memory_preferences.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "stage_table.h"
 #include "tuner.h"
@@ -27,39 +29,7 @@ namespace {
 using namespace jollop;
 using namespace jollop::board;
 
-struct UsageError {
-  std::string text;
-};
-
-constexpr const char* kUsage =
-    "usage: jollop-levels [TABLE] [options]\n"
-    "Builds every row of the design table (default resources-src/levels/levels.tsv) into a\n"
-    "level file, plays it with the player model and tunes its limit into the row's\n"
-    "pass-rate band. Only when no limit in range reaches the band does it change a generated\n"
-    "row's obstacles and goal amounts, within the row's flex, or place its obstacles anew;\n"
-    "each change is printed and recorded in the calibration file. Star thresholds come from\n"
-    "the winning runs' scores (three stars from the fastest wins); no win is left without a\n"
-    "star. Writes the stage table's rows to agree with the levels.\n"
-    "  --out DIR            level files (default resources/Levels)\n"
-    "  --hand DIR           hand-made levels of 'hand' rows (default resources-src/levels/hand)\n"
-    "  --stage-table FILE   stage rows to write (default resources-src/tables/stage_data.tsv)\n"
-    "  --calibration FILE   per-level calibration record (default resources-src/levels/calibration.tsv)\n"
-    "  --config FILE        game configuration (default resources/game_configuration.json)\n"
-    "  --seed N             design seed (default 1)\n"
-    "  --levels A-B         only these rows (the stage table is then left alone)\n"
-    "  --runs N             probe games per level (default 400)\n"
-    "  --verify-runs N      games at the chosen limit (default 600)\n"
-    "  --jobs N             threads (default: every core); results do not depend on it\n"
-    "  --seconds-per-move S median pace of the player (default 1.2)\n"
-    "  --pace-spread S      spread of the pace over players: each game plays at the median\n"
-    "                       times exp(S*z), z standard normal (default 0.35)\n"
-    "  --mistake-rate P     the player model's mistake rate (default 0.12)\n"
-    "  --check              tune nothing: play the shipped files on fresh seeds (none the\n"
-    "                       tuner played), report the pass rates with their 95% intervals\n"
-    "                       against the bands and check the stage table; exit 1 when a\n"
-    "                       level's interval lies wholly outside its band, a level has a\n"
-    "                       warning, or the stage table disagrees\n"
-    "  --check-seed N       the fresh seed of --check (default 2)\n";
+using platform::UsageError;
 
 struct Args {
   std::string table = "resources-src/levels/levels.tsv";
@@ -79,7 +49,7 @@ long long Integer(const std::string& text, const std::string& what, long long lo
   long long v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lo || v > hi)
-    throw UsageError{fmt::format("{} must be a whole number in {}-{}, got \"{}\"", what, lo, hi, text)};
+    throw UsageError(fmt::format("{} must be a whole number in {}-{}, got \"{}\"", what, lo, hi, text));
   return v;
 }
 
@@ -87,55 +57,76 @@ double Real(const std::string& text, const std::string& what, double lo, double 
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(v >= lo && v <= hi))
-    throw UsageError{fmt::format("{} must be a number in {}-{}, got \"{}\"", what, lo, hi, text)};
+    throw UsageError(fmt::format("{} must be a number in {}-{}, got \"{}\"", what, lo, hi, text));
   return v;
 }
 
-Args Parse(int argc, char** argv) {
-  Args a;
+// Reads the command line into `a`; returns the exit code when the program should stop
+// (after --help, --version or a usage error).
+std::optional<int> Parse(int argc, char** argv, Args& a) {
+  CLI::App app(
+      "Builds every row of the design table (default resources-src/levels/levels.tsv) into a level file, plays it "
+      "with the player model and tunes its limit into the row's pass-rate band. Only when no limit in range reaches "
+      "the band does it change a generated row's obstacles and goal amounts, within the row's flex, or place its "
+      "obstacles anew; each change is printed and recorded in the calibration file. Star thresholds come from the "
+      "winning runs' scores (three stars from the fastest wins); no win is left without a star. Writes the stage "
+      "table's rows to agree with the levels.",
+      "jollop-levels");
+  platform::PrepareApp(app);
   a.tune.play.paceSpread = 0.35;
-  bool tableGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (arg == "--out") a.out = value();
-    else if (arg == "--hand") a.hand = value();
-    else if (arg == "--stage-table") a.stage = value();
-    else if (arg == "--calibration") a.calibration = value();
-    else if (arg == "--config") a.config = value();
-    else if (arg == "--seed") a.tune.seed = static_cast<std::uint64_t>(Integer(value(), arg, 0, 1LL << 40));
-    else if (arg == "--runs") a.tune.searchRuns = static_cast<int>(Integer(value(), arg, 20, 1000000));
-    else if (arg == "--verify-runs") a.tune.verifyRuns = static_cast<int>(Integer(value(), arg, 20, 1000000));
-    else if (arg == "--jobs") a.tune.jobs = static_cast<int>(Integer(value(), arg, 1, 1024));
-    else if (arg == "--seconds-per-move") a.tune.play.secondsPerMove = Real(value(), arg, 0.05, 60);
-    else if (arg == "--pace-spread") a.tune.play.paceSpread = Real(value(), arg, 0, 2);
-    else if (arg == "--check-seed") a.checkSeed = static_cast<std::uint64_t>(Integer(value(), arg, 0, 1LL << 40));
-    else if (arg == "--mistake-rate") a.tune.play.player.mistakeRate = Real(value(), arg, 0, 1);
-    else if (arg == "--check") a.check = true;
-    else if (arg == "--levels") {
-      const std::string v = value();
-      const auto dash = v.find('-');
-      a.first = static_cast<int>(Integer(v.substr(0, dash), "--levels A", 1, 200));
-      a.last = dash == std::string::npos ? a.first : static_cast<int>(Integer(v.substr(dash + 1), "--levels B", 1, 200));
-      if (a.last < a.first) throw UsageError{"--levels A-B needs A <= B"};
+  const auto& path = platform::PathValue();
+  app.add_option("TABLE", a.table, "the design table")->check(path);
+  app.add_option("--out", a.out, "level files (default resources/Levels)")->type_name("DIR")->check(path);
+  app.add_option("--hand", a.hand, "hand-made levels of 'hand' rows (default resources-src/levels/hand)")
+      ->type_name("DIR")->check(path);
+  app.add_option("--stage-table", a.stage, "stage rows to write (default resources-src/tables/stage_data.tsv)")
+      ->type_name("FILE")->check(path);
+  app.add_option("--calibration", a.calibration,
+                 "per-level calibration record (default resources-src/levels/calibration.tsv)")
+      ->type_name("FILE")->check(path);
+  app.add_option("--config", a.config, "game configuration (default resources/game_configuration.json)")
+      ->type_name("FILE")->check(path);
+  std::string seed, runs, verifyRuns, jobs, secondsPerMove, paceSpread, mistakeRate, checkSeed, levels;
+  app.add_option("--seed", seed, "design seed (default 1)")->type_name("N");
+  app.add_option("--levels", levels, "only these rows (the stage table is then left alone)")->type_name("A-B");
+  app.add_option("--runs", runs, "probe games per level (default 400)")->type_name("N");
+  app.add_option("--verify-runs", verifyRuns, "games at the chosen limit (default 600)")->type_name("N");
+  app.add_option("--jobs", jobs, "threads (default: every core); results do not depend on it")->type_name("N");
+  app.add_option("--seconds-per-move", secondsPerMove, "median pace of the player (default 1.2)")->type_name("S");
+  app.add_option("--pace-spread", paceSpread,
+                 "spread of the pace over players: each game plays at the median times exp(S*z), z standard normal "
+                 "(default 0.35)")
+      ->type_name("S");
+  app.add_option("--mistake-rate", mistakeRate, "the player model's mistake rate (default 0.12)")->type_name("P");
+  app.add_flag("--check", a.check,
+               "tune nothing: play the shipped files on fresh seeds (none the tuner played), report the pass rates "
+               "with their 95% intervals against the bands and check the stage table; exit 1 when a level's interval "
+               "lies wholly outside its band, a level has a warning, or the stage table disagrees");
+  app.add_option("--check-seed", checkSeed, "the fresh seed of --check (default 2)")->type_name("N");
+  const auto check = [&] {
+    if (app.count("--seed")) a.tune.seed = static_cast<std::uint64_t>(Integer(seed, "--seed", 0, 1LL << 40));
+    if (app.count("--runs")) a.tune.searchRuns = static_cast<int>(Integer(runs, "--runs", 20, 1000000));
+    if (app.count("--verify-runs"))
+      a.tune.verifyRuns = static_cast<int>(Integer(verifyRuns, "--verify-runs", 20, 1000000));
+    if (app.count("--jobs")) a.tune.jobs = static_cast<int>(Integer(jobs, "--jobs", 1, 1024));
+    if (app.count("--seconds-per-move"))
+      a.tune.play.secondsPerMove = Real(secondsPerMove, "--seconds-per-move", 0.05, 60);
+    if (app.count("--pace-spread")) a.tune.play.paceSpread = Real(paceSpread, "--pace-spread", 0, 2);
+    if (app.count("--check-seed"))
+      a.checkSeed = static_cast<std::uint64_t>(Integer(checkSeed, "--check-seed", 0, 1LL << 40));
+    if (app.count("--mistake-rate")) a.tune.play.player.mistakeRate = Real(mistakeRate, "--mistake-rate", 0, 1);
+    if (app.count("--levels")) {
+      const auto dash = levels.find('-');
+      a.first = static_cast<int>(Integer(levels.substr(0, dash), "--levels A", 1, 200));
+      a.last = dash == std::string::npos ? a.first
+                                         : static_cast<int>(Integer(levels.substr(dash + 1), "--levels B", 1, 200));
+      if (a.last < a.first) throw UsageError("--levels A-B needs A <= B");
       a.someLevels = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      throw UsageError{"unknown option " + arg};
-    } else if (!tableGiven) {
-      a.table = arg;
-      tableGiven = true;
-    } else {
-      throw UsageError{"one design table only"};
     }
-  }
+  };
+  if (auto code = platform::ParseCommandLine(app, argc, argv, check)) return code;
   a.tune.handDir = a.hand;
-  return a;
+  return std::nullopt;
 }
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
@@ -226,11 +217,10 @@ int main(int argc, char** argv) {
   platform::Services services;
   services.prefs = &prefs;
   platform::SetCurrent(services);
+  Args args;
+  if (auto code = Parse(argc, argv, args)) return *code;
   try {
-    return Run(Parse(argc, argv));
-  } catch (const UsageError& e) {
-    std::cerr << "jollop-levels: " << e.text << "\n" << kUsage;
-    return 2;
+    return Run(args);
   } catch (const std::exception& e) {
     std::cerr << "jollop-levels: " << e.what() << "\n";
     return 1;

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "board/sim/level_check.h"
+#include "board/bots/level_check.h"
 #include "board/level/level_format.h"
 
 namespace jollop::levels {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 #include "board/design/level_design.h"
 
 namespace jollop::levels {

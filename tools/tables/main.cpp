@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "data/tables/table_pack.h"
+#include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 #include "data/startup/text_resources.h"
 #include "data/utility.h"
 
@@ -45,35 +47,30 @@ std::filesystem::path TableFile(const std::filesystem::path& dir, std::size_t in
   return dir / (std::string(TablePack::kTableNames[index]) + ".tsv");
 }
 
-constexpr const char* kUsage =
-    "usage: jollop-tables pack TABLE_DIR RESOURCE_FILE [--resources DIR]\n"
-    "       jollop-tables unpack RESOURCE_FILE TABLE_DIR [--resources DIR]\n"
-    "       jollop-tables encrypt PLAIN_FILE OUT_FILE [--resources DIR]\n"
-    "       jollop-tables decrypt CIPHER_FILE OUT_FILE [--resources DIR]\n";
-
-int Usage() {
-  std::cerr << kUsage;
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (a == "--resources") {
-      if (++i >= argc) return Usage();
-      jollop::data::TextResources::SetRoot(argv[i]);
-    } else {
-      args.push_back(a);
-    }
-  }
-  if (args.size() != 3) return Usage();
+  CLI::App app("The plain tables and the enciphered table resource, both ways.", "jollop-tables");
+  jollop::platform::PrepareApp(app);
+  std::string resources;
+  app.add_option("--resources", resources, "read the data key from DIR/settings.json (default: the shipped resources of this program)")
+      ->type_name("DIR")->check(jollop::platform::PathValue());
+  app.require_subcommand(1);
+  app.fallthrough();  // --resources may follow the verb and its files
+  std::vector<std::string> args(3);
+  const auto addVerb = [&](const char* name, const char* what, const char* in, const char* out) {
+    CLI::App* sub = app.add_subcommand(name, what);
+    sub->add_option(in, args[1])->required()->check(jollop::platform::PathValue());
+    sub->add_option(out, args[2])->required()->check(jollop::platform::PathValue());
+    sub->callback([&args, name] { args[0] = name; });
+  };
+  addVerb("pack", "six .tsv files of TABLE_DIR -> the Base64 resource", "TABLE_DIR", "RESOURCE_FILE");
+  addVerb("unpack", "the resource -> six .tsv files in TABLE_DIR", "RESOURCE_FILE", "TABLE_DIR");
+  addVerb("encrypt", "any text -> Base64 ciphertext", "PLAIN_FILE", "OUT_FILE");
+  addVerb("decrypt", "Base64 ciphertext -> text", "CIPHER_FILE", "OUT_FILE");
+  app.footer("$JOLLOP_DATA_KEY, when set, overrides the key. Exit codes: 0 done, 1 failed, 2 bad command line.");
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
+  jollop::data::TextResources::SetRoot(resources.empty() ? jollop::platform::desktop::FindResourceDirectory() : resources);
   const std::string& verb = args[0];
   try {
     const std::string key = Utility::DataKey();
@@ -92,8 +89,6 @@ int main(int argc, char** argv) {
       WriteFile(args[2], Utility::RijndaelEncrypt(ReadFile(args[1]), key));
     } else if (verb == "decrypt") {
       WriteFile(args[2], Utility::RijndaelDecrypt(ReadFile(args[1]), key));
-    } else {
-      return Usage();
     }
   } catch (const std::exception& e) {
     std::cerr << "jollop-tables: " << e.what() << "\n";

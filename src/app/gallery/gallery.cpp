@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "progress/lives_system.h"
+#include "progress/models/lives_system.h"
 
 namespace jollop::app {
 namespace {

@@ -17,16 +17,18 @@
 #include <vector>
 
 #include "app/gallery/gallery.h"
-#include "app/jollop/desktop_services.h"
-#include "board/sim/memory_preferences.h"
+#include "game/desktop_services.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/desktop/desktop_host_activity.h"
-#include "platform/sim/memory_file_store.h"
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "platform/stand_ins/memory_file_store.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "engine/core/host.h"
 #include "engine/render/text_fit.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -57,16 +59,6 @@ std::vector<std::string> MisfitTexts(const jollop::engine::DrawList& list, const
   return found;
 }
 
-int Usage(const char* message) {
-  if (message) std::fprintf(stderr, "jollop-gallery: %s\n", message);
-  std::fputs("Usage: jollop-gallery OUT_DIR [--lang CODE]... [--only NAME]... [--check-text]\n"
-             "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK;\n"
-             "default EN; a language other than EN goes to OUT_DIR/CODE/). --check-text reports every\n"
-             "text whose ink leaves its box and then exits with 1.\n",
-             message ? stderr : stdout);
-  return message ? 2 : 0;
-}
-
 bool Render(const jollop::app::GalleryEntry& entry, const std::string& language, const fs::path& outDir,
             jollop::frontend::OffscreenTarget& target, jollop::frontend::SdlRenderer& renderer, std::string* error,
             std::vector<std::string>* misfits) {
@@ -87,7 +79,7 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
     jollop::platform::SetCurrent(s);
     if (entry.prepare) entry.prepare(prefs);
     jollop::app::GameOptions options;
-    options.resourceDir = JOLLOP_RESOURCE_DIR;
+    options.resourceDir = jollop::platform::desktop::FindResourceDirectory();
     options.scene = entry.scene;
     jollop::engine::Host host({kWidth, kHeight, options.resourceDir});
     // Only the last frames are drawn: the picture needs nothing earlier.
@@ -121,31 +113,25 @@ bool Render(const jollop::app::GalleryEntry& entry, const std::string& language,
 
 int main(int argc, char** argv) {
   std::string out;
-  std::set<std::string> only;
+  std::vector<std::string> onlyNames;
   std::vector<std::string> languages;
+  CLI::App app(
+      "Writes one PNG per scene and popup (languages: EN, CN, FR, GE, IT, RU, SP, PT, TA, TK; default EN; a "
+      "language other than EN goes to OUT_DIR/CODE/). --check-text reports every text whose ink leaves its box "
+      "and then exits with 1.",
+      "jollop-gallery");
+  jollop::platform::PrepareApp(app);
+  app.add_option("OUT_DIR", out, "the folder to write into")->required()->check(jollop::platform::PathValue());
+  app.add_option("--lang", languages, "a language to draw in; repeatable")->type_name("CODE")->allow_extra_args(false);
+  app.add_option("--only", onlyNames, "draw only the entry NAME; repeatable")->type_name("NAME")->allow_extra_args(false);
   bool checkText = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage(nullptr);
-    if (arg == "--check-text") {
-      checkText = true;
-      continue;
-    }
-    if (arg == "--lang" || arg == "--only") {
-      if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
-      const std::string v = argv[++i];
-      if (arg == "--only") only.insert(v);
-      else if (jollop::app::LanguageNameOfCode(v).empty()) return Usage(("unknown language '" + v + "'").c_str());
-      else languages.push_back(v);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage(("unknown option '" + arg + "'").c_str());
-    } else if (out.empty()) {
-      out = arg;
-    } else {
-      return Usage("only one OUT_DIR");
-    }
-  }
-  if (out.empty()) return Usage("OUT_DIR is missing");
+  app.add_flag("--check-text", checkText, "report every text whose ink leaves its box; exit with 1 when any does");
+  const auto check = [&languages] {
+    for (const std::string& v : languages)
+      if (jollop::app::LanguageNameOfCode(v).empty()) throw jollop::platform::UsageError("unknown language '" + v + "'");
+  };
+  if (auto code = jollop::platform::ParseCommandLine(app, argc, argv, check)) return *code;
+  const std::set<std::string> only(onlyNames.begin(), onlyNames.end());
   if (languages.empty()) languages.push_back("EN");
   const auto entries = jollop::app::GalleryEntries();
   // One drawing target for every picture: fonts and images are made once.
@@ -179,7 +165,10 @@ int main(int argc, char** argv) {
   }
   renderer.reset();
   std::fflush(stdout);
-  if (written == 0 && failed == 0) return Usage("no entry has the name asked for");
+  if (written == 0 && failed == 0) {
+    std::fprintf(stderr, "jollop-gallery: no entry has the name asked for\n");
+    return jollop::platform::kUsageExit;
+  }
   if (misfitTexts > 0) std::fprintf(stderr, "jollop-gallery: %d texts leave their boxes\n", misfitTexts);
   return failed == 0 && misfitTexts == 0 ? 0 : 1;
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/jollop/desktop_services.h"
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/desktop_services.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "server/net_manager.h"
 #include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"
@@ -21,31 +21,14 @@
 #include "frontend/sdl/host/sdl_audio.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "platform/desktop/data_folder_lock.h"
+#include "platform/desktop/local_file_store.h"
+#include "platform/desktop/resource_location.h"
 #include "platform/log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using jollop::app::GameOptions;
-
-// The shipped data: next to the executable, then the installed copy, then the source tree
-// the executable was built from.
-std::string FindResourceDir() {
-  std::error_code ec;
-  std::string base;
-  if (char* p = SDL_GetBasePath()) {
-    base = p;
-    SDL_free(p);
-  }
-  if (!base.empty()) {
-    for (const fs::path& candidate : {fs::path(base) / "resources", fs::path(base) / ".." / "share" / "jollop" / "resources"})
-      if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
-  }
-#ifdef JOLLOP_RESOURCE_DIR
-  if (fs::is_directory(JOLLOP_RESOURCE_DIR, ec)) return JOLLOP_RESOURCE_DIR;
-#endif
-  return {};
-}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "jollop: %s\n", message.c_str());
@@ -133,8 +116,9 @@ int RunWindowed(GameOptions& options, jollop::app::DesktopServices& services) {
 
 int main(int argc, char** argv) {
   jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(argc, argv);
-  if (parsed.status == jollop::app::ParsedOptions::Status::Help) {
-    std::fputs(jollop::app::GameUsage().c_str(), stdout);
+  if (parsed.status == jollop::app::ParsedOptions::Status::Help ||
+      parsed.status == jollop::app::ParsedOptions::Status::Version) {
+    std::fputs(parsed.message.c_str(), stdout);
     return 0;
   }
   if (parsed.status == jollop::app::ParsedOptions::Status::Error) {
@@ -142,11 +126,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   GameOptions options = parsed.options;
-  options.resourceDir = FindResourceDir();
+  options.resourceDir = jollop::platform::desktop::FindResourceDirectory();
   if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
-  if (options.dataDir.empty()) options.dataDir = jollop::app::DefaultDataDir();
-  // The server clock and the network manager both read the host from the environment.
-  if (!options.serverHost.empty()) setenv("JOLLOP_SERVER_HOST", options.serverHost.c_str(), 1);
+  if (options.dataDir.empty()) options.dataDir = jollop::platform::desktop::DefaultDataDirectory();
+  if (options.dataDir.empty()) return Fail("no home folder to keep the save data in; give --data-dir DIR");
   // --server-ca, else JOLLOP_SERVER_CA, else "serverCaBundle" of the shipped settings.
   std::string serverCa = options.serverCa;
   if (serverCa.empty() && !options.resourceDir.empty()) {

@@ -4,14 +4,15 @@
 
 #include <fmt/format.h>
 
-#include "board/sim/board_batch.h"
-#include "board/sim/level_check.h"
+#include "board/bots/board_batch.h"
+#include "board/bots/level_check.h"
 #include "board/level/level_format.h"
 #include "board/scene/game_scene.h"
 #include "board/scene/game_scene_setup.h"
 #include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "engine/headless_host.h"
+#include "platform/desktop/resource_location.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {
@@ -50,7 +51,7 @@ bool ScreenBox(engine::Host& host, const char* path, engine::Rect& box) {
 std::vector<std::string> CellsUnderTheHud(const Level& level, const GameConfiguration& config) {
   std::vector<std::string> out;
   for (const Shape& shape : kShapes) {
-    engine::HeadlessHost h({shape.width, shape.height, JOLLOP_RESOURCE_DIR});
+    engine::HeadlessHost h({shape.width, shape.height, platform::desktop::FindResourceDirectory()});
     GameSceneSetup setup;
     setup.levelRecord = level;
     setup.configRecord = config;

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "board/level/level_format.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "platform/platform.h"
 #include "sim_commands.h"
 
@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   platform::SetCurrent(services);
   try {
     const sim::Args a = sim::ParseArgs(argc, argv);
+    if (a.command == "version") {
+      std::cout << a.versionText;
+      return 0;
+    }
     if (a.command == "help" || a.help) {
       std::cout << sim::Usage(a.command == "help" ? (a.files.empty() ? "" : a.files[0]) : a.command);
       return 0;

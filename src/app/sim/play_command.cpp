@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 #include "board/level/level_format.h"
 #include "sim_commands.h"
 

@@ -2,14 +2,15 @@
 // as a PNG by the desktop front-end's software renderer.
 #include <fmt/format.h>
 
-#include "app/jollop/game_setup.h"
+#include "game/game_setup.h"
 #include "board/level/level_format.h"
 #include "board/scene/game_scene.h"
 #include "board/scene/game_scene_setup.h"
-#include "board/sim/memory_preferences.h"
+#include "board/bots/memory_preferences.h"
 #include "engine/core/host.h"
 #include "frontend/sdl/host/desktop_window.h"
 #include "frontend/sdl/host/sdl_renderer.h"
+#include "platform/desktop/resource_location.h"
 #include "platform/platform.h"
 #include "sim_commands.h"
 
@@ -38,7 +39,7 @@ int Preview(const Args& a) {
   platform::SetCurrent(services);
   bool ok = false;
   {
-    engine::Host host({kWidth, kHeight, JOLLOP_RESOURCE_DIR});
+    engine::Host host({kWidth, kHeight, platform::desktop::FindResourceDirectory()});
     host.RegisterScene("GameScene", [setup](engine::Scene& scene) { board::BuildGameScene(scene, setup); });
     host.LoadScene("GameScene");
     // The goals popup closes itself 2.4 s after it opens; the board is shown once it has gone.

@@ -9,10 +9,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "board/sim/board_driver.h"
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_driver.h"
+#include "board/bots/board_simulation.h"
 #include "board/level/level_format.h"
 #include "board/scene/scene_replay.h"
+#include "platform/desktop/resource_location.h"
+#include "progress/popups/board_scene_parts.h"
 #include "sim_commands.h"
 
 namespace jollop::sim {
@@ -174,9 +176,11 @@ int ReplayRun(const Args& a) {
     if (game.continued)
       std::cerr << "jollop-sim: run " << a.run << " took a continue; the scene replay stops at the loss\n";
     SceneReplay replay;
+  replay.parts = progress::BoardPopupParts();
+    replay.parts = progress::BoardPopupParts();
     replay.level = level;
     replay.config = config;
-    replay.resourceDir = JOLLOP_RESOURCE_DIR;
+    replay.resourceDir = platform::desktop::FindResourceDirectory();
     replay.seed = seed;
     for (const PlayedTap& t : game.taps) {
       replay.taps.emplace_back(t.cell % level.width, t.cell / level.width);
@@ -207,9 +211,10 @@ int Replay(const Args& a) {
       throw UsageError{fmt::format("tap {},{} is outside the {}x{} board", x, y, level.width, level.height)};
   // The real board scene, frame by frame on the headless host.
   SceneReplay replay;
+  replay.parts = progress::BoardPopupParts();
   replay.level = level;
   replay.config = config;
-  replay.resourceDir = JOLLOP_RESOURCE_DIR;
+  replay.resourceDir = platform::desktop::FindResourceDirectory();
   replay.seed = a.batch.seed;
   replay.taps = a.taps;
   std::cout << ReplayOnScene(replay) << "\n";

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 #include "board/design/level_design.h"
 #include "board/level/level_format.h"
 #include "report_figures.h"

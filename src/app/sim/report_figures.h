@@ -8,7 +8,7 @@
 
 #include "board/design/level_design.h"
 #include "board/level/level.h"
-#include "board/sim/board_simulation.h"
+#include "board/bots/board_simulation.h"
 
 namespace jollop::sim {
 

@@ -1,12 +1,17 @@
 #include "sim_args.h"
 
 #include "board/level/level_format.h"
+#include "platform/command_line.h"
+#include "platform/desktop/resource_location.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 
 namespace jollop::sim {
 
@@ -92,7 +97,7 @@ std::string Usage(const std::string& command) {
     return "usage: jollop-sim preview LEVEL_FILE --out FILE.png [--seed N] [--config FILE]\n"
            "Draws the level's board as the game shows it once play starts (540x960), with the\n"
            "random blocks of seed N (default 1).\n";
-  return "usage: jollop-sim COMMAND [options]   (jollop-sim help COMMAND, or COMMAND --help)\n"
+  return "usage: jollop-sim COMMAND [options]   (jollop-sim help COMMAND, or COMMAND --help; --version)\n"
          "commands:\n"
          "  play     play levels with a bot and print statistics\n"
          "  replay   play taps or a recorded run on the real board scene\n"
@@ -102,127 +107,193 @@ std::string Usage(const std::string& command) {
          "  preview  draw a level's board as the game does (PNG)\n";
 }
 
+namespace {
+
+// The options every command takes, as typed; Check() reads them into Args.
+struct Typed {
+  std::string config, runs, seed, jobs, bot, mistakeRate, lookAhead, boosterTapRate, penaltyTapRate, boosterStock,
+      secondsPerMove, paceSpread, paces, maxSeconds, runsOut, out, targets, fromRun, trace, heat, run;
+  std::vector<std::string> taps;
+  bool continueOffer = false, json = false, skillSweep = false;
+};
+
+void AddOptions(CLI::App& c, Typed& t, Args& a) {
+  const auto& path = platform::PathValue();
+  // The texts are the commands' usage texts (Usage()); the help flag prints those.
+  c.set_help_flag();
+  c.add_flag("-h,--help", a.help);
+  c.add_option("--config", t.config)->check(path);
+  for (auto [name, target] : std::initializer_list<std::pair<const char*, std::string*>>{
+           {"--runs", &t.runs}, {"--seed", &t.seed}, {"--jobs", &t.jobs}, {"--bot", &t.bot},
+           {"--mistake-rate", &t.mistakeRate}, {"--look-ahead", &t.lookAhead},
+           {"--booster-tap-rate", &t.boosterTapRate}, {"--penalty-tap-rate", &t.penaltyTapRate},
+           {"--booster-stock", &t.boosterStock}, {"--seconds-per-move", &t.secondsPerMove},
+           {"--pace-spread", &t.paceSpread}, {"--paces", &t.paces}, {"--max-seconds", &t.maxSeconds},
+           {"--run", &t.run}})
+    c.add_option(name, *target);
+  for (auto [name, target] : std::initializer_list<std::pair<const char*, std::string*>>{
+           {"--runs-out", &t.runsOut}, {"--out", &t.out}, {"--targets", &t.targets}, {"--from-run", &t.fromRun},
+           {"--trace", &t.trace}, {"--heat", &t.heat}})
+    c.add_option(name, *target)->check(path);
+  c.add_option("--tap", t.taps)->allow_extra_args(false);
+  c.add_flag("--continue", t.continueOffer);
+  c.add_flag("--json", t.json);
+  c.add_flag("--skill-sweep", t.skillSweep);
+  c.add_option("LEVEL_FILE", a.files)->check(path);
+}
+
+void Check(const Typed& t, Args& a, const CLI::App& c) {
+  const auto given = [&c](const char* flag) { return c.count(flag) > 0; };
+  auto& o = a.batch.options;
+  if (given("--config")) a.config = t.config;
+  if (given("--runs")) {
+    const long long n = ParseInteger(t.runs, "--runs");
+    if (n < 1 || n > 1000000) throw UsageError{"--runs must be between 1 and 1000000"};
+    a.batch.runs = static_cast<int>(n);
+  }
+  if (given("--seed")) {
+    const long long s = ParseInteger(t.seed, "--seed");
+    if (s < 0) throw UsageError{"--seed must not be negative"};
+    a.batch.seed = static_cast<std::uint64_t>(s);
+  }
+  if (given("--jobs")) {
+    const long long n = ParseInteger(t.jobs, "--jobs");
+    if (n < 1 || n > 1024) throw UsageError{"--jobs must be between 1 and 1024"};
+    a.batch.jobs = static_cast<int>(n);
+  }
+  if (given("--bot")) {
+    a.batch.bot = t.bot;
+    if (a.batch.bot != "player" && a.batch.bot != "greedy" && a.batch.bot != "random")
+      throw UsageError{"--bot must be player, greedy or random"};
+  }
+  if (given("--mistake-rate")) o.player.mistakeRate = Share(t.mistakeRate, "--mistake-rate");
+  if (given("--look-ahead")) {
+    const long long n = ParseInteger(t.lookAhead, "--look-ahead");
+    if (n < 0 || n > 1) throw UsageError{"--look-ahead must be 0 or 1"};
+    o.player.lookAhead = static_cast<int>(n);
+  }
+  if (given("--booster-tap-rate")) o.player.boosterTapRate = Share(t.boosterTapRate, "--booster-tap-rate");
+  if (given("--penalty-tap-rate")) o.player.penaltyTapRate = Share(t.penaltyTapRate, "--penalty-tap-rate");
+  if (given("--booster-stock")) {
+    const long long n = ParseInteger(t.boosterStock, "--booster-stock");
+    if (n < 0 || n > 99) throw UsageError{"--booster-stock must be between 0 and 99"};
+    o.player.boosterStock = static_cast<int>(n);
+  }
+  if (given("--seconds-per-move")) {
+    o.secondsPerMove = ParseReal(t.secondsPerMove, "--seconds-per-move");
+    if (!(o.secondsPerMove >= 0.05 && o.secondsPerMove <= 60))
+      throw UsageError{"--seconds-per-move must be between 0.05 and 60"};
+  }
+  if (given("--pace-spread")) {
+    o.paceSpread = ParseReal(t.paceSpread, "--pace-spread");
+    if (!(o.paceSpread >= 0 && o.paceSpread <= 2)) throw UsageError{"--pace-spread must be between 0 and 2"};
+  }
+  if (given("--paces")) {
+    a.paces.clear();
+    const std::string& v = t.paces;
+    std::size_t start = 0;
+    while (start <= v.size()) {
+      const std::size_t comma = std::min(v.find(',', start), v.size());
+      const double pace = ParseReal(v.substr(start, comma - start), "--paces");
+      if (!(pace >= 0.05 && pace <= 60)) throw UsageError{"--paces must be between 0.05 and 60"};
+      a.paces.push_back(pace);
+      start = comma + 1;
+    }
+  }
+  if (t.skillSweep) a.skillSweep = true;
+  if (given("--max-seconds")) {
+    o.maxSeconds = ParseReal(t.maxSeconds, "--max-seconds");
+    if (!(o.maxSeconds >= 1 && o.maxSeconds <= 86400)) throw UsageError{"--max-seconds must be between 1 and 86400"};
+  }
+  if (t.continueOffer) o.continueOffer = true;
+  a.json = t.json;
+  if (given("--runs-out")) a.runsOut = t.runsOut;
+  if (given("--out")) a.out = t.out;
+  if (given("--targets")) a.targets = t.targets;
+  if (given("--from-run")) a.fromRun = t.fromRun;
+  if (given("--trace")) a.trace = t.trace;
+  if (given("--heat")) a.heat = t.heat;
+  if (given("--run")) {
+    const long long n = ParseInteger(t.run, "--run");
+    if (n < 0) throw UsageError{"--run must not be negative"};
+    a.run = static_cast<int>(n);
+  }
+  for (const std::string& v : t.taps) {
+    const auto comma = v.find(',');
+    if (comma == std::string::npos) throw UsageError{"--tap needs X,Y, got \"" + v + "\""};
+    // Taps beyond the largest board a level file may have are errors, not wrapped.
+    constexpr long long kLast = board::FileBounds::kMaxBoardSide - 1;
+    const long long x = ParseInteger(v.substr(0, comma), "--tap X");
+    const long long y = ParseInteger(v.substr(comma + 1), "--tap Y");
+    if (x < 0 || x > kLast || y < 0 || y > kLast)
+      throw UsageError{"--tap X,Y must lie on a board (0 to " + std::to_string(kLast) + "), got \"" + v + "\""};
+    a.taps.emplace_back(static_cast<int>(x), static_cast<int>(y));
+  }
+}
+
+}  // namespace
+
 Args ParseArgs(int argc, char** argv) {
   Args a;
   a.batch.runs = 200;
-  if (argc < 2) throw UsageError{"missing command\n" + Usage("")};
-  a.command = argv[1];
-  if (a.command == "--help" || a.command == "-h") {
+  CLI::App app("The designer's simulator.", "jollop-sim");
+  platform::PrepareApp(app);
+  app.set_help_flag();
+  app.add_flag("-h,--help", a.help);
+  app.require_subcommand(0, 1);  // "help play": the second word is the topic
+  Typed typed;
+  std::string helpTopic;
+  for (const char* command : kCommands) {
+    CLI::App* c = app.add_subcommand(command);
+    c->fallthrough();  // --version after the command too
+    if (std::string_view(command) == "help") {
+      c->add_option("COMMAND", helpTopic);
+    } else {
+      AddOptions(*c, typed, a);
+    }
+  }
+  CLI::App* chosen = nullptr;
+  const platform::ParseOutcome outcome = platform::TryParse(app, argc, argv, [&] {
+    for (CLI::App* c : app.get_subcommands()) chosen = c;
+    if (!chosen) {
+      if (a.help) return;
+      throw platform::UsageError("missing command\n" + Usage(""));
+    }
+    a.command = chosen->get_name();
+    if (a.command == "help") {
+      if (!helpTopic.empty()) a.files.push_back(helpTopic);
+      return;
+    }
+    try {
+      Check(typed, a, *chosen);
+    } catch (const UsageError& e) {
+      throw platform::UsageError(e.text);
+    }
+  });
+  switch (outcome.kind) {
+    case platform::ParseOutcome::Kind::Run:
+      break;
+    case platform::ParseOutcome::Kind::Help:  // the help flags are ours; CLI11 prints none
+      break;
+    case platform::ParseOutcome::Kind::Version:
+      a.command = "version";
+      a.versionText = outcome.message;
+      return a;
+    case platform::ParseOutcome::Kind::Error: {
+      std::string text = outcome.message;
+      for (CLI::App* c : app.get_subcommands()) chosen = c;
+      // An unknown word where the command goes is an unknown command.
+      if (!chosen && argc > 1 && argv[1][0] != '-') text = "unknown command \"" + std::string(argv[1]) + "\"\n" + Usage("");
+      else if (chosen && text.rfind("unknown option", 0) == 0) text += "\n" + Usage(chosen->get_name());
+      throw UsageError{text};
+    }
+  }
+  if (a.command.empty()) {
     a.command = "help";
     return a;
   }
-  bool known = false;
-  for (const char* c : kCommands) known = known || a.command == c;
-  if (!known) throw UsageError{"unknown command \"" + a.command + "\"\n" + Usage("")};
-  if (a.command == "help") {
-    if (argc > 2) a.files.push_back(argv[2]);
-    return a;
-  }
-  bool runsGiven = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-      return argv[++i];
-    };
-    auto& o = a.batch.options;
-    if (arg == "--help" || arg == "-h") {
-      a.help = true;
-    } else if (arg == "--config") {
-      a.config = value();
-    } else if (arg == "--runs") {
-      const long long n = ParseInteger(value(), "--runs");
-      if (n < 1 || n > 1000000) throw UsageError{"--runs must be between 1 and 1000000"};
-      a.batch.runs = static_cast<int>(n);
-      runsGiven = true;
-    } else if (arg == "--seed") {
-      const long long s = ParseInteger(value(), "--seed");
-      if (s < 0) throw UsageError{"--seed must not be negative"};
-      a.batch.seed = static_cast<std::uint64_t>(s);
-    } else if (arg == "--jobs") {
-      const long long n = ParseInteger(value(), "--jobs");
-      if (n < 1 || n > 1024) throw UsageError{"--jobs must be between 1 and 1024"};
-      a.batch.jobs = static_cast<int>(n);
-    } else if (arg == "--bot") {
-      a.batch.bot = value();
-      if (a.batch.bot != "player" && a.batch.bot != "greedy" && a.batch.bot != "random")
-        throw UsageError{"--bot must be player, greedy or random"};
-    } else if (arg == "--mistake-rate") {
-      o.player.mistakeRate = Share(value(), arg);
-    } else if (arg == "--look-ahead") {
-      const long long n = ParseInteger(value(), arg);
-      if (n < 0 || n > 1) throw UsageError{"--look-ahead must be 0 or 1"};
-      o.player.lookAhead = static_cast<int>(n);
-    } else if (arg == "--booster-tap-rate") {
-      o.player.boosterTapRate = Share(value(), arg);
-    } else if (arg == "--penalty-tap-rate") {
-      o.player.penaltyTapRate = Share(value(), arg);
-    } else if (arg == "--booster-stock") {
-      const long long n = ParseInteger(value(), arg);
-      if (n < 0 || n > 99) throw UsageError{"--booster-stock must be between 0 and 99"};
-      o.player.boosterStock = static_cast<int>(n);
-    } else if (arg == "--seconds-per-move") {
-      o.secondsPerMove = ParseReal(value(), arg);
-      if (!(o.secondsPerMove >= 0.05 && o.secondsPerMove <= 60))
-        throw UsageError{"--seconds-per-move must be between 0.05 and 60"};
-    } else if (arg == "--pace-spread") {
-      o.paceSpread = ParseReal(value(), arg);
-      if (!(o.paceSpread >= 0 && o.paceSpread <= 2)) throw UsageError{"--pace-spread must be between 0 and 2"};
-    } else if (arg == "--paces") {
-      a.paces.clear();
-      std::string v = value();
-      std::size_t start = 0;
-      while (start <= v.size()) {
-        const std::size_t comma = std::min(v.find(',', start), v.size());
-        const double pace = ParseReal(v.substr(start, comma - start), arg);
-        if (!(pace >= 0.05 && pace <= 60)) throw UsageError{"--paces must be between 0.05 and 60"};
-        a.paces.push_back(pace);
-        start = comma + 1;
-      }
-    } else if (arg == "--skill-sweep") {
-      a.skillSweep = true;
-    } else if (arg == "--max-seconds") {
-      o.maxSeconds = ParseReal(value(), arg);
-      if (!(o.maxSeconds >= 1 && o.maxSeconds <= 86400)) throw UsageError{"--max-seconds must be between 1 and 86400"};
-    } else if (arg == "--continue") {
-      o.continueOffer = true;
-    } else if (arg == "--json") {
-      a.json = true;
-    } else if (arg == "--runs-out") {
-      a.runsOut = value();
-    } else if (arg == "--out") {
-      a.out = value();
-    } else if (arg == "--targets") {
-      a.targets = value();
-    } else if (arg == "--from-run") {
-      a.fromRun = value();
-    } else if (arg == "--trace") {
-      a.trace = value();
-    } else if (arg == "--heat") {
-      a.heat = value();
-    } else if (arg == "--run") {
-      const long long n = ParseInteger(value(), arg);
-      if (n < 0) throw UsageError{"--run must not be negative"};
-      a.run = static_cast<int>(n);
-    } else if (arg == "--tap") {
-      const std::string v = value();
-      const auto comma = v.find(',');
-      if (comma == std::string::npos) throw UsageError{"--tap needs X,Y, got \"" + v + "\""};
-      // Taps beyond the largest board a level file may have are errors, not wrapped.
-      constexpr long long kLast = board::FileBounds::kMaxBoardSide - 1;
-      const long long x = ParseInteger(v.substr(0, comma), "--tap X");
-      const long long y = ParseInteger(v.substr(comma + 1), "--tap Y");
-      if (x < 0 || x > kLast || y < 0 || y > kLast)
-        throw UsageError{"--tap X,Y must lie on a board (0 to " + std::to_string(kLast) + "), got \"" + v + "\""};
-      a.taps.emplace_back(static_cast<int>(x), static_cast<int>(y));
-    } else if (arg.rfind("--", 0) == 0) {
-      throw UsageError{"unknown option " + arg + "\n" + Usage(a.command)};
-    } else {
-      a.files.push_back(arg);
-    }
-  }
-  if (a.help) return a;
-  if (a.command == "check" && !runsGiven) a.batch.runs = 50;
+  if (a.help || a.command == "help") return a;
+  if (a.command == "check" && !chosen->count("--runs")) a.batch.runs = 50;
   if (a.command == "replay") {
     if (!a.fromRun.empty()) {
       if (a.run < 0 && a.heat.empty()) throw UsageError{"--from-run needs --run K (or --heat FILE.svg)"};
@@ -244,7 +315,7 @@ std::string ConfigPath(const Args& a) {
   if (!a.config.empty()) return a.config;
   const std::string local = "resources/game_configuration.json";
   if (std::filesystem::exists(local)) return local;
-  return std::string(JOLLOP_RESOURCE_DIR) + "/game_configuration.json";
+  return platform::desktop::FindResourceDirectory() + "/game_configuration.json";
 }
 
 void Progress(std::size_t done, std::size_t total) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/sim/board_batch.h"
+#include "board/bots/board_batch.h"
 
 namespace jollop::sim {
 
@@ -15,7 +15,7 @@ struct UsageError {
 };
 
 struct Args {
-  std::string command;  // play, replay, check, report, help
+  std::string command;  // play, replay, check, report, help, version
   std::vector<std::string> files;
   std::string config;
   board::BatchPlan batch;
@@ -33,6 +33,7 @@ struct Args {
   // report: also play a weaker and a stronger player and draw their curves.
   bool skillSweep = false;
   bool help = false;
+  std::string versionText;  // for "version": what --version prints
 };
 
 // Throws UsageError with a message for the user.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/anim/animation.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::board {
 

@@ -5,9 +5,9 @@
 
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"
-#include "framework/widgets/text_fit.h"
-#include "progress/popup.h"
-#include "progress/ui_kit.h"
+#include "framework/widgets/best_fit_text.h"
+#include "screens/popup.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::board {
 namespace {

@@ -15,14 +15,7 @@
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/board_popups.h"
-#include "progress/booster_model.h"
-#include "progress/end_level/end_game_popup.h"
-#include "progress/end_level/lose_popup.h"
-#include "progress/end_level/reward_popups.h"
-#include "progress/shop/buy_boosters_popup.h"
-#include "progress/level_goals_popup.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::board {
 namespace {
@@ -423,7 +416,8 @@ int GameScene::FirstStockedBooster() const {
   for (int b = 0; b < kNumBoosterTypes; ++b) {
     const auto type = static_cast<BoosterType>(b);
     if (model_.level.availableBoosters.Has(type) && !model_.level.availableBoosters[type]) continue;
-    if (platform::Prefs().GetInt(progress::BoosterModel::KeyFor(b), 0) > 0) return b;
+    // The stock's key, as the rules (game_flow) and the meta-game's booster model name it.
+    if (platform::Prefs().GetInt("num_boosters_" + std::to_string(b), 0) > 0) return b;
   }
   return -1;
 }
@@ -701,26 +695,28 @@ void GameScene::OnPassLevelButtonPressed() {
 // --- popups ---
 
 void GameScene::OpenLevelGoalsPopup(std::string_view path, const std::vector<std::shared_ptr<const Goal>>& goals) {
-  BaseScene::OpenPopup<progress::LevelGoalsPopup>(std::string(path), [goals](progress::LevelGoalsPopup& p) { p.SetGoals(goals); });
+  if (setup.parts) setup.parts->OpenLevelGoalsPopup(*this, path, goals);
+  else OpenPopup(path);
 }
 
 void GameScene::OpenWinPopup(std::string_view path, const WinPopupSetup& win) {
-  BaseScene::OpenPopup<progress::WinPopup>(std::string(path), [win](progress::WinPopup& p) { p.Setup(win); });
+  if (setup.parts) setup.parts->OpenWinPopup(*this, path, win);
+  else OpenPopup(path);
 }
 
 void GameScene::OpenDollarPopup(std::string_view path, float amount) {
-  BaseScene::OpenPopup<progress::DollarPopup>(std::string(path), [amount](progress::DollarPopup& p) { p.SetDollarCount(amount); });
+  if (setup.parts) setup.parts->OpenDollarPopup(*this, path, amount);
+  else OpenPopup(path);
 }
 
 void GameScene::OpenLosePopup(std::string_view path) {
-  BaseScene::OpenPopup<progress::LosePopup>(std::string(path), [this](progress::LosePopup& p) { p.SetGameScene(this); });
+  if (setup.parts) setup.parts->OpenLosePopup(*this, path);
+  else OpenPopup(path);
 }
 
 void GameScene::OpenBuyBoostersPopup(std::string_view path, BoosterType type) {
-  BuyBoosterButton* button = gameUi ? gameUi->BoosterButton(type) : nullptr;
-  BaseScene::OpenPopup<progress::BuyBoostersPopup>(std::string(path), [button](progress::BuyBoostersPopup& p) {
-    if (button) p.SetBooster(*button);
-  });
+  if (setup.parts) setup.parts->OpenBuyBoostersPopup(*this, path, type);
+  else OpenPopup(path);
 }
 
 void GameScene::OpenPopup(std::string_view path) { OpenPopupByName(std::string(path), {}); }

@@ -15,11 +15,12 @@
 #include "board/rules/game_model.h"
 #include "board/rules/game_pools.h"
 #include "board/rules/random.h"
+#include "board/scene/board_scene_parts.h"
 #include "engine/render/sprite.h"
 #include "engine/anim/tween.h"
 #include "engine/ui.h"
 #include "framework/object_pool.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 
 namespace jollop::board {
 
@@ -33,6 +34,8 @@ struct GameSceneSetup {
   // Records already read by the caller; when set, the scene reads no file for them.
   std::optional<Level> levelRecord;
   std::optional<GameConfiguration> configRecord;
+  // The popups and HUD additions of the layers above (null: popups open by path alone).
+  std::shared_ptr<BoardSceneParts> parts{};
 };
 
 class GameUi;

@@ -6,8 +6,6 @@
 #include "engine/core/scene.h"
 #include "engine/render/sprite.h"
 #include "engine/ui.h"
-#include "progress/board_popups.h"
-#include "progress/shop/currency_bars.h"
 
 namespace jollop::board {
 
@@ -18,8 +16,6 @@ GameSceneSetup& SelectedGameSetup() {
 
 void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   engine::Host& host = engine::Host::Current();
-  progress::RegisterBoardPopups(host.resources());
-
   engine::Node& camera = scene.CreateRoot("Main Camera");
   camera.set_localPosition({0, 0, -10});
   auto& cam = camera.AddComponent<engine::Camera>();
@@ -65,23 +61,19 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   game.gameUi = &ui;
   game.boardTopMask = &strip;
 
-  // The coin and dollar balances in the upper corners: rewards fly into them.
-  engine::Node* hud = canvas.Find("Hud");
-  progress::BuyCoinsBar& coins = progress::BuyCoinsBar::Create(*hud, &game);
-  coins.node().rect().anchorMin = coins.node().rect().anchorMax = {0, 1};
-  coins.node().rect().anchoredPosition = {180, -45};
-  coins.node().set_localScale({0.8f, 0.8f, 1});
-  progress::BuyDollarsBar& dollars = progress::BuyDollarsBar::Create(*hud, &game);
-  dollars.node().rect().anchorMin = dollars.node().rect().anchorMax = {1, 1};
-  dollars.node().rect().anchoredPosition = {-180, -45};
-  dollars.node().set_localScale({0.8f, 0.8f, 1});
+  // What the layers above add: the popups' templates, the balance bars on the HUD.
+  if (setup.parts) setup.parts->Build(game, *canvas.Find("Hud"));
   // The popups draw over the bars; the bars' bursts over the popups' backdrops.
   ui.node().SetAsFirstSibling();
   game.overlay = &canvas;
 }
 
-void RegisterGameScene(engine::Host& host) {
-  host.RegisterScene("GameScene", [](engine::Scene& scene) { BuildGameScene(scene, SelectedGameSetup()); });
+void RegisterGameScene(engine::Host& host, std::shared_ptr<BoardSceneParts> parts) {
+  host.RegisterScene("GameScene", [parts](engine::Scene& scene) {
+    GameSceneSetup setup = SelectedGameSetup();
+    if (parts) setup.parts = parts;
+    BuildGameScene(scene, setup);
+  });
 }
 
 }  // namespace jollop::board

@@ -1,6 +1,6 @@
 #pragma once
-// Builds the board scene ("GameScene"): camera, background, HUD canvas, the board controller
-// and the templates of its popups.
+// Builds the board scene ("GameScene"): camera, background, HUD canvas and the board
+// controller, with the popups and HUD additions of the setup's parts.
 #include "board/scene/game_scene.h"
 #include "engine/core/host.h"
 
@@ -11,7 +11,8 @@ namespace jollop::board {
 GameSceneSetup& SelectedGameSetup();
 
 void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup);
-// Registers "GameScene" with the host; each load plays SelectedGameSetup().
-void RegisterGameScene(engine::Host& host);
+// Registers "GameScene" with the host; each load plays SelectedGameSetup(), with `parts`
+// when given.
+void RegisterGameScene(engine::Host& host, std::shared_ptr<BoardSceneParts> parts = nullptr);
 
 }  // namespace jollop::board

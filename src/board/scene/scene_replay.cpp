@@ -17,6 +17,7 @@ std::string ReplayOnScene(const SceneReplay& replay, const std::function<void(en
   setup.configRecord = replay.config;
   setup.seed = replay.seed;
   setup.fixedSeed = true;  // a replay is repeatable, seed 0 included
+  setup.parts = replay.parts;
   h.host().RegisterScene("GameScene", [setup](engine::Scene& scene) { BuildGameScene(scene, setup); });
   if (prepare) prepare(h.host());
   h.host().LoadScene("GameScene");

@@ -9,6 +9,7 @@
 
 #include "board/level/game_configuration.h"
 #include "board/level/level.h"
+#include "board/scene/board_scene_parts.h"
 
 namespace jollop::engine {
 class Host;
@@ -29,6 +30,8 @@ struct SceneReplay {
   std::vector<double> tapTimes{};
   std::vector<int> armedBoosters{};
   double endSeconds = 0;  // with tapTimes: play on at least until this time
+  // The popups and HUD additions of the game (null: the board alone).
+  std::shared_ptr<BoardSceneParts> parts{};
 };
 
 // Every tap goes to the board scene alive at that moment (a tap may reload it, as the win

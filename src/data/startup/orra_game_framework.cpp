@@ -18,8 +18,6 @@
 #include "framework/widgets/show_toast.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "server/claim_timer_helper.h"
-#include "server/time_manager.h"
 
 namespace jollop::data {
 namespace {
@@ -29,6 +27,11 @@ engine::InstanceReset g_reset([] { g_instance = nullptr; });
 std::multimap<int, OrraGameFramework::ServiceFactory>& Services() {
   static std::multimap<int, OrraGameFramework::ServiceFactory> services;
   return services;
+}
+
+std::multimap<int, OrraGameFramework::StartupStep>& Steps() {
+  static std::multimap<int, OrraGameFramework::StartupStep> steps;
+  return steps;
 }
 }  // namespace
 
@@ -65,13 +68,15 @@ void OrraGameFramework::RegisterService(int order, ServiceFactory factory) {
   Services().emplace(order, std::move(factory));
 }
 
+void OrraGameFramework::RegisterStartupStep(int order, StartupStep step) { Steps().emplace(order, std::move(step)); }
+
 void OrraGameFramework::Init(std::function<void()> finishCallback, std::function<void(const StorageFault&)> storageFault) {
   StartRoutine(Do(std::move(finishCallback), std::move(storageFault)));
 }
 
 engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback,
                                       std::function<void(const StorageFault&)> storageFault) {
-  // Step 1: tables and saves, the launch count, the settings asset, the server time.
+  // Step 1: tables and saves, the launch count, the settings asset, the waiting steps.
   std::optional<StorageFault> fault;
   try {
     GameData::Instance().Init();
@@ -111,19 +116,18 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback,
     co_return;
   }
 
-  server::TimeManager& time = server::TimeManager::Instance();
-  if (auto text = TextResources::Load("settings")) time.Configure(*text);
-  // The flag is shared: the request may answer after this routine has gone.
-  auto timeReady = std::make_shared<bool>(false);
-  time.Init([timeReady] { *timeReady = true; });
-  if (!*timeReady) {
-    // A named awaiter: g++ 12 destroys a lambda temporary inside a co_await twice.
-    engine::WaitUntil ready([timeReady] { return *timeReady; });
-    co_await ready;
+  for (auto& [order, step] : Steps()) {
+    // The flag is shared: the step may finish after this routine has gone.
+    auto stepDone = std::make_shared<bool>(false);
+    step([stepDone] { *stepDone = true; });
+    if (!*stepDone) {
+      // A named awaiter: g++ 12 destroys a lambda temporary inside a co_await twice.
+      engine::WaitUntil ready([stepDone] { return *stepDone; });
+      co_await ready;
+    }
   }
 
-  // Step 2: claim timers, the services in their order, the texts, then the caller.
-  server::ClaimTimerHelper::Instance().Init();
+  // Step 2: the services in their order, the texts, then the caller.
   for (auto& [order, factory] : Services()) factory(node());
   LTLocalization::Init();
   finished_ = true;

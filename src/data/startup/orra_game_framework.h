@@ -1,8 +1,8 @@
 #pragma once
 // The framework root: one component on the persistent root object "OrraFramework". Its
-// start-up routine loads the tables and saves, reads the settings asset, fetches the server
-// time, builds the claim timers, starts the long-lived services in their fixed order and
-// loads the texts, then calls back.
+// start-up routine loads the tables and saves, reads the settings asset, runs the registered
+// start-up steps (the server time), starts the registered long-lived services in their fixed
+// order (the claim timers first) and loads the texts, then calls back.
 #include <functional>
 #include <string>
 
@@ -35,6 +35,12 @@ class OrraGameFramework : public engine::Component {
   // root node. Later parts of the game register theirs (audio, network, server, rating).
   using ServiceFactory = std::function<void(engine::Node& root)>;
   static void RegisterService(int order, ServiceFactory factory);
+
+  // Steps that may take frames (the server time), run in this order after the settings
+  // asset is read and before the services; a step calls `done` when it has finished,
+  // at once or frames later, and start-up waits for it.
+  using StartupStep = std::function<void(std::function<void()> done)>;
+  static void RegisterStartupStep(int order, StartupStep step);
 
   bool finished() const { return finished_; }
 

@@ -41,7 +41,7 @@ std::optional<std::string> TextResources::Load(std::string_view path) {
     if (auto text = engine::Host::Current().resources().LoadText(path)) return text;
   }
   // A resource path names a file under the resource folder, never one elsewhere.
-  if (!engine::Resources::IsSafePath(path)) return std::nullopt;
+  if (!engine::Resources::IsSafePath(path) || Root().empty()) return std::nullopt;
   const std::filesystem::path base = std::filesystem::path(Root()) / std::string(path);
   for (const char* ext : {".txt", ".json", ""}) {
     if (auto text = ReadFile(base.string() + ext)) return text;
@@ -49,11 +49,7 @@ std::optional<std::string> TextResources::Load(std::string_view path) {
   return std::nullopt;
 }
 
-std::string TextResources::Root() {
-  if (!RootOverride().empty()) return RootOverride();
-  if (const char* env = std::getenv("JOLLOP_RESOURCE_DIR"); env && *env) return env;
-  return JOLLOP_DEFAULT_RESOURCE_DIR;
-}
+std::string TextResources::Root() { return RootOverride(); }
 
 void TextResources::SetRoot(std::string root) { RootOverride() = std::move(root); }
 void TextResources::SetLoader(Loader loader) { CurrentLoader() = std::move(loader); }

@@ -17,8 +17,8 @@ class TextResources {
   // The text at the resource path, or nothing when there is no such resource.
   static std::optional<std::string> Load(std::string_view path);
 
-  // The resource folder: the one set here, else $JOLLOP_RESOURCE_DIR, else the folder
-  // the build was configured with.
+  // The resource folder the program set (from its options); empty until then, and then no
+  // file is read (never one relative to the working directory).
   static std::string Root();
   static void SetRoot(std::string root);
   // Replaces file lookup; an empty loader restores it.

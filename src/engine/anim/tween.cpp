@@ -19,16 +19,10 @@ float OutBounce(float t) {
   return n1 * t * t + 0.984375f;
 }
 
-// Whether the node at `target` is still the one with `serial`: a freed node's address may be
-// taken by a new node, so the address alone does not tell.
-bool SameLiveNode(const Host& host, const Node* target, std::uint64_t serial) {
-  return host.IsAlive(target) && target->serial() == serial && !target->destroyRequested();
-}
-
-bool TargetGone(const Tween& t, std::uint64_t serial) {
+bool TargetGone(const Tween& t) {
+  if (!t.targeted()) return false;
   const Node* target = t.target();
-  if (!target) return false;
-  return !Host::HasCurrent() || !SameLiveNode(Host::Current(), target, serial);
+  return !target || target->destroyRequested();
 }
 }  // namespace
 
@@ -64,12 +58,6 @@ float Evaluate(Ease ease, float t) {
 
 // --- Tween ---
 
-Tween& Tween::SetTarget(Node* target) {
-  target_ = target;
-  targetSerial_ = target ? target->serial() : 0;
-  return *this;
-}
-
 void Tween::Finish() {
   if (finished_) return;
   finished_ = true;
@@ -91,7 +79,7 @@ void Tween::Kill(bool complete) {
   if (!active() || killing_) return;
   killing_ = true;
   // A tween whose node is gone ends silently: completing it would write to a freed node.
-  if (complete && !TargetGone(*this, targetSerial_)) {
+  if (complete && !TargetGone(*this)) {
     JumpToEnd();
     Finish();
   }
@@ -237,7 +225,7 @@ void Sequence::MoveTimeline(float pos) {
       return;
     }
     if (item.done) return;
-    if (TargetGone(*item.tween, item.tween->targetSerial_) || (!item.tween->active() && !item.tween->finished())) {  // gone, or killed
+    if (TargetGone(*item.tween) || (!item.tween->active() && !item.tween->finished())) {  // gone, or killed
       item.done = true;
       return;
     }
@@ -459,7 +447,7 @@ void TweenManager::Update(float dt, float unscaledDt) {
   const std::vector<TweenPtr> snapshot = tweens_;
   for (const auto& t : snapshot) {
     if (t->inSequence_ || !t->active()) continue;
-    if (t->target() && !SameLiveNode(host_, t->target(), t->targetSerial_)) {
+    if (t->targeted() && (!t->target() || t->target()->destroyRequested())) {
       t->killed_ = true;
       continue;
     }

@@ -9,7 +9,6 @@
 // replay the timeline: a restart puts every step back to its start values, a yoyo loop runs
 // the timeline backwards. Callbacks and step completions fire when the timeline passes them
 // going forwards, once per loop. Set a step's delay and loops before adding it.
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/node_handle.h"
 
 namespace jollop::engine {
 
@@ -39,9 +39,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween& SetDelay(float seconds) { delay_ = seconds; return *this; }
   Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
   Tween& SetId(std::string id) { id_ = std::move(id); return *this; }
-  // The node this tween animates; the tween ends silently once that node is gone, even when
-  // a new node later takes the freed address (the node's serial tells them apart).
-  Tween& SetTarget(Node* target);
+  Tween& SetTarget(Node* target) { target_ = target; return *this; }
   // true: runs on unscaled (real) time.
   Tween& SetUpdate(bool unscaled) { unscaled_ = unscaled; return *this; }
   // loops < 0: forever. yoyo: every other loop runs backwards.
@@ -54,7 +52,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float duration() const { return duration_; }
   float elapsed() const { return elapsed_; }
   const std::string& id() const { return id_; }
-  Node* target() const { return target_; }
+  // The target while it lives (null: none, or gone).
+  Node* target() const { return target_.get(); }
+  // A target was set, whether or not it still lives: such a tween ends with its target.
+  bool targeted() const { return !target_.empty(); }
 
   // Advances by dt seconds; true once the tween is over.
   virtual bool Step(float dt);
@@ -89,8 +90,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Ease ease_ = Ease::OutQuad;
   std::function<void()> onComplete_;
   std::string id_;
-  Node* target_ = nullptr;
-  std::uint64_t targetSerial_ = 0;
+  NodeHandle target_;
   bool unscaled_ = false;
   int loops_ = 1;
   int loopsDone_ = 0;

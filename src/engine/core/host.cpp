@@ -1,6 +1,7 @@
 #include "engine/core/host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/instances.h"
@@ -14,6 +15,11 @@
 namespace jollop::engine {
 namespace {
 Host* g_current = nullptr;
+}
+
+std::uint64_t Host::NextSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
 }
 
 Host::Host(HostOptions options)
@@ -130,7 +136,7 @@ void Host::ProcessSceneLoads() {
 void Host::Destroy(Node& node) {
   // A node freed already (a component's OnDestroy during teardown may name one) is left
   // untouched: only its address is looked up.
-  if (!IsAlive(&node) || node.destroyRequested_) return;
+  if (!alive_.count(&node) || node.destroyRequested_) return;
   struct Mark {
     static void Run(Node& n) {
       n.destroyRequested_ = true;
@@ -138,7 +144,7 @@ void Host::Destroy(Node& node) {
     }
   };
   Mark::Run(node);
-  destroyQueue_.push_back(&node);
+  destroyQueue_.emplace_back(&node, node.serial_);
 }
 
 void Host::KeepMovedNode(Node& node) {
@@ -146,7 +152,8 @@ void Host::KeepMovedNode(Node& node) {
   if (node.parent_ && node.parent_->destroyRequested_) return;  // still goes with its new parent
   struct Unmark {
     static void Run(Host& host, Node& n) {
-      if (std::find(host.destroyQueue_.begin(), host.destroyQueue_.end(), &n) != host.destroyQueue_.end()) return;
+      if (std::any_of(host.destroyQueue_.begin(), host.destroyQueue_.end(), [&n](const auto& q) { return q.first == &n; }))
+        return;
       n.destroyRequested_ = false;
       for (auto& c : n.children_) Run(host, *c);
     }
@@ -157,7 +164,7 @@ void Host::KeepMovedNode(Node& node) {
 void Host::Destroy(Component& component) {
   if (component.destroyRequested_) return;
   component.destroyRequested_ = true;
-  componentDestroyQueue_.emplace_back(&component.node(), &component);
+  componentDestroyQueue_.push_back({&component.node(), component.node().serial(), &component});
 }
 
 void Host::FinalizeComponent(Component& c) {
@@ -193,9 +200,9 @@ void Host::FlushDestroyed() {
     auto comps = std::move(componentDestroyQueue_);
     componentDestroyQueue_.clear();
     for (const auto& entry : comps) {
-      const Node* node = entry.first;
-      Component* comp = entry.second;
-      if (!IsAlive(node)) continue;
+      const Node* node = entry.node;
+      Component* comp = entry.component;
+      if (!Holds(node, entry.serial)) continue;
       Node& n = *const_cast<Node*>(node);
       auto it = std::find_if(n.components_.begin(), n.components_.end(), [&](const auto& p) { return p.get() == comp; });
       if (it == n.components_.end()) continue;
@@ -206,8 +213,8 @@ void Host::FlushDestroyed() {
     }
     auto nodes = std::move(destroyQueue_);
     destroyQueue_.clear();
-    for (Node* n : nodes) {
-      if (!IsAlive(n)) continue;
+    for (auto [n, serial] : nodes) {
+      if (!Holds(n, serial)) continue;
       if (n->parent_ && n->parent_->destroyRequested_) continue;  // goes with its ancestor
       DestroyNow(*n);
     }

@@ -91,13 +91,19 @@ class Host {
 
   // Internal: component registry and lifecycle helpers used by Node.
   void RegisterComponent(Component* c);
-  bool IsAlive(const Node* n) const { return alive_.count(n) != 0; }
-  void TrackNode(const Node* n) { alive_.insert(n); }
+  // Whether the node at this address is the one with this serial and lives on this host:
+  // an address alone may be a freed node's, reused (NodeHandle asks this).
+  bool Holds(const Node* n, std::uint64_t serial) const {
+    auto it = alive_.find(n);
+    return it != alive_.end() && it->second == serial;
+  }
+  void TrackNode(const Node* n, std::uint64_t serial) { alive_[n] = serial; }
   void UntrackNode(const Node* n) { alive_.erase(n); }
   // A node moved out from under an ancestor that is being destroyed: it and its subtree
   // live on, except the nodes that were destroyed themselves.
   void KeepMovedNode(Node& node);
-  std::uint64_t NextSerial() { return ++serial_; }
+  // Serials are unique in the process, so a handle kept across hosts never names a new node.
+  static std::uint64_t NextSerial();
 
  private:
   void FlushDestroyed();
@@ -125,10 +131,14 @@ class Host {
   std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
   std::vector<Component*> components_;
-  std::vector<Node*> destroyQueue_;
-  std::vector<std::pair<const Node*, Component*>> componentDestroyQueue_;
-  std::unordered_set<const Node*> alive_;
-  std::uint64_t serial_ = 0;
+  struct QueuedComponent {
+    const Node* node;
+    std::uint64_t serial;
+    Component* component;
+  };
+  std::vector<std::pair<Node*, std::uint64_t>> destroyQueue_;
+  std::vector<QueuedComponent> componentDestroyQueue_;
+  std::unordered_map<const Node*, std::uint64_t> alive_;
   bool inFrame_ = false;
   bool tearingDown_ = false;
   Host* previous_ = nullptr;

@@ -4,12 +4,24 @@
 #include <stdexcept>
 
 #include "engine/core/host.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/scene.h"
 
 namespace jollop::engine {
 
+NodeHandle::NodeHandle(Node* node) : node_(node), serial_(node ? node->serial() : 0) {}
+
+Node* NodeHandle::get() const {
+  return node_ && Host::HasCurrent() && Host::Current().Holds(node_, serial_) ? node_ : nullptr;
+}
+
+Node* NodeHandle::live() const {
+  Node* n = get();
+  return n && !n->destroyRequested() ? n : nullptr;
+}
+
 Node::Node(Host& host, std::string name) : host_(&host), name_(std::move(name)), serial_(host.NextSerial()) {
-  host.TrackNode(this);
+  host.TrackNode(this, serial_);
 }
 
 Node::~Node() {

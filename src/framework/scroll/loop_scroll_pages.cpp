@@ -44,7 +44,10 @@ void LoopScrollViewGroup::Init(int totalCount, int index) {
   ClearAllItem();
   const int count = groupCapacity * groundCount;
   for (int i = 0; i < count; ++i)
-    if (LoopScrollViewItem* item = TakeItem(*itemTemplate, *content, count, itemScale)) items_.push_back(item);
+    if (LoopScrollViewItem* item = TakeItem(*itemTemplate, *content, count, itemScale)) {
+      items_.push_back(item);
+      itemNodes_.emplace_back(item->node());
+    }
   UpdateAllItem();
 }
 
@@ -68,9 +71,10 @@ void LoopScrollViewGroup::UpdateAllItem() {
 }
 
 void LoopScrollViewGroup::ClearAllItem() {
-  for (LoopScrollViewItem* item : items_)
-    if (host().IsAlive(&item->node())) ResourceManager::Instance().ReturnTransformToPool(&item->node());
+  for (const engine::NodeHandle& handle : itemNodes_)
+    if (engine::Node* n = handle.get()) ResourceManager::Instance().ReturnTransformToPool(n);
   items_.clear();
+  itemNodes_.clear();
 }
 
 void LoopScrollViewGroup::OnPointerDown(engine::Vec2) {

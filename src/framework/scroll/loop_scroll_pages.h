@@ -4,6 +4,7 @@
 // Both keep a fixed set of pooled item objects.
 #include <vector>
 
+#include "engine/core/node_handle.h"
 #include "engine/ui.h"
 #include "framework/scroll/loop_scroll_view.h"
 
@@ -40,6 +41,8 @@ class LoopScrollViewGroup : public engine::PointerHandler {
  private:
   float ReferenceWidth() const;
   std::vector<LoopScrollViewItem*> items_;
+  // The items' nodes, by handle: a cleared scene part may have destroyed them already.
+  std::vector<engine::NodeHandle> itemNodes_;
   int totalCount_ = 0, maxCount_ = 0, groupCount_ = 0, currentGroupIndex_ = 0;
   float cellWidth_ = 0, scrollLastPosition_ = 0, scrollTargetPosition_ = 0, distanceScaler_ = 1;
   engine::Vec2 delta_{0, 0};

@@ -58,7 +58,7 @@ void UIType::SetRandomText(RandomText random) { Random() = std::move(random); }
 std::size_t UITypeHash::operator()(const UIType& t) const {
   std::size_t h = std::hash<std::string>()(t.Path);
   h = h * 31 + std::hash<std::string>()(t.Name);
-  h = h * 31 + std::hash<const void*>()(t.templateNode);
+  h = h * 31 + std::hash<std::uint64_t>()(t.templateNode.serial());
   return h * 31 + std::hash<std::string>()(t.randomString);
 }
 
@@ -72,16 +72,12 @@ ContextManager& ContextManager::Instance() {
   return *g_contexts;
 }
 
-bool UIManager::Alive(const engine::Node* n) const {
-  return n && engine::Host::Current().IsAlive(n) && !n->destroyRequested();
-}
-
 void UIManager::Init() {
   engine::Host& host = engine::Host::Current();
   views_.clear();
   ContextManager::Instance().Clear();
   root_ = host.Find(kUIRootName);
-  if (!root_) {
+  if (!root_.get()) {
     engine::Node& root = host.CreateNode(kUIRootName);
     root.AddComponent<engine::CanvasScaler>();
     root.AddComponent<engine::Canvas>().sortingOrder = kUIRootSortingOrder;
@@ -90,16 +86,19 @@ void UIManager::Init() {
     host.DontDestroyOnLoad(root);
     root_ = &root;
   }
-  for (std::size_t i = 0; i < root_->childCount(); ++i) host.Destroy(*root_->child(i));
+  engine::Node& root = *root_.get();
+  for (std::size_t i = 0; i < root.childCount(); ++i) host.Destroy(*root.child(i));
 }
 
 engine::Node* UIManager::GetSingleUI(const UIType& type) {
-  if (auto it = views_.find(type); it != views_.end() && Alive(it->second)) return it->second;
+  if (auto it = views_.find(type); it != views_.end())
+    if (engine::Node* view = it->second.live()) return view;
   engine::Host& host = engine::Host::Current();
-  if (!Alive(root_)) Init();
+  if (!root_.live()) Init();
+  engine::Node* root = root_.get();
   engine::Node* made = nullptr;
-  if (type.templateNode && Alive(type.templateNode)) made = &type.templateNode->Clone(root_);
-  else if (!type.Path.empty() && host.resources().HasPrefab(type.Path)) made = host.resources().Instantiate(type.Path, root_);
+  if (engine::Node* templateNode = type.templateNode.live()) made = &templateNode->Clone(root);
+  else if (!type.Path.empty() && host.resources().HasPrefab(type.Path)) made = host.resources().Instantiate(type.Path, root);
   if (!made) {
     platform::LogError("View预设体为空，路径为: " + type.Path);
     return nullptr;
@@ -113,7 +112,7 @@ engine::Node* UIManager::GetSingleUI(const UIType& type) {
 void UIManager::DestroySingleUI(const UIType& type) {
   auto it = views_.find(type);
   if (it == views_.end()) return;
-  if (Alive(it->second)) engine::Host::Current().Destroy(*it->second);
+  if (engine::Node* view = it->second.live()) engine::Host::Current().Destroy(*view);
   views_.erase(it);
 }
 

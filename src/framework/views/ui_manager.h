@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/node_handle.h"
 
 namespace jollop::framework {
 
 struct UIType {
   std::string Path;
   std::string Name;
-  engine::Node* templateNode = nullptr;
+  engine::NodeHandle templateNode;
   std::string randomString;
 
   UIType() = default;
@@ -61,12 +62,11 @@ class UIManager {
   // null (with the logged error) when the type has no template.
   engine::Node* GetSingleUI(const UIType& type);
   void DestroySingleUI(const UIType& type);
-  engine::Node* uiRoot() const { return root_; }
+  engine::Node* uiRoot() const { return root_.get(); }
 
  private:
-  bool Alive(const engine::Node* n) const;
-  std::unordered_map<UIType, engine::Node*, UITypeHash> views_;
-  engine::Node* root_ = nullptr;
+  std::unordered_map<UIType, engine::NodeHandle, UITypeHash> views_;
+  engine::NodeHandle root_;
 };
 
 class ContextManager {

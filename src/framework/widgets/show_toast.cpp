@@ -12,7 +12,7 @@ engine::InstanceReset g_reset([] {
   g_runner = nullptr;
 });
 
-bool Alive(const engine::Node* n) { return n && engine::Host::Current().IsAlive(n) && !n->destroyRequested(); }
+bool Alive(const engine::NodeHandle& n) { return n.live() != nullptr; }
 }  // namespace
 
 ShowToast* ShowToast::Instance() { return g_toast; }
@@ -34,31 +34,31 @@ void ShowToast::showToast(const std::string& text, int duration) {
 }
 
 engine::Routine ShowToast::fadeInAndOut(engine::Text* text, bool fadeIn, float duration) {
-  engine::Node* node = &text->node();
+  const engine::NodeHandle node = text->node();
   float counter = 0;
   while (counter < duration) {
     if (!Alive(node)) co_return;
-    counter += static_cast<float>(node->host().time().deltaTime());
+    counter += static_cast<float>(node.get()->host().time().deltaTime());
     const float t = std::min(counter / duration, 1.0f);
     text->color = {0, 0, 0, fadeIn ? t : 1 - t};
     co_await engine::NextFrame();
   }
 }
 
-engine::Routine ShowToast::Sequence(engine::Text* text, engine::Node* node, std::string message, int duration) {
+engine::Routine ShowToast::Sequence(engine::Text* text, engine::NodeHandle node, std::string message, int duration) {
   const engine::Color remembered = text->color;
   text->text = std::move(message);
-  node->SetActive(true);
+  node.get()->SetActive(true);
   co_await fadeInAndOut(text, true, 0.5f);
   float held = 0;
   while (held < static_cast<float>(duration)) {
     if (!Alive(node)) co_return;
-    held += static_cast<float>(node->host().time().deltaTime());
+    held += static_cast<float>(node.get()->host().time().deltaTime());
     co_await engine::NextFrame();
   }
   co_await fadeInAndOut(text, false, 0.5f);
   if (!Alive(node)) co_return;
-  node->SetActive(false);
+  node.get()->SetActive(false);
   text->color = remembered;
 }
 

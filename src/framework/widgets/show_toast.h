@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/routine.h"
 #include "engine/ui.h"
 
@@ -26,7 +27,7 @@ class ShowToast : public engine::Component {
   void OnDestroy() override;
 
  private:
-  static engine::Routine Sequence(engine::Text* text, engine::Node* node, std::string message, int duration);
+  static engine::Routine Sequence(engine::Text* text, engine::NodeHandle node, std::string message, int duration);
 };
 
 }  // namespace jollop::framework

@@ -11,9 +11,9 @@
 
 #include "board/level/level_format.h"
 #include "board/scene/game_scene_setup.h"
-#include "board/sim/board_batch.h"
-#include "board/sim/level_check.h"
-#include "board/sim/level_writer.h"
+#include "board/bots/board_batch.h"
+#include "board/bots/level_check.h"
+#include "board/bots/level_writer.h"
 #include "engine/core/host.h"
 
 namespace jollop::frontend::web {

@@ -11,7 +11,7 @@
 #include "board/rules/tile_entity.h"
 #include "platform/browser/browser_file_store.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 
 namespace jollop::frontend::web {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/jollop/game_options.h"
-#include "app/jollop/game_setup.h"
+#include "game/game_options.h"
+#include "game/game_setup.h"
 #include "engine/core/host.h"
 #include "engine/ui.h"
 #ifdef JOLLOP_PAGE_PROBE
@@ -28,8 +28,8 @@
 #include "platform/browser/fetch_web_client.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
-#include "progress/screens/game_screens.h"
+#include "screens/base_scene.h"
+#include "progress/scenes/game_screens.h"
 
 namespace {
 

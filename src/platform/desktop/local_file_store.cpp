@@ -20,8 +20,8 @@ namespace {
 
 std::string HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return ".";
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+  return {};  // no home: no default, rather than the working directory
 }
 
 bool WriteFully(int fd, std::string_view data) {
@@ -48,8 +48,9 @@ bool SyncDirectory(const std::string& dir) {
 
 std::string DefaultDataDirectory() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/jollop";
-  return HomeDirectory() + "/.local/share/jollop";
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/jollop";  // a relative value is ignored
+  const std::string home = HomeDirectory();
+  return home.empty() ? std::string() : home + "/.local/share/jollop";
 }
 
 LocalFileStore::LocalFileStore(std::string root) : root_(std::move(root)) {

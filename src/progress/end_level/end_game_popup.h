@@ -11,7 +11,7 @@
 #include "engine/core/routine.h"
 #include "engine/ui.h"
 #include "progress/end_level/popup_parts.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::services { class ButtonAds; }
 

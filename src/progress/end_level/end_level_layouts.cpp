@@ -10,9 +10,9 @@
 #include "progress/end_level/lose_popup.h"
 #include "progress/end_level/notice_popups.h"
 #include "progress/end_level/reward_popups.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/screen_parts.h"
 #include "progress/shop/buy_boosters_popup.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 #include "services/ads/button_ads.h"
 
 namespace jollop::progress {

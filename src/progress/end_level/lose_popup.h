@@ -3,7 +3,7 @@
 // time on a time level); replay spends a life and plays the level again; close spends a
 // life and leaves for the level map. Every loss counts toward the pass-level offer.
 #include "progress/end_level/popup_parts.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::board {
 struct GameState;

@@ -3,7 +3,7 @@
 // board being regenerated for lack of moves. Both close themselves.
 #include "engine/core/routine.h"
 #include "engine/ui.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

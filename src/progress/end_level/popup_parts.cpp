@@ -6,8 +6,8 @@
 #include "engine/core/host.h"
 #include "engine/render/renderer.h"
 #include "framework/audio/sound_manager.h"
-#include "progress/base_scene.h"
-#include "progress/ui_kit.h"
+#include "screens/base_scene.h"
+#include "screens/ui_kit.h"
 #include "services/ads/button_ads.h"
 
 namespace jollop::progress {

@@ -7,7 +7,7 @@
 #include "data/saves/stage_data.h"
 #include "platform/log.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 #include "progress/shop/currency_bars.h"
 #include "server/earnings_queue.h"
 #include "services/ads/button_ads.h"

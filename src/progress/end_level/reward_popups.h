@@ -3,7 +3,7 @@
 // a coin reward (doubled by the video) and the pass-level offer for a player stuck on a
 // level.
 #include "progress/end_level/popup_parts.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::services { class ButtonAds; }
 

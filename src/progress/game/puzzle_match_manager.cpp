@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/game/cash_out_switch.h"
-#include "progress/level_progress.h"
+#include "progress/models/level_progress.h"
 
 namespace jollop::progress {
 namespace {

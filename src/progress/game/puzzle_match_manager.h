@@ -9,8 +9,8 @@
 #include "board/level/game_configuration.h"
 #include "engine/core/component.h"
 #include "engine/core/resources.h"
-#include "progress/lives_system.h"
-#include "progress/wallets.h"
+#include "progress/models/lives_system.h"
+#include "progress/models/wallets.h"
 
 namespace jollop::progress {
 

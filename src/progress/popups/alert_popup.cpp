@@ -1,8 +1,8 @@
 #include "progress/popups/alert_popup.h"
 
 #include "data/localisation/lt_localization.h"
-#include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "progress/scenes/screen_parts.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 

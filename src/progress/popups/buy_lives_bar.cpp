@@ -5,10 +5,10 @@
 #include "data/localisation/lt_localization.h"
 #include "engine/core/host.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/popup.h"
-#include "progress/ui_kit.h"
+#include "screens/popup.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/ui.h"
-#include "progress/lives_system.h"
+#include "progress/models/lives_system.h"
 
 namespace jollop::progress {
 

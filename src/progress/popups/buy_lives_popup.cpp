@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 #include "framework/audio/sound_manager.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "progress/scenes/screen_parts.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/core/resources.h"
 #include "engine/ui.h"
 #include "services/ads/button_ads.h"
-#include "progress/lives_system.h"
-#include "progress/popup.h"
+#include "progress/models/lives_system.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

@@ -7,11 +7,11 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/level_goals_popup.h"
-#include "progress/level_progress.h"
-#include "progress/scene_transition.h"
-#include "progress/screens/screen_parts.h"
-#include "progress/ui_kit.h"
+#include "progress/popups/level_goals_popup.h"
+#include "progress/models/level_progress.h"
+#include "screens/scene_transition.h"
+#include "progress/scenes/screen_parts.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 

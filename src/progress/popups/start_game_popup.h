@@ -5,7 +5,7 @@
 
 #include "board/level/level.h"
 #include "engine/core/resources.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

@@ -4,8 +4,8 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/lives_system.h"
-#include "progress/scene_transition.h"
+#include "progress/models/lives_system.h"
+#include "screens/scene_transition.h"
 #include "services/plugin_manager.h"
 
 namespace jollop::progress {

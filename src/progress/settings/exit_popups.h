@@ -1,7 +1,7 @@
 #pragma once
 // The two quit confirmations: leaving the level (costs one life, then the level map) and
 // leaving the app (an interstitial is asked for on the way out, then the process ends).
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

@@ -6,9 +6,9 @@
 #include "data/startup/orra_game_framework.h"
 #include "engine/core/node.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
-#include "progress/popup.h"
-#include "progress/screens/home_scene.h"
+#include "screens/base_scene.h"
+#include "screens/popup.h"
+#include "progress/scenes/home_scene.h"
 
 namespace jollop::progress {
 namespace {

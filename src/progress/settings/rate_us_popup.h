@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/ui.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::progress {
 

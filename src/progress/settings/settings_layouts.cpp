@@ -9,13 +9,13 @@
 #include "engine/anim/animation.h"
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
-#include "progress/scene_transition.h"
-#include "progress/screens/game_screens.h"
-#include "progress/screens/screen_parts.h"
+#include "screens/scene_transition.h"
+#include "progress/scenes/game_screens.h"
+#include "progress/scenes/screen_parts.h"
 #include "progress/settings/exit_popups.h"
 #include "progress/settings/rate_manager.h"
 #include "progress/settings/rate_us_popup.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 namespace {

@@ -11,8 +11,8 @@
 #include "framework/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/platform.h"
-#include "progress/base_scene.h"
-#include "progress/level_progress.h"
+#include "screens/base_scene.h"
+#include "progress/models/level_progress.h"
 #include "progress/settings/rate_manager.h"
 #include "server/server_controller.h"
 
@@ -133,23 +133,17 @@ void SettingsPopup::OnUpdateButton() {
     data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateFailed));
     return;
   }
-  // The popup may have closed while the server answered, and a new node may have taken its
-  // address since: its serial tells.
-  engine::Node* self = &node();
-  const std::uint64_t serial = self->serial();
-  auto open = [self, serial] {
-    return engine::Host::HasCurrent() && engine::Host::Current().IsAlive(self) && self->serial() == serial &&
-           !self->destroyRequested();
-  };
+  // The popup may have closed while the server answered.
+  engine::NodeHandle self = node();
   server->SynchroUserData(
-      [this, open] {
+      [this, self] {
         data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateDone));
-        if (open()) ShowUserId();
+        if (self.live()) ShowUserId();
       },
-      [this, open](const std::string& code) {
+      [this, self](const std::string& code) {
         platform::LogWarning("settings: the profile was not synchronised (code " + code + ")");
         data::Utility::MakeToast(data::LTLocalization::GetText(key::kSettingsUpdateFailed));
-        if (open() && updateButton) updateButton->interactable = true;  // the player may try again
+        if (self.live() && updateButton) updateButton->interactable = true;  // the player may try again
       });
 }
 
@@ -215,11 +209,11 @@ void InGameSettingsPopup::RaiseSettingsButton() {
 }
 
 void InGameSettingsPopup::LowerSettingsButton() {
-  engine::Node* button = settingsButton_;
-  settingsButton_ = nullptr;
-  if (!button || !settingsParent_ || !host().IsAlive(button) || !host().IsAlive(settingsParent_)) return;
-  if (button->destroyRequested() || settingsParent_->destroyRequested()) return;
-  button->SetParent(settingsParent_, true);
+  engine::Node* button = settingsButton_.live();
+  engine::Node* parent = settingsParent_.live();
+  settingsButton_.reset();
+  if (!button || !parent) return;
+  button->SetParent(parent, true);
   button->SetSiblingIndex(settingsIndex_);
 }
 

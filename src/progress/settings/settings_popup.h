@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::engine { class Resources; }
 
@@ -84,8 +84,8 @@ class InGameSettingsPopup : public Popup {
   void RefreshIcons();
   void RaiseSettingsButton();
   void LowerSettingsButton();
-  engine::Node* settingsButton_ = nullptr;
-  engine::Node* settingsParent_ = nullptr;
+  engine::NodeHandle settingsButton_;
+  engine::NodeHandle settingsParent_;
   int settingsIndex_ = 0;
 };
 

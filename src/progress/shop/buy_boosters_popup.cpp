@@ -6,10 +6,10 @@
 #include "data/localisation/lt_localization.h"
 #include "data/saves/profile.h"
 #include "platform/platform.h"
-#include "progress/booster_model.h"
+#include "progress/models/booster_model.h"
 #include "progress/end_level/popup_parts.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "services/ads/button_ads.h"
 
 namespace jollop::progress {

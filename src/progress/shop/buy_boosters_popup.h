@@ -7,7 +7,7 @@
 #include "board/rules/board_types.h"
 #include "engine/anim/animation.h"
 #include "engine/ui.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::board { class BuyBoosterButton; }
 namespace jollop::services { class ButtonAds; }

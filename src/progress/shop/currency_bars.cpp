@@ -10,13 +10,13 @@
 #include "engine/anim/animation.h"
 #include "engine/core/host.h"
 #include "platform/log.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "progress/shop/fly_coin_controller.h"
-#include "progress/ui_kit.h"
-#include "progress/wallets.h"
+#include "screens/ui_kit.h"
+#include "progress/models/wallets.h"
 
 namespace jollop::progress {
 namespace {

@@ -49,11 +49,11 @@ void FlyCoinController::FlyCoin(engine::Node& coinTemplate, engine::Vec2 basePos
   targetTransform = &target;
   waitTime = wait;
   flyTime = fly;
-  if (maskObj && host.IsAlive(maskObj)) host.Destroy(*maskObj);
-  maskObj = nullptr;
+  if (engine::Node* mask = maskObj.get()) host.Destroy(*mask);
+  maskObj.reset();
   engine::Node* canvas = CanvasOf(target);
   if (!canvas) return;
-  if (haveMask) maskObj = &data::Utility::CreateUIMask({0, 0, 0, maskColorAlpha}, *canvas);
+  if (haveMask) maskObj = data::Utility::CreateUIMask({0, 0, 0, maskColorAlpha}, *canvas);
 
   // World units of the board camera to screen pixels (UI world positions are pixels).
   engine::Vec2 centre{host.screenWidth() * 0.5f, host.screenHeight() * 0.5f};
@@ -81,26 +81,27 @@ void FlyCoinController::FlyCoin(engine::Node& coinTemplate, engine::Vec2 basePos
   FlightOwner().StartRoutine(Flight(&target, wait, fly));
 }
 
-engine::Routine FlyCoinController::Flight(engine::Node* target, float wait, float fly) {
+engine::Routine FlyCoinController::Flight(engine::NodeHandle target, float wait, float fly) {
   co_await engine::Wait(wait);
   engine::Host& host = engine::Host::Current();
   std::uniform_real_distribution<float> spread(fly - 0.3f, fly + 0.3f);
-  const bool targetAlive = host.IsAlive(target);
-  const engine::Vec3 to = targetAlive ? target->position() : engine::Vec3{};
-  for (engine::Node* coin : coinList) {
-    if (!host.IsAlive(coin)) continue;
+  const engine::Node* targetNode = target.get();
+  const engine::Vec3 to = targetNode ? targetNode->position() : engine::Vec3{};
+  for (const engine::NodeHandle& handle : coinList) {
+    engine::Node* coin = handle.get();
+    if (!coin) continue;
     host.tweens().Scale(*coin, 0.8f, 1.0f)->SetEase(engine::Ease::InExpo).SetTarget(coin);
-    if (targetAlive) host.tweens().Move(*coin, to, std::max(0.05f, spread(random_)))->SetEase(engine::Ease::InExpo).SetTarget(coin);
+    if (targetNode) host.tweens().Move(*coin, to, std::max(0.05f, spread(random_)))->SetEase(engine::Ease::InExpo).SetTarget(coin);
   }
   co_await engine::Wait(fly);
-  for (engine::Node* coin : coinList)
-    if (host.IsAlive(coin)) {
+  for (const engine::NodeHandle& handle : coinList)
+    if (engine::Node* coin = handle.get()) {
       host.tweens().KillTarget(coin);
       framework::ResourceManager::Instance().ReturnObjectToPool(*coin);
     }
   coinList.clear();
-  if (maskObj && host.IsAlive(maskObj)) host.Destroy(*maskObj);
-  maskObj = nullptr;
+  if (engine::Node* mask = maskObj.get()) host.Destroy(*mask);
+  maskObj.reset();
 }
 
 }  // namespace jollop::progress

@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/node.h"
+#include "engine/core/node_handle.h"
 #include "engine/core/routine.h"
 
 namespace jollop::progress {
@@ -18,8 +19,8 @@ class FlyCoinController {
   static void Reset();
 
   engine::Node* targetTransform = nullptr;
-  std::vector<engine::Node*> coinList;
-  engine::Node* maskObj = nullptr;
+  std::vector<engine::NodeHandle> coinList;
+  engine::NodeHandle maskObj;
   float waitTime = 0;
   float flyTime = 0;
 
@@ -31,7 +32,7 @@ class FlyCoinController {
   bool flying() const { return !coinList.empty(); }
 
  private:
-  engine::Routine Flight(engine::Node* target, float wait, float fly);
+  engine::Routine Flight(engine::NodeHandle target, float wait, float fly);
   std::minstd_rand random_{12345};
 };
 

@@ -9,12 +9,12 @@
 #include "engine/core/node.h"
 #include "engine/core/resources.h"
 #include "platform/log.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/end_level/reward_popups.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/screens/screen_parts.h"
+#include "progress/scenes/screen_parts.h"
 #include "progress/shop/currency_bars.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 
 namespace jollop::progress {
 

@@ -8,7 +8,7 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/tween.h"
 #include "engine/ui.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "progress/signin/daily_sign_in.h"
 
 namespace jollop::engine { class Resources; }

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "engine/ui.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 
 namespace jollop::server {
 

@@ -12,7 +12,7 @@
 #include "engine/core/routine.h"
 #include "engine/ui.h"
 #include "framework/orra_event_manager.h"
-#include "progress/popup.h"
+#include "screens/popup.h"
 #include "server/msg.h"
 
 namespace jollop::data { class Profile; }

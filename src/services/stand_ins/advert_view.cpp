@@ -6,7 +6,7 @@
 #include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "engine/ui.h"
-#include "platform/sim/sim_ad_network.h"
+#include "platform/stand_ins/sim_ad_network.h"
 
 namespace jollop::services {
 namespace {
@@ -52,13 +52,14 @@ void AdvertView::OnCreate() {
 
 void AdvertView::OnDestroy() {
   // At the host's end the overlays may have gone first.
-  if (advert_ && host().IsAlive(advert_)) host().Destroy(*advert_);
-  if (banner_ && host().IsAlive(banner_)) host().Destroy(*banner_);
-  advert_ = banner_ = nullptr;
+  if (engine::Node* advert = advert_.get()) host().Destroy(*advert);
+  if (engine::Node* banner = banner_.get()) host().Destroy(*banner);
+  advert_.reset();
+  banner_.reset();
 }
 
-bool AdvertView::advertShown() const { return advert_ && advert_->activeSelf(); }
-bool AdvertView::bannerShown() const { return banner_ && banner_->activeSelf(); }
+bool AdvertView::advertShown() const { return advert_.get() && advert_.get()->activeSelf(); }
+bool AdvertView::bannerShown() const { return banner_.get() && banner_.get()->activeSelf(); }
 
 void AdvertView::BuildAdvert() {
   engine::Node& root = OverlayCanvas(host(), kAdvertName, kSortingOrder);
@@ -121,7 +122,7 @@ void AdvertView::ShowAdvert() {
   kind_->text = data::LTLocalization::GetText(rewarded ? data::text_key::kAdvertRewarded : data::text_key::kAdvertTitle);
   closeLabel_->text = data::LTLocalization::GetText(rewarded ? data::text_key::kAdvertCloseNoReward : data::text_key::kClose);
   tagline_->text = data::LTLocalization::GetText(data::text_key::kAdvertTagline);
-  advert_->SetActive(true);
+  advert_.get()->SetActive(true);
 }
 
 void AdvertView::OnUpdate() {
@@ -131,13 +132,13 @@ void AdvertView::OnUpdate() {
 }
 
 void AdvertView::OnLateUpdate() {
-  if (!network_ || !advert_) return;
+  if (!network_ || !advert_.get() || !banner_.get()) return;
   const bool showing = network_->IsShowing();
   if (showing && !showing_) {
     ShowAdvert();
     shownSeconds_ = -1;
   }
-  if (!showing && showing_) advert_->SetActive(false);
+  if (!showing && showing_) advert_.get()->SetActive(false);
   showing_ = showing;
   if (showing) {
     const double length = network_->ShowingLength();
@@ -152,9 +153,9 @@ void AdvertView::OnLateUpdate() {
   }
   const auto* banner = bannerUnit_.empty() ? nullptr : network_->FindBanner(bannerUnit_);
   const bool bannerVisible = banner && banner->visible && !showing;
-  if (bannerVisible != banner_->activeSelf()) {
+  if (bannerVisible != banner_.get()->activeSelf()) {
     if (bannerVisible) bannerText_->text = data::LTLocalization::GetText(data::text_key::kAdvertTitle);
-    banner_->SetActive(bannerVisible);
+    banner_.get()->SetActive(bannerVisible);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/node_handle.h"
 
 namespace jollop::engine {
 class Image;
@@ -49,8 +50,8 @@ class AdvertView : public engine::Component {
 
   platform::sim::SimAdNetwork* network_;
   std::string bannerUnit_;
-  engine::Node* advert_ = nullptr;
-  engine::Node* banner_ = nullptr;
+  engine::NodeHandle advert_;
+  engine::NodeHandle banner_;
   engine::Text* kind_ = nullptr;
   engine::Text* countdown_ = nullptr;
   engine::Text* tagline_ = nullptr;

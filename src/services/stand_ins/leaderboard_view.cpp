@@ -4,7 +4,7 @@
 #include "engine/core/host.h"
 #include "engine/core/node.h"
 #include "engine/ui.h"
-#include "platform/sim/recording_game_services.h"
+#include "platform/stand_ins/recording_game_services.h"
 
 namespace jollop::services {
 namespace {
@@ -64,14 +64,14 @@ void LeaderboardView::OnCreate() {
 
 void LeaderboardView::OnDestroy() {
   // At the host's end the screen may have gone first.
-  if (root_ && host().IsAlive(root_)) host().Destroy(*root_);
-  root_ = nullptr;
+  if (engine::Node* root = root_.get()) host().Destroy(*root);
+  root_.reset();
 }
 
-bool LeaderboardView::shown() const { return root_ && root_->activeSelf(); }
+bool LeaderboardView::shown() const { return root_.get() && root_.get()->activeSelf(); }
 
 void LeaderboardView::Close() {
-  if (root_) root_->SetActive(false);
+  if (engine::Node* root = root_.get()) root->SetActive(false);
 }
 
 void LeaderboardView::OnUpdate() {
@@ -80,7 +80,7 @@ void LeaderboardView::OnUpdate() {
 }
 
 void LeaderboardView::OnLateUpdate() {
-  if (!games_ || games_->LeaderboardsShown().size() == requestsSeen_) return;
+  if (!games_ || !root_.get() || games_->LeaderboardsShown().size() == requestsSeen_) return;
   requestsSeen_ = games_->LeaderboardsShown().size();
   Show();
 }
@@ -101,7 +101,7 @@ void LeaderboardView::Show() {
     player_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardYou);
     score_->text = data::LTLocalization::GetText(data::text_key::kLeaderboardLevel, {std::to_string(*best)});
   }
-  root_->SetActive(true);
+  root_.get()->SetActive(true);
 }
 
 }  // namespace jollop::services

@@ -3,6 +3,7 @@
 // leaderboard, it lists the best score this device reported to it (the player's highest
 // won level) or says that nothing is there yet or that the player is not signed in.
 #include "engine/core/component.h"
+#include "engine/core/node_handle.h"
 
 namespace jollop::engine {
 class Node;
@@ -36,7 +37,7 @@ class LeaderboardView : public engine::Component {
 
   platform::sim::RecordingGameServices* games_;
   std::size_t requestsSeen_ = 0;
-  engine::Node* root_ = nullptr;
+  engine::NodeHandle root_;
   engine::Node* row_ = nullptr;
   engine::Text* title_ = nullptr;
   engine::Text* message_ = nullptr;

@@ -10,7 +10,7 @@
 
 #include "engine/core/component.h"
 #include "platform/platform.h"
-#include "platform/sim/sim_ad_network.h"
+#include "platform/stand_ins/sim_ad_network.h"
 
 namespace jollop::platform::sim {
 class FileRemoteSettings;

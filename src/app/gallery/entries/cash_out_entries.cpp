@@ -3,7 +3,7 @@
 #include "data/tables/game_data.h"
 #include "data/saves/profile.h"
 #include "engine/core/node.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "server/cashout/paypal_popup.h"
 
 namespace jollop::app {

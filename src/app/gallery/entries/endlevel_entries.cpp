@@ -9,10 +9,10 @@
 #include "engine/anim/tween.h"
 #include "engine/core/host.h"
 #include "engine/core/node.h"
-#include "progress/base_scene.h"
+#include "screens/base_scene.h"
 #include "progress/end_level/reward_popups.h"
 #include "progress/game/puzzle_match_manager.h"
-#include "progress/screens/game_screens.h"
+#include "progress/scenes/game_screens.h"
 
 namespace jollop::app {
 namespace {

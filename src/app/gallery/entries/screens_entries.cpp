@@ -1,8 +1,8 @@
 // The home screen, the level map and the popups opened from the map.
 #include "app/gallery/gallery.h"
 #include "engine/core/node.h"
-#include "progress/base_scene.h"
-#include "progress/popup.h"
+#include "screens/base_scene.h"
+#include "screens/popup.h"
 #include "progress/popups/alert_popup.h"
 #include "progress/popups/start_game_popup.h"
 #include "data/localisation/lt_localization.h"

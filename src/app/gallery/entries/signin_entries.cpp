@@ -11,10 +11,10 @@
 #include "engine/core/node.h"
 #include "engine/ui.h"
 #include "framework/wheel_controller.h"
-#include "progress/base_scene.h"
-#include "progress/popup.h"
+#include "screens/base_scene.h"
+#include "screens/popup.h"
 #include "progress/settings/rate_us_popup.h"
-#include "progress/ui_kit.h"
+#include "screens/ui_kit.h"
 #include "server/time_manager.h"
 
 namespace jollop::app {

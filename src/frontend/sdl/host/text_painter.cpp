@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 #include "engine/render/text_fit.h"
 #include "platform/log.h"
@@ -15,37 +14,53 @@ namespace {
 
 constexpr std::uint64_t kKeepFrames = 180;  // about three seconds at 60 frames per second
 
-std::string FindFile(const std::vector<std::string>& dirs, const std::vector<std::string>& names) {
-  namespace fs = std::filesystem;
-  for (const auto& name : names) {
-    for (const auto& dir : dirs) {
-      std::error_code ec;
-      if (dir.empty() || !fs::is_directory(dir, ec)) continue;
-      const fs::path direct = fs::path(dir) / name;
-      if (fs::is_regular_file(direct, ec)) return direct.string();
-      for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-           !ec && it != end; it.increment(ec)) {
-        if (it->path().filename() == name && it->is_regular_file(ec)) return it->path().string();
-      }
+// The file (and face index) fontconfig gives for `pattern`, when the font it picks holds
+// `sample`, a character of the script the font is wanted for: fontconfig always answers
+// with some font, and a Latin one is no use for Thai.
+struct Match {
+  std::string file;
+  int index = 0;
+};
+
+Match FindFont(FcConfig* config, const char* pattern, FcChar32 sample) {
+  Match m;
+  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!want) return m;
+  FcConfigSubstitute(config, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* got = FcFontMatch(config, want, &result)) {
+    FcChar8* file = nullptr;
+    FcCharSet* chars = nullptr;
+    int index = 0;
+    if (FcPatternGetString(got, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetCharSet(got, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, sample)) {
+      m.file = reinterpret_cast<const char*>(file);
+      if (FcPatternGetInteger(got, FC_INDEX, 0, &index) == FcResultMatch) m.index = index;
     }
+    FcPatternDestroy(got);
   }
-  return {};
+  FcPatternDestroy(want);
+  return m;
 }
 
 }  // namespace
 
 FontFiles FindFontFiles() {
-  std::vector<std::string> dirs;
-  if (const char* own = std::getenv("JOLLOP_FONT_DIR")) dirs.emplace_back(own);
-  dirs.insert(dirs.end(), {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/noto",
-                           "/usr/share/fonts", "/usr/local/share/fonts"});
   FontFiles f;
-  f.latin = FindFile(dirs, {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"});
-  f.cjk = FindFile(dirs, {"NotoSansCJK-Bold.ttc", "NotoSansCJK-Regular.ttc", "NotoSansCJKsc-Regular.otf"});
-  // The collections hold JP, KR, SC, TC, HK in that order; the game's Chinese is simplified.
-  f.cjkIndex = f.cjk.ends_with(".ttc") ? 2 : 0;
-  dirs.insert(dirs.begin() + (std::getenv("JOLLOP_FONT_DIR") ? 1 : 0), "/usr/share/fonts/truetype/tlwg");
-  f.thai = FindFile(dirs, {"Loma-Bold.ttf", "Loma.ttf"});
+  // A configuration of our own, freed when done: nothing of fontconfig stays behind.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) {
+    platform::LogWarning("fontconfig did not start; no fonts");
+    return f;
+  }
+  f.latin = FindFont(config, "DejaVu Sans:bold", 'A').file;
+  // Simplified Chinese: fontconfig gives the SC face's index in the collection.
+  const Match cjk = FindFont(config, "Noto Sans CJK SC:bold:lang=zh-cn", 0x4E2D);
+  f.cjk = cjk.file;
+  f.cjkIndex = cjk.index;
+  f.thai = FindFont(config, "Loma:bold:lang=th", 0x0E01).file;
+  FcConfigDestroy(config);
   return f;
 }
 

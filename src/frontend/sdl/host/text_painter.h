@@ -24,7 +24,7 @@ struct FontFiles {
   std::string thai;   // Loma (TLWG) Bold or Book
 };
 
-// Looks for the fonts under the usual Debian font folders (and $JOLLOP_FONT_DIR first).
+// Asks fontconfig for the fonts (Debian's font packages: DejaVu Sans, Noto Sans CJK, Loma).
 FontFiles FindFontFiles();
 // Whether the UTF-8 text holds a character of the CJK blocks.
 bool NeedsCjkFont(std::string_view utf8);

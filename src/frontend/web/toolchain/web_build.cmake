@@ -1,18 +1,18 @@
 # Settings of the browser build, included by the top-level CMakeLists.txt when the compiler is
 # emscripten's. Nothing is downloaded: the C++ runtime is the prebuilt one Debian's emscripten
-# ships, and the two libraries the game needs besides it are header-only and taken from
-# Debian's own packages (nlohmann-json3-dev, libfmt-dev).
+# ships, and the three libraries the game needs besides it are header-only and taken from
+# Debian's own packages (nlohmann-json3-dev, libfmt-dev, libcli11-dev).
 
 set(JOLLOP_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(JOLLOP_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 set(JOLLOP_BUILD_FRONTEND OFF CACHE BOOL "" FORCE)
 
 # The host's /usr/include cannot be put on the include path whole (its C library headers
-# would shadow emscripten's), so the two library folders are linked into a folder of their own.
+# would shadow emscripten's), so the library folders are linked into a folder of their own.
 set(JOLLOP_HOST_INCLUDE_DIR "/usr/include" CACHE PATH "Where Debian's header-only libraries are installed")
 set(_web_headers ${PROJECT_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${_web_headers})
-foreach(_lib nlohmann fmt)
+foreach(_lib nlohmann fmt CLI)
   if(NOT EXISTS ${JOLLOP_HOST_INCLUDE_DIR}/${_lib})
     message(FATAL_ERROR "${JOLLOP_HOST_INCLUDE_DIR}/${_lib} is missing: run scripts/bootstrap")
   endif()
@@ -24,6 +24,8 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${_web_
 add_library(fmt::fmt INTERFACE IMPORTED)
 target_include_directories(fmt::fmt SYSTEM INTERFACE ${_web_headers})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${_web_headers})
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # The game throws and catches C++ exceptions (bad data, failed ciphers), and its timed routines

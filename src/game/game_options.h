@@ -1,0 +1,54 @@
+#pragma once
+// The options of the `jollop` executable, read from its command line.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jollop::app {
+
+struct GameOptions {
+  int level = 1;                 // --level N: the level to open (1..200)
+  bool levelGiven = false;       // --level was given: start-up leads to that level's board
+  std::string scene;             // --scene NAME: the scene start-up leads to (default HomeScene)
+  std::string language;          // --lang CODE: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK
+  bool fps = false;              // --fps: the frames-per-second overlay
+  std::string serverHost;        // --server URL: the game server to talk to
+  std::string serverCa;          // --server-ca PEM: extra certificates to trust (a dev server's)
+  int width = 540;               // --width W, --height H: window size (window units)
+  int height = 960;
+  bool mute = false;             // --mute: no sound at all
+  // --ads fill=F,latency=S: the stand-in ad network's share of loads that fill (0..1) and its
+  // load time in seconds; either may be left out. Unset: the settings asset's values.
+  std::optional<double> adsFill, adsLatency;
+  std::string attribution;       // --attribution NAME: the install network ("FREE": organic)
+  std::string dataDir;           // --data-dir DIR: the player's save data (preferences, profile)
+  std::string resourceDir;       // the shipped data folder in use (found at start, not a flag)
+  // --screenshot FILE --after SECONDS [--tap X,Y ...]: render offscreen and write a PNG.
+  std::string screenshotPath;
+  double screenshotAfter = 1.0;
+  struct Tap {
+    int x = 0, y = 0;            // window pixels from the upper-left corner
+  };
+  std::vector<Tap> taps;
+
+  bool screenshot() const { return !screenshotPath.empty(); }
+};
+
+struct ParsedOptions {
+  enum class Status { Run, Help, Version, Error };
+  Status status = Status::Run;
+  GameOptions options;
+  std::string message;  // the error, for Status::Error; the text to print for Help and Version
+};
+
+// Reads the command line (argv[0] is the program). The data directory is left empty when
+// not given; the host's default (the desktop's XDG data folder) is the usual choice then.
+ParsedOptions ParseGameOptions(int argc, const char* const* argv);
+// The system language name a --lang code stands for ("CN" -> "ChineseSimplified"); empty
+// for an unknown code.
+std::string LanguageNameOfCode(std::string_view code);
+// The --help text.
+std::string GameUsage();
+
+}  // namespace jollop::app

@@ -1,0 +1,44 @@
+#pragma once
+// The two wallets over the profile's balances. Every change is a property write of the
+// profile (saved at once and announced on the event bus as CoinChanged / MoneyChanged),
+// after which the wallet's own listeners get the new balance. Balances never go below 0
+// through the wallets; callers check affordability before spending.
+#include <string>
+
+#include "progress/models/listener_list.h"
+
+namespace jollop::data { class Profile; }
+
+namespace jollop::progress {
+
+class CoinsSystem {
+ public:
+  // Coin += amount (saturating at the int range), then the listeners.
+  void BuyCoins(int amount);
+  // Coin -= amount, then Coin = max(0, Coin): two writes, two saves, two events.
+  void SpendCoins(int amount);
+  void Subscribe(const void* owner, ListenerList<int>::Callback callback) {
+    onCoinsUpdated.Subscribe(owner, std::move(callback));
+  }
+  void Unsubscribe(const void* owner) { onCoinsUpdated.Unsubscribe(owner); }
+
+  ListenerList<int> onCoinsUpdated;
+};
+
+class DollarsSystem {
+ public:
+  // A dollar balance as shown everywhere: two decimals ("12.30", "7.00").
+  static std::string Format(float dollars);
+
+  void BuyDollars(float amount);
+  // Dollar -= amount, then Dollar = max(0, Dollar); the name is the wallets' shared one.
+  void SpendCoins(int amount);
+  void Subscribe(const void* owner, ListenerList<float>::Callback callback) {
+    onDollarsUpdated.Subscribe(owner, std::move(callback));
+  }
+  void Unsubscribe(const void* owner) { onDollarsUpdated.Unsubscribe(owner); }
+
+  ListenerList<float> onDollarsUpdated;
+};
+
+}  // namespace jollop::progress
