@@ -295,3 +295,66 @@ TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
 
 }  // namespace
 }  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
+// The still layer (the unchanged leading items drawn once and copied after that) shows
+// exactly what drawing every item every frame shows, while the list changes under it: a
+// moving piece over it, a tint change inside it, an item taken away.
+TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
+  constexpr int kW = 160, kH = 240;
+  std::string error;
+  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(cachedTarget && plainTarget) << error;
+  SdlRenderer cached(cachedTarget->renderer());
+  SdlRenderer plain(plainTarget->renderer());
+  plain.SetLayerCaching(false);
+  ASSERT_TRUE(cached.layerCaching()) << "the software renderer keeps a still layer";
+
+  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = s;
+    d.color = col;
+    return d;
+  };
+  int layerUsedBefore = 0, layerAfterTint = -1, layerUsedAfter = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    // A piece whose tint changes at frame 30.
+    l.items.push_back(item("Game/Block1", {50, 160}, {40.4f, 40.4f}, frame < 30 ? engine::Color{1, 1, 1, 1}
+                                                                              : engine::Color{0.4f, 1, 0.4f, 1}));
+    l.items.push_back(item("Game/Block3", {110, 160}, {40, 40}, {1, 1, 1, 0.7f}));
+    // A dimmer, gone from frame 45.
+    if (frame < 45) l.items.push_back(item("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f}));
+    // A piece falling over everything.
+    l.items.push_back(item("Game/Block2", {80, 200.0f - static_cast<float>(frame) * 2.5f}, {36, 36}, {1, 1, 1, 1}));
+    cached.Render(l);
+    plain.Render(l);
+    if (frame < 30) layerUsedBefore = std::max(layerUsedBefore, cached.layerItems());
+    if (frame == 30) layerAfterTint = cached.layerItems();
+    if (frame > 50) layerUsedAfter = std::max(layerUsedAfter, cached.layerItems());
+    int worst = 0;
+    for (int y = 0; y < kH; y += 1)
+      for (int x = 0; x < kW; x += 1) {
+        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    ASSERT_LE(worst, 1) << "frame " << frame;
+    EXPECT_EQ(cached.lastFrame().images, plain.lastFrame().images) << "frame " << frame;
+  }
+  EXPECT_GE(layerUsedBefore, 3) << "the background, the two still pieces (and the dimmer) came from the layer";
+  EXPECT_EQ(layerAfterTint, 0) << "the frame an item inside the layer changes, everything is drawn afresh";
+  EXPECT_GE(layerUsedAfter, 3);
+}
+
+}  // namespace
+}  // namespace jollop::frontend

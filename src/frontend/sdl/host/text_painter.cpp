@@ -175,6 +175,12 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
   SDL_SetTextureAlphaMod(e.texture, byte(color.a));
+  if (std::abs(rotationDeg) < 0.01f) {
+    // Unturned text goes to whole pixels at its own size: a plain copy, nothing stretched.
+    const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), e.width, e.height};
+    SDL_RenderCopy(renderer_, e.texture, nullptr, &whole);
+    return;
+  }
   // Rotate about the centre of the box, not of the text.
   const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
   SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
