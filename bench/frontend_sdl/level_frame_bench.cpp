@@ -153,6 +153,8 @@ void BM_LevelFrame(benchmark::State& state) {
   {
     app::DesktopServices services(dir.string(), "bench");
     frontend::SdlRenderer renderer(target.renderer());
+    // As in the game's window: pictures after a name's first are drawn off the frame.
+    renderer.textures().SetBackgroundDrawing(true);
     EffectsRenderer shown(renderer, bursts);
     app::SetTextMeasure([&renderer](const std::string& t, float size) { return renderer.MeasureText(t, size); });
     engine::Host host({w, h, JOLLOP_RESOURCE_DIR});

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/renderer.h"
@@ -354,6 +357,58 @@ TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
   EXPECT_GE(layerUsedBefore, 3) << "the background, the two still pieces (and the dimmer) came from the layer";
   EXPECT_EQ(layerAfterTint, 0) << "the frame an item inside the layer changes, everything is drawn afresh";
   EXPECT_GE(layerUsedAfter, 3);
+}
+
+}  // namespace
+}  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
+// With background drawing, a name's first picture is drawn in place, a later size on the
+// worker: until it is ready the nearest texture stands in, then the new one is used.
+TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
+  std::string error;
+  auto target = OffscreenTarget::Create(64, 64, &error);
+  ASSERT_TRUE(target) << error;
+  std::mutex lock;
+  std::vector<std::pair<int, int>> drawn;
+  TextureCache cache(target->renderer(), [&](std::string_view, int w, int h) -> std::optional<art::Image> {
+    const std::lock_guard guard(lock);
+    drawn.emplace_back(w, h);
+    art::Image img(w, h);
+    for (auto& p : img.pixels) p = 200;
+    return img;
+  });
+  cache.SetBackgroundDrawing(true);
+  ASSERT_TRUE(cache.backgroundDrawing());
+  auto sizeOf = [](SDL_Texture* t) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    return std::make_pair(w, h);
+  };
+
+  cache.BeginFrame();
+  SDL_Texture* first = cache.Get("Piece", 40, 40);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(sizeOf(first), std::make_pair(40, 40)) << "the first picture is drawn at once";
+
+  // A steady new size: asked of the worker in the frame it has held long enough, the 40x40
+  // texture standing in meanwhile.
+  SDL_Texture* shown = nullptr;
+  for (int frame = 0; frame < TextureCache::kSteadyFrames; ++frame) {
+    cache.BeginFrame();
+    shown = cache.Get("Piece", 70, 70);
+    EXPECT_EQ(shown, first) << "frame " << frame;
+  }
+  EXPECT_EQ(cache.drawCount(), 2u) << "asked of the worker";
+  cache.FinishBackgroundDrawing();
+  cache.BeginFrame();
+  shown = cache.Get("Piece", 70, 70);
+  EXPECT_EQ(sizeOf(shown), std::make_pair(70, 70));
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{40, 40}, {70, 70}})) << "each size drawn once";
+  EXPECT_EQ(cache.drawCount(), 2u);
 }
 
 }  // namespace

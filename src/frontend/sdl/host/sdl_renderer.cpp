@@ -60,6 +60,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles f
     : renderer_(renderer), textures_(renderer, std::move(source)), text_(renderer, std::move(fonts)),
       particles_(renderer, textures_) {
   cacheLayers_ = IsSoftware(renderer);
+  // A window's frames must not wait for pictures; an offscreen one draws them in place.
+  if (SDL_RenderGetWindow(renderer)) textures_.SetBackgroundDrawing(true);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -214,9 +216,9 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
       if (layer_) SDL_DestroyTexture(layer_);
       // The screen's own format, so copying the layer is a plain copy of rows.
       SDL_Window* window = SDL_RenderGetWindow(renderer_);
-      const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+      const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
       layer_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
-      if (!layer_) layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
+      if (!layer_) layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
       layerW_ = f.outW;
       layerH_ = f.outH;
       if (!layer_) {
