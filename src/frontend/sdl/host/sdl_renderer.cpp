@@ -59,13 +59,15 @@ bool IsSoftware(SDL_Renderer* renderer) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles fonts)
     : renderer_(renderer), textures_(renderer, std::move(source)), text_(renderer, std::move(fonts)),
       particles_(renderer, textures_) {
-  cacheLayers_ = IsSoftware(renderer);
+  software_ = IsSoftware(renderer);
+  cacheLayers_ = software_;
   // A window's frames must not wait for pictures; an offscreen one draws them in place.
   if (SDL_RenderGetWindow(renderer)) textures_.SetBackgroundDrawing(true);
 }
 
 SdlRenderer::~SdlRenderer() {
   if (layer_) SDL_DestroyTexture(layer_);
+  if (shade_) SDL_DestroyTexture(shade_);
 }
 
 void SdlRenderer::SetLayerCaching(bool on) {
@@ -78,6 +80,31 @@ void SdlRenderer::SetLayerCaching(bool on) {
 }
 
 void SdlRenderer::DrawPlainRect(SDL_FRect dst, double angle, engine::Color color) {
+  const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+                       static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
+  if (software_ && color.a < 1 && std::abs(angle) < 0.01 && whole.w * whole.h >= kShadeArea) {
+    // A large translucent rectangle (a popup's dimmer) on the software renderer: a copy of a
+    // plain picture without an alpha channel, blended by one alpha for the whole copy, which
+    // SDL blends several times faster than a blended fill.
+    const Uint32 rgb = static_cast<Uint32>(Byte(color.r)) << 16 | static_cast<Uint32>(Byte(color.g)) << 8 | Byte(color.b);
+    if (!shade_ || shadeW_ != whole.w || shadeH_ != whole.h || shadeRgb_ != rgb) {
+      if (shade_) SDL_DestroyTexture(shade_);
+      shade_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, whole.w, whole.h);
+      if (shade_) {
+        std::vector<Uint32> pixels(static_cast<std::size_t>(whole.w) * static_cast<std::size_t>(whole.h), rgb);
+        SDL_UpdateTexture(shade_, nullptr, pixels.data(), whole.w * 4);
+        SDL_SetTextureBlendMode(shade_, SDL_BLENDMODE_BLEND);
+      }
+      shadeW_ = whole.w;
+      shadeH_ = whole.h;
+      shadeRgb_ = rgb;
+    }
+    if (shade_) {
+      SDL_SetTextureAlphaMod(shade_, Byte(color.a));
+      SDL_RenderCopy(renderer_, shade_, nullptr, &whole);
+      return;
+    }
+  }
   SDL_SetRenderDrawBlendMode(renderer_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (std::abs(angle) < 0.01) {
     SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
@@ -230,11 +257,16 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
       SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
     }
     SDL_SetRenderTarget(renderer_, layer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
-    SDL_RenderClear(renderer_);
+    // A layer still valid only grows: the newly still items go on top of what it holds, as
+    // they would over the same items drawn afresh.
+    const std::size_t from = valid ? layerHashes_.size() : 0;
+    if (from == 0) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
+      SDL_RenderClear(renderer_);
+    }
     const Stats counted = stats_;  // the layer's items are counted below, with the copy
-    DrawItems(list, 0, still, f);
+    DrawItems(list, from, still, f);
     stats_ = counted;
     SDL_SetRenderTarget(renderer_, nullptr);
     layerHashes_.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(still));

@@ -71,6 +71,13 @@ class SdlRenderer final : public engine::Renderer {
   std::deque<std::string> toasts_;
   int toastFrame_ = 0;
 
+  bool software_ = false;
+  // The plain picture large translucent rectangles are copied from on the software renderer.
+  static constexpr int kShadeArea = 256 * 256;
+  SDL_Texture* shade_ = nullptr;
+  int shadeW_ = 0, shadeH_ = 0;
+  Uint32 shadeRgb_ = 0;
+
   static constexpr int kStillFrames = TextureCache::kSteadyFrames + 2;  // frames a prefix must hold
   bool cacheLayers_ = false;
   std::vector<std::uint64_t> lastHashes_, hashes_;  // per item: what it draws

@@ -172,13 +172,22 @@ void TextureCache::BeginFrame() {
 }
 
 SDL_Texture* TextureCache::Upload(const art::Image& image) {
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       image.width, image.height);
+  // On the software renderer pictures are kept in the screen's ARGB8888, for which SDL's
+  // blended copy has its fast path; elsewhere as drawn.
+  const Uint32 format = software_ ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
   if (!tex) {
     platform::LogWarning(std::string("Texture creation failed: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
+  if (format == SDL_PIXELFORMAT_RGBA32) {
+    SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
+  } else {
+    std::vector<std::uint8_t> converted(image.pixels.size());
+    SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4, format,
+                      converted.data(), image.width * 4);
+    SDL_UpdateTexture(tex, nullptr, converted.data(), image.width * 4);
+  }
   // The software renderer stretches with a filter through a temporary copy of the whole
   // picture; point sampling stretches in one pass. Only moving pictures (a pop-in, a pulse)
   // are stretched there: steady ones are drawn at their own size.
