@@ -413,3 +413,46 @@ TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
 
 }  // namespace
 }  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
+// A large translucent plain rectangle (a popup's dimmer) blends over what is under it as a
+// blended fill would: each channel under * (1 - a) + colour * a, with and without a tint,
+// and only inside its rectangle.
+TEST(Dimmer, BlendsLikeAFillOverThePicture) {
+  constexpr int kW = 400, kH = 400;
+  std::string error;
+  auto target = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(target) << error;
+  SdlRenderer renderer(target->renderer());
+  for (const engine::Color tint : {engine::Color{0, 0, 0, 0.5f}, engine::Color{0.2f, 0.4f, 1, 0.3f},
+                                   engine::Color{1, 1, 1, 0.8f}}) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0, 0, 0, 1};
+    DrawItem under;
+    under.kind = DrawItem::Kind::Image;
+    under.center = {200, 200};
+    under.size = {400, 400};
+    under.color = {0.8f, 0.6f, 0.2f, 1};
+    l.items.push_back(under);
+    DrawItem dim = under;
+    dim.center = {200, 150};  // the lower part of the screen (y up): rows 100..400 from the top
+    dim.size = {360, 300};
+    dim.color = tint;
+    l.items.push_back(dim);
+    renderer.Render(l);
+    const SDL_Color in = target->Pixel(200, 300), out = target->Pixel(200, 50);
+    auto expect = [&](float u, float d) { return static_cast<int>(std::lround((u * (1 - tint.a) + d * tint.a) * 255)); };
+    EXPECT_NEAR(in.r, expect(0.8f, tint.r), 3);
+    EXPECT_NEAR(in.g, expect(0.6f, tint.g), 3);
+    EXPECT_NEAR(in.b, expect(0.2f, tint.b), 3);
+    EXPECT_NEAR(out.r, 204, 2) << "above the dimmer the picture is untouched";
+    EXPECT_NEAR(target->Pixel(10, 300).g, 153, 2) << "left of the dimmer too";
+  }
+}
+
+}  // namespace
+}  // namespace jollop::frontend
