@@ -4,6 +4,7 @@
 // a board of each size allocates when it is set up, per cell (flat when the scratch memory
 // grows linearly with the cell count).
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -91,6 +92,100 @@ void BM_MovesRandomBot(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MovesRandomBot)->Arg(5)->Arg(6);
+
+// The yardstick for the figure above: a bare same-game board in flat arrays (a colour byte
+// per cell, no pieces, goals, boosters, events or views), played by the same probing bot
+// (16 random probes, then a full scan and a random pick among the moves found) with the
+// same random source. A tap clears the group, the columns fall and the gaps refill at random.
+class BareBoard {
+ public:
+  static constexpr int kSide = 9;
+  static constexpr int kCells = kSide * kSide;
+
+  BareBoard(int colours, std::uint64_t seed) : colours_(colours), random_(seed) {
+    for (auto& c : cell_) c = static_cast<std::uint8_t>(random_.Range(0, colours_));
+  }
+  bool IsMove(int i) const {
+    const int x = i % kSide, y = i / kSide;
+    const std::uint8_t c = cell_[i];
+    return (y > 0 && cell_[i - kSide] == c) || (y + 1 < kSide && cell_[i + kSide] == c) ||
+           (x > 0 && cell_[i - 1] == c) || (x + 1 < kSide && cell_[i + 1] == c);
+  }
+  int ChooseMove(Random& bot) {
+    for (int tries = 0; tries < 16; ++tries) {
+      const int i = bot.Range(0, kCells);
+      if (IsMove(i)) return i;
+    }
+    int n = 0;
+    for (int i = 0; i < kCells; ++i)
+      if (IsMove(i)) candidates_[n++] = i;
+    return n == 0 ? -1 : candidates_[bot.Range(0, n)];
+  }
+  // Clears the group at i (two or more cells), lets the columns fall and refills them.
+  void Tap(int i) {
+    const std::uint8_t c = cell_[i];
+    int top = 0;
+    stack_[top++] = i;
+    cleared_[i] = true;
+    int count = 0;
+    while (top > 0) {
+      const int at = stack_[--top];
+      ++count;
+      const int x = at % kSide, y = at / kSide;
+      auto visit = [&](int n) {
+        if (!cleared_[n] && cell_[n] == c) {
+          cleared_[n] = true;
+          stack_[top++] = n;
+        }
+      };
+      if (y > 0) visit(at - kSide);
+      if (y + 1 < kSide) visit(at + kSide);
+      if (x > 0) visit(at - 1);
+      if (x + 1 < kSide) visit(at + 1);
+    }
+    score_ += count * 10;
+    for (int x = 0; x < kSide; ++x) {
+      // Row 0 is the top: survivors move down to the lowest free rows.
+      int write = kSide - 1;
+      for (int y = kSide - 1; y >= 0; --y) {
+        const int at = y * kSide + x;
+        if (cleared_[at]) {
+          cleared_[at] = false;
+          continue;
+        }
+        cell_[write * kSide + x] = cell_[at];
+        --write;
+      }
+      for (; write >= 0; --write) cell_[write * kSide + x] = static_cast<std::uint8_t>(random_.Range(0, colours_));
+    }
+  }
+  long long score() const { return score_; }
+
+ private:
+  int colours_;
+  Random random_;
+  std::uint8_t cell_[kCells];
+  bool cleared_[kCells] = {};
+  int stack_[kCells];
+  int candidates_[kCells];
+  long long score_ = 0;
+};
+
+void BM_BareMovesRandomBot(benchmark::State& state) {
+  BareBoard board(static_cast<int>(state.range(0)), 7);
+  Random bot(11);
+  auto move = [&] {
+    const int i = board.ChooseMove(bot);
+    if (i >= 0) board.Tap(i);
+  };
+  for (int i = 0; i < 1000; ++i) move();
+  for (auto _ : state) move();
+  benchmark::DoNotOptimize(board.score());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["moves_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareMovesRandomBot)->Arg(5)->Arg(6);
 
 void BM_AllocationsPerMove(benchmark::State& state) {
   Session s(5);

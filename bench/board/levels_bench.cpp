@@ -39,7 +39,7 @@ void PlayAllLevels(benchmark::State& state) {
   state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
   jollop::platform::SetCurrent({});
 }
-// Arguments: plays per level, threads (0: every core).
+// Arguments: plays per level, threads (0: every core the process may use, by its affinity).
 BENCHMARK(PlayAllLevels)->Args({1000, 1})->Args({1000, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

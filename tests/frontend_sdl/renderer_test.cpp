@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/renderer.h"
@@ -299,6 +302,121 @@ TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
 namespace jollop::frontend {
 namespace {
 
+// The still layer (the unchanged leading items drawn once and copied after that) shows
+// exactly what drawing every item every frame shows, while the list changes under it: a
+// moving piece over it, a tint change inside it, an item taken away.
+TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
+  constexpr int kW = 160, kH = 240;
+  std::string error;
+  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(cachedTarget && plainTarget) << error;
+  SdlRenderer cached(cachedTarget->renderer());
+  SdlRenderer plain(plainTarget->renderer());
+  plain.SetLayerCaching(false);
+  ASSERT_TRUE(cached.layerCaching()) << "the software renderer keeps a still layer";
+
+  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = s;
+    d.color = col;
+    return d;
+  };
+  int layerUsedBefore = 0, layerAfterTint = -1, layerUsedAfter = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    // A piece whose tint changes at frame 30.
+    l.items.push_back(item("Game/Block1", {50, 160}, {40.4f, 40.4f}, frame < 30 ? engine::Color{1, 1, 1, 1}
+                                                                              : engine::Color{0.4f, 1, 0.4f, 1}));
+    l.items.push_back(item("Game/Block3", {110, 160}, {40, 40}, {1, 1, 1, 0.7f}));
+    // A dimmer, gone from frame 45.
+    if (frame < 45) l.items.push_back(item("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f}));
+    // A piece falling over everything.
+    l.items.push_back(item("Game/Block2", {80, 200.0f - static_cast<float>(frame) * 2.5f}, {36, 36}, {1, 1, 1, 1}));
+    cached.Render(l);
+    plain.Render(l);
+    if (frame < 30) layerUsedBefore = std::max(layerUsedBefore, cached.layerItems());
+    if (frame == 30) layerAfterTint = cached.layerItems();
+    if (frame > 50) layerUsedAfter = std::max(layerUsedAfter, cached.layerItems());
+    int worst = 0;
+    for (int y = 0; y < kH; y += 1)
+      for (int x = 0; x < kW; x += 1) {
+        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    ASSERT_LE(worst, 1) << "frame " << frame;
+    EXPECT_EQ(cached.lastFrame().images, plain.lastFrame().images) << "frame " << frame;
+  }
+  EXPECT_GE(layerUsedBefore, 3) << "the background, the two still pieces (and the dimmer) came from the layer";
+  EXPECT_EQ(layerAfterTint, 0) << "the frame an item inside the layer changes, everything is drawn afresh";
+  EXPECT_GE(layerUsedAfter, 3);
+}
+
+}  // namespace
+}  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
+// With background drawing, a name's first picture is drawn in place, a later size on the
+// worker: until it is ready the nearest texture stands in, then the new one is used.
+TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
+  std::string error;
+  auto target = OffscreenTarget::Create(64, 64, &error);
+  ASSERT_TRUE(target) << error;
+  std::mutex lock;
+  std::vector<std::pair<int, int>> drawn;
+  TextureCache cache(target->renderer(), [&](std::string_view, int w, int h) -> std::optional<art::Image> {
+    const std::lock_guard guard(lock);
+    drawn.emplace_back(w, h);
+    art::Image img(w, h);
+    for (auto& p : img.pixels) p = 200;
+    return img;
+  });
+  cache.SetBackgroundDrawing(true);
+  ASSERT_TRUE(cache.backgroundDrawing());
+  auto sizeOf = [](SDL_Texture* t) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    return std::make_pair(w, h);
+  };
+
+  cache.BeginFrame();
+  SDL_Texture* first = cache.Get("Piece", 40, 40);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(sizeOf(first), std::make_pair(40, 40)) << "the first picture is drawn at once";
+
+  // A steady new size: asked of the worker in the frame it has held long enough, the 40x40
+  // texture standing in meanwhile.
+  SDL_Texture* shown = nullptr;
+  for (int frame = 0; frame < TextureCache::kSteadyFrames; ++frame) {
+    cache.BeginFrame();
+    shown = cache.Get("Piece", 70, 70);
+    EXPECT_EQ(shown, first) << "frame " << frame;
+  }
+  EXPECT_EQ(cache.drawCount(), 2u) << "asked of the worker";
+  cache.FinishBackgroundDrawing();
+  cache.BeginFrame();
+  shown = cache.Get("Piece", 70, 70);
+  EXPECT_EQ(sizeOf(shown), std::make_pair(70, 70));
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{40, 40}, {70, 70}})) << "each size drawn once";
+  EXPECT_EQ(cache.drawCount(), 2u);
+}
+
+}  // namespace
+}  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
 // A large translucent plain rectangle (a popup's dimmer) blends over what is under it as a
 // blended fill would: each channel under * (1 - a) + colour * a, with and without a tint,
 // and only inside its rectangle.
@@ -308,10 +426,8 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
   auto target = OffscreenTarget::Create(kW, kH, &error);
   ASSERT_TRUE(target) << error;
   SdlRenderer renderer(target->renderer());
-  struct Case {
-    engine::Color dim;
-  };
-  for (const Case& c : {Case{{0, 0, 0, 0.5f}}, Case{{0.2f, 0.4f, 1, 0.3f}}, Case{{1, 1, 1, 0.8f}}}) {
+  for (const engine::Color tint : {engine::Color{0, 0, 0, 0.5f}, engine::Color{0.2f, 0.4f, 1, 0.3f},
+                                   engine::Color{1, 1, 1, 0.8f}}) {
     DrawList l;
     l.screenWidth = kW;
     l.screenHeight = kH;
@@ -323,16 +439,16 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
     under.color = {0.8f, 0.6f, 0.2f, 1};
     l.items.push_back(under);
     DrawItem dim = under;
-    dim.center = {200, 150};  // lower part of the screen (y up): rows 100..400 from the top
+    dim.center = {200, 150};  // the lower part of the screen (y up): rows 100..400 from the top
     dim.size = {360, 300};
-    dim.color = c.dim;
+    dim.color = tint;
     l.items.push_back(dim);
     renderer.Render(l);
     const SDL_Color in = target->Pixel(200, 300), out = target->Pixel(200, 50);
-    auto expect = [&](float u, float d) { return static_cast<int>(std::lround((u * (1 - c.dim.a) + d * c.dim.a) * 255)); };
-    EXPECT_NEAR(in.r, expect(0.8f, c.dim.r), 3);
-    EXPECT_NEAR(in.g, expect(0.6f, c.dim.g), 3);
-    EXPECT_NEAR(in.b, expect(0.2f, c.dim.b), 3);
+    auto expect = [&](float u, float d) { return static_cast<int>(std::lround((u * (1 - tint.a) + d * tint.a) * 255)); };
+    EXPECT_NEAR(in.r, expect(0.8f, tint.r), 3);
+    EXPECT_NEAR(in.g, expect(0.6f, tint.g), 3);
+    EXPECT_NEAR(in.b, expect(0.2f, tint.b), 3);
     EXPECT_NEAR(out.r, 204, 2) << "above the dimmer the picture is untouched";
     EXPECT_NEAR(target->Pixel(10, 300).g, 153, 2) << "left of the dimmer too";
   }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -375,6 +376,108 @@ TEST(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_enable();
 #endif
+}
+
+// The accelerated renderer (OpenGL under Xvfb, Mesa's) and the software renderer draw the
+// same picture of a real board frame, within a small tolerance for filtering and blending
+// rounding. Both pictures are kept as renderer_gl.png and renderer_software.png in the
+// build folder.
+TEST(XvfbGame, AcceleratedAndSoftwareRenderersDrawTheSamePicture) {
+  XvfbServer xvfb;
+  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available: no OpenGL context to compare with";
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  board::MemoryPreferences prefs;
+  platform::Services services;
+  services.prefs = &prefs;
+  platform::SetCurrent(services);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  constexpr int kW = 540, kH = 960;
+  std::string skip;
+  {
+    std::string error;
+    WindowOptions options;
+    options.width = kW;
+    options.height = kH;
+    options.vsync = false;
+    auto window = DesktopWindow::Open(options, &error);
+    ASSERT_TRUE(window) << error;
+    int w = 0, h = 0;
+    window->DrawableSize(w, h);
+    if (!window->accelerated() || w != kW || h != kH) {
+      skip = "no accelerated renderer at 540x960 under Xvfb (" + std::string(SDL_GetError()) + ")";
+    } else {
+      // One frame of level 1 in play, as the board scene builds it.
+      engine::HeadlessHost headless({kW, kH, JOLLOP_RESOURCE_DIR});
+      engine::Host& host = headless.host();
+      board::SelectedGameSetup() = board::GameSceneSetup{};
+      board::SelectedGameSetup().level = 1;
+      board::SelectedGameSetup().seed = 21;
+      board::RegisterGameScene(host);
+      host.LoadScene("GameScene");
+      for (int i = 0; i < 60 * 20; ++i) {
+        board::GameScene* scene = board::GameScene::Instance();
+        if (scene && scene->loaded() && scene->model().gameStarted && !scene->IsPopupOpen()) break;
+        headless.StepFrame();
+      }
+      headless.StepFrames(60);
+      const engine::DrawList list = host.BuildDrawList();
+      ASSERT_GT(list.items.size(), 81u) << "the board is on screen";
+
+      SdlRenderer gl(window->renderer());
+      auto target = OffscreenTarget::Create(kW, kH, &error);
+      ASSERT_TRUE(target) << error;
+      SdlRenderer software(target->renderer());
+      // The same list a few times, every picture made at its size on both.
+      for (int i = 0; i < 10; ++i) {
+        gl.Render(list);
+        software.Render(list);
+      }
+      gl.textures().FinishBackgroundDrawing();
+      gl.Render(list);
+      software.Render(list);
+      SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+      ASSERT_EQ(SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch), 0)
+          << SDL_GetError();
+      SDL_Surface* soft = SDL_ConvertSurfaceFormat(target->surface(), SDL_PIXELFORMAT_RGBA32, 0);
+      const std::string dir = JOLLOP_BINARY_DIR;
+      IMG_SavePNG(shot, (dir + "/renderer_gl.png").c_str());
+      IMG_SavePNG(soft, (dir + "/renderer_software.png").c_str());
+      double total = 0;
+      long far = 0;
+      for (int y = 0; y < kH; ++y) {
+        const auto* a = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch;
+        const auto* b = static_cast<const Uint8*>(soft->pixels) + y * soft->pitch;
+        for (int x = 0; x < kW * 4; x += 4) {
+          int worst = 0;
+          for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(a[x + c] - b[x + c]);
+            total += d;
+            worst = std::max(worst, d);
+          }
+          if (worst > 48) ++far;
+        }
+      }
+      const double mean = total / (3.0 * kW * kH);
+      EXPECT_LT(mean, 4.0) << "mean difference per channel (0..255)";
+      EXPECT_LT(static_cast<double>(far) / (kW * kH), 0.01) << far << " pixels differ by more than 48";
+      EXPECT_GT(testing::DistinctColours(shot), 8) << "the accelerated picture shows the board";
+      SDL_FreeSurface(soft);
+      SDL_FreeSurface(shot);
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  board::SelectedGameSetup() = board::GameSceneSetup{};
+  platform::SetCurrent({});
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
 }  // namespace

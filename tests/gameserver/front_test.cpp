@@ -283,7 +283,15 @@ TEST(ServerFrontTest, TricklingAndIdleConnectionsDoNotKeepAPlayerFromSigningIn) 
   std::printf("sign-in with 200 trickling + 1000 idle connections held: median %.1f ms, max %.1f ms; "
               "server RSS %ld kB before, %ld kB while held\n",
               ms[ms.size() / 2], ms.back(), rssBefore, rssHeld);
-  EXPECT_LT(rssHeld - rssBefore, 256 * 1024) << "1,200 waiting connections cost more than 256 MB";
+  // A sanitizer build's server keeps shadow memory and a quarantine for every buffer, a few
+  // times what the plain build needs.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kHeldBudgetKb = 1024 * 1024;
+#else
+  constexpr long kHeldBudgetKb = 256 * 1024;
+#endif
+  EXPECT_LT(rssHeld - rssBefore, kHeldBudgetKb) << "1,200 waiting connections cost more than " << kHeldBudgetKb / 1024
+                                                << " MB";
   for (int fd : idle) close(fd);
 }
 

@@ -13,14 +13,12 @@ import { tmpdir } from "node:os";
 import { extname, join, resolve, sep } from "node:path";
 import puppeteer from "puppeteer-core";
 
+import { fail, waitFor } from "./harness.mjs";
+
 const site = resolve(process.argv[2] || "build/web/site");
 const artifacts = resolve(process.argv[3] || "build/web/artifacts");
 mkdirSync(artifacts, { recursive: true });
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
-
-function fail(message) {
-  throw new Error(message);
-}
 
 function serve() {
   const server = createServer((req, res) => {
@@ -36,18 +34,6 @@ function serve() {
     }
   });
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, port: server.address().port })));
-}
-
-// The deadline only catches a hang: three times what an idle machine needs.
-async function waitFor(page, what, predicate, seconds, arg) {
-  seconds *= 3;
-  const until = Date.now() + seconds * 1000;
-  while (Date.now() < until) {
-    const value = await page.evaluate(predicate, arg).catch(() => null);
-    if (value) return value;
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-  fail(`timed out after ${seconds} s waiting for ${what}`);
 }
 
 async function paint(page, tool, x, y) {

@@ -57,7 +57,10 @@ export async function launch(width = 540, height = 960) {
   return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
 
+// Waits for `predicate` to hold in the page. The deadline only catches a hang: it is three
+// times what an idle machine needs, so a loaded 2-core machine passes as well.
 export async function waitFor(page, what, predicate, seconds, arg) {
+  seconds *= 3;
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
     const value = await page.evaluate(predicate, arg).catch(() => null);

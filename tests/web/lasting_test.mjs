@@ -18,8 +18,9 @@ mkdirSync(artifacts, { recursive: true });
 
 const figures = {};
 
-async function open(context, url) {
+async function open(context, url, before) {
   const page = await context.newPage();
+  if (before) await page.evaluateOnNewDocument(before);
   page.consoleLines = [];
   page.on("console", (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
   page.on("pageerror", (e) => page.consoleLines.push({ type: "pageerror", text: String(e) }));
@@ -125,7 +126,9 @@ async function backAndQuit(browser, base) {
 // the tab is hidden, and a still board stops being painted while frames go on.
 async function musicAndStillBoard(browser, base) {
   const context = await browser.createBrowserContext();
-  const page = await open(context, `${base}/index.html?level=1`);
+  // A player who has seen level 1's guide: its hand would keep the board moving.
+  const page = await open(context, `${base}/index.html?level=1`,
+                          () => localStorage.setItem("jollop.prefs:guide_first_group", "i:1"));
   await started(page);
   await waitFor(page, "the board", () => window.jollopTest.state().playable, 60);
   await clickCanvas(page, { x: 5, y: 5 });  // a touch lets the page start sound

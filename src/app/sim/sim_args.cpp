@@ -58,7 +58,7 @@ std::string Usage(const std::string& command) {
       "  --max-seconds S      a game not ended by then is stuck (default 900)\n"
       "  --runs N             games per level (default 200; check: 50)\n"
       "  --seed N             first run seed (default 1); run r plays seed N + r*0x9e3779b97f4a7c15\n"
-      "  --jobs N             threads (default: every core); results do not depend on it\n"
+      "  --jobs N             threads (default: the cores it may use); results do not depend on it\n"
       "  --config FILE        game configuration (default resources/game_configuration.json)\n";
   if (command == "play")
     return "usage: jollop-sim play LEVEL_FILE... [options]\n"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "board/bots/memory_preferences.h"
+#include "platform/cores.h"
 #include "platform/platform.h"
 
 namespace jollop::board {
@@ -38,7 +39,7 @@ constexpr std::size_t kChunk = 8;
 
 int ResolveJobs(int jobs) {
   if (jobs > 0) return jobs;
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return platform::UsableCores();
 }
 
 std::vector<std::vector<GameResult>> PlayBatch(

@@ -16,7 +16,7 @@ struct BatchPlan {
   int runs = 100;
   std::string bot = "player";
   SimulationOptions options;
-  // Threads; 0 uses every core.
+  // Threads; 0 uses every core this process may run on.
   int jobs = 0;
 };
 
@@ -25,7 +25,7 @@ constexpr std::uint64_t RunSeed(std::uint64_t seed, int run) {
   return seed + static_cast<std::uint64_t>(run) * 0x9e3779b97f4a7c15ULL;
 }
 
-// Threads `jobs` stands for (0: the machine's cores, at least 1).
+// Threads `jobs` stands for (0: the cores this process may use, at least 1).
 int ResolveJobs(int jobs);
 
 // Plays plan.runs games of each level; the result is indexed [level][run]. `progress`, if

@@ -1,5 +1,6 @@
-# Writes the test site's index.html: the players' page with the probe's script loaded before
-# the game.   cmake -DIN=index.html -DOUT=site-test/index.html -P probe_page.cmake
+# Writes a test site's page (the game's index.html, the level editor's editor.html): the
+# players' page with the probe's script loaded before the game.
+#   cmake -DIN=index.html -DOUT=site-test/index.html -P probe_page.cmake
 file(READ ${IN} page)
 string(REPLACE "<script src=\"jollop-page.js\"></script>"
   "<script src=\"jollop-page.js\"></script>\n<script src=\"jollop-probe.js\"></script>" probed "${page}")

@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/log.h"
@@ -61,9 +62,19 @@ int DesktopWindow::RefreshRate() const {
   return mode.refresh_rate;
 }
 
+const char* GlRendererName() {
+  if (!SDL_GL_GetCurrentContext()) return nullptr;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : nullptr;
+}
+
 std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height, std::string* error) {
   std::unique_ptr<OffscreenTarget> t(new OffscreenTarget);
-  t->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  // ARGB8888: the format SDL's software blitters and blended fills have fast paths for.
+  t->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!t->surface_) {
     if (error) *error = std::string("cannot make an offscreen surface: ") + SDL_GetError();
     return nullptr;
@@ -85,8 +96,11 @@ OffscreenTarget::~OffscreenTarget() {
 SDL_Color OffscreenTarget::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {0, 0, 0, 0};
   const auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
-  const Uint8* p = row + static_cast<std::ptrdiff_t>(x) * 4;
-  return {p[0], p[1], p[2], p[3]};
+  Uint32 value = 0;
+  std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof value);
+  SDL_Color c{};
+  SDL_GetRGBA(value, surface_->format, &c.r, &c.g, &c.b, &c.a);
+  return c;
 }
 
 bool OffscreenTarget::SavePng(const std::string& path, std::string* error) const {

@@ -42,6 +42,10 @@ class DesktopWindow {
   bool accelerated_ = false;
 };
 
+// The OpenGL implementation behind the current context ("llvmpipe (LLVM 15.0.6, 256 bits)"),
+// null when no GL context is current.
+const char* GlRendererName();
+
 class OffscreenTarget {
  public:
   // A width x height RGBA surface with a software renderer on it; null on failure.

@@ -19,6 +19,37 @@ ParticlePainter::ParticlePainter(SDL_Renderer* renderer, TextureCache& textures)
     : renderer_(renderer), textures_(textures) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) == 0) spin_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  pictures_ = !spin_;
+}
+
+ParticlePainter::~ParticlePainter() {
+  for (SDL_Texture* tex : beams_)
+    if (tex) SDL_DestroyTexture(tex);
+}
+
+namespace {
+SDL_Texture* WhiteTexture(SDL_Renderer* renderer, int w, int h, const std::vector<Uint32>& argb) {
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, argb.data(), w * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  return tex;
+}
+}  // namespace
+
+SDL_Texture* ParticlePainter::BeamTexture(bool horizontal) {
+  SDL_Texture*& tex = beams_[horizontal ? 0 : 1];
+  if (tex) return tex;
+  // Transparent edge, bright core, transparent edge, across the beam.
+  constexpr int kN = 64;
+  std::vector<Uint32> px(kN);
+  for (int i = 0; i < kN; ++i) {
+    const float v = 1 - std::abs((static_cast<float>(i) + 0.5f) / kN * 2 - 1);
+    px[static_cast<std::size_t>(i)] = static_cast<Uint32>(std::lround(255 * v)) << 24 | 0xFFFFFFu;
+  }
+  tex = horizontal ? WhiteTexture(renderer_, 1, kN, px) : WhiteTexture(renderer_, kN, 1, px);
+  return tex;
 }
 
 void ParticlePainter::Sprite(std::string_view texture, effects::Point at, float size, float rotation, effects::Rgba colour) {
@@ -59,6 +90,17 @@ void ParticlePainter::Ring(effects::Point at, float radius, float thickness, eff
 
 void ParticlePainter::Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
+  if (pictures_ && c.a > 0) {
+    if (SDL_Texture* tex = BeamTexture(horizontal)) {
+      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(tex, c.a);
+      const float h = thickness / 2;
+      const SDL_FRect dst = horizontal ? SDL_FRect{at.x - halfLength, at.y - h, 2 * halfLength, thickness}
+                                       : SDL_FRect{at.x - h, at.y - halfLength, thickness, 2 * halfLength};
+      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+      return;
+    }
+  }
   SDL_Color edge = c;
   edge.a = 0;
   const float h = thickness / 2;

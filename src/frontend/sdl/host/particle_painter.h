@@ -18,6 +18,9 @@ using effects::ParticleShot;  // centre in SDL pixels, y down
 class ParticlePainter final : public effects::ParticleCanvas {
  public:
   ParticlePainter(SDL_Renderer* renderer, TextureCache& textures);
+  ~ParticlePainter() override;
+  ParticlePainter(const ParticlePainter&) = delete;
+  ParticlePainter& operator=(const ParticlePainter&) = delete;
   void Draw(const ParticleShot& shot);
   // Number of sprites and shapes the last Draw emitted (tests and the benchmark read it).
   int lastPieces() const { return pieces_; }
@@ -27,10 +30,16 @@ class ParticlePainter final : public effects::ParticleCanvas {
   void Ring(effects::Point at, float radius, float thickness, effects::Rgba colour) override;
   void Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) override;
 
+  // On the software renderer, whose large triangles are costly, a beam is a white strip
+  // holding its across-profile, stretched along it and tinted.
+  SDL_Texture* BeamTexture(bool horizontal);
+
   SDL_Renderer* renderer_;
   TextureCache& textures_;
   int pieces_ = 0;
   bool spin_ = true;  // particles turn as they fly (not on the software renderer)
+  bool pictures_ = false;  // beams from a picture (the software renderer)
+  SDL_Texture* beams_[2] = {nullptr, nullptr};  // across-profile: vertical strip, horizontal strip
 };
 
 }  // namespace jollop::frontend

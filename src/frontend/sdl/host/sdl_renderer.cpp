@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "engine/render/text_fit.h"
 #include "frontend/effects/sprite_motion.h"
@@ -14,15 +16,95 @@ using effects::SpriteMotion;
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+std::uint64_t Bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+std::uint64_t Text(const std::string& s) { return s.empty() ? 0 : std::hash<std::string>{}(s); }
+
+// What an item puts on screen, as one number: two items with the same hash draw the same
+// pixels. A sprite's animation state counts through the motion it gives (an idle animator's
+// running clock changes nothing); a particle effect's time always counts.
+std::uint64_t HashOf(const engine::DrawItem& d) {
+  std::uint64_t h = Mix(static_cast<std::uint64_t>(d.kind) + 1, Text(d.texture));
+  for (float f : {d.center.x, d.center.y, d.size.x, d.size.y, d.rotation, d.color.r, d.color.g, d.color.b, d.color.a})
+    h = Mix(h, Bits(f));
+  h = Mix(h, (d.flipX ? 1u : 0u) | (d.bestFit ? 2u : 0u) | (d.fill ? 4u : 0u) | (d.clipped ? 8u : 0u) |
+                 (static_cast<std::uint64_t>(d.alignment) << 8));
+  if (d.kind == engine::DrawItem::Kind::Text) {
+    h = Mix(Mix(Mix(h, Text(d.text)), Bits(d.fontSize)), Bits(d.minFontSize));
+  } else if (d.kind == engine::DrawItem::Kind::Particles) {
+    h = Mix(h, Bits(d.stateTime));
+  } else if (!d.state.empty()) {
+    const SpriteMotion m = MotionFor(d.state, d.stateTime, {d.size.x, d.size.y});
+    for (float f : {m.scale.x, m.scale.y, m.offset.x, m.offset.y, m.rotation, m.brightness}) h = Mix(h, Bits(f));
+  }
+  if (d.fill) h = Mix(h, Bits(d.fillAmount));
+  if (d.clipped)
+    for (float f : {d.clipRect.x, d.clipRect.y, d.clipRect.width, d.clipRect.height}) h = Mix(h, Bits(f));
+  return h;
+}
+
+bool IsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles fonts)
     : renderer_(renderer), textures_(renderer, std::move(source)), text_(renderer, std::move(fonts)),
-      particles_(renderer, textures_) {}
+      particles_(renderer, textures_) {
+  software_ = IsSoftware(renderer);
+  cacheLayers_ = software_;
+  // A window's frames must not wait for pictures; an offscreen one draws them in place.
+  if (SDL_RenderGetWindow(renderer)) textures_.SetBackgroundDrawing(true);
+}
 
-SdlRenderer::~SdlRenderer() = default;
+SdlRenderer::~SdlRenderer() {
+  if (layer_) SDL_DestroyTexture(layer_);
+  if (shade_) SDL_DestroyTexture(shade_);
+}
+
+void SdlRenderer::SetLayerCaching(bool on) {
+  cacheLayers_ = on;
+  if (!on && layer_) {
+    SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+    layerHashes_.clear();
+  }
+}
 
 void SdlRenderer::DrawPlainRect(SDL_FRect dst, double angle, engine::Color color) {
+  const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+                       static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
+  if (software_ && color.a < 1 && std::abs(angle) < 0.01 && whole.w * whole.h >= kShadeArea) {
+    // A large translucent rectangle (a popup's dimmer) on the software renderer: a copy of a
+    // plain picture without an alpha channel, blended by one alpha for the whole copy, which
+    // SDL blends several times faster than a blended fill.
+    const Uint32 rgb = static_cast<Uint32>(Byte(color.r)) << 16 | static_cast<Uint32>(Byte(color.g)) << 8 | Byte(color.b);
+    if (!shade_ || shadeW_ != whole.w || shadeH_ != whole.h || shadeRgb_ != rgb) {
+      if (shade_) SDL_DestroyTexture(shade_);
+      shade_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, whole.w, whole.h);
+      if (shade_) {
+        std::vector<Uint32> pixels(static_cast<std::size_t>(whole.w) * static_cast<std::size_t>(whole.h), rgb);
+        SDL_UpdateTexture(shade_, nullptr, pixels.data(), whole.w * 4);
+        SDL_SetTextureBlendMode(shade_, SDL_BLENDMODE_BLEND);
+      }
+      shadeW_ = whole.w;
+      shadeH_ = whole.h;
+      shadeRgb_ = rgb;
+    }
+    if (shade_) {
+      SDL_SetTextureAlphaMod(shade_, Byte(color.a));
+      SDL_RenderCopy(renderer_, shade_, nullptr, &whole);
+      return;
+    }
+  }
   SDL_SetRenderDrawBlendMode(renderer_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (std::abs(angle) < 0.01) {
     SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
@@ -74,16 +156,27 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
     // Filled images show their left part only, up to the fill amount.
     const float amount = std::clamp(item.fillAmount, 0.0f, 1.0f);
     if (amount <= 0) return;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    part = {0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * amount))), th};
+    int pw = 0, ph = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &pw, &ph);
+    part = {0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(pw) * amount))), ph};
     src = &part;
     dst.w = w * amount;
   }
   const double angle = -(item.rotation + m.rotation);
+  const bool plain = std::abs(angle) < 0.01 && !item.flipX;
+  // A picture shown at its texture's own size goes to whole pixels: the software renderer
+  // then copies it row by row instead of stretching it by a fraction of a pixel.
+  int tw = 0, th = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  const bool exact = plain && tw == static_cast<int>(std::lround(w)) && th == static_cast<int>(std::lround(h));
+  SDL_Rect whole{static_cast<int>(std::lround(dst.x + (w - static_cast<float>(tw)) / 2)),
+                 static_cast<int>(std::lround(dst.y + (h - static_cast<float>(th)) / 2)), tw, th};
+  if (exact && src) whole.w = src->w;
   auto copy = [&] {
     // The plain copy is much cheaper than the rotating one on the software renderer.
-    if (std::abs(angle) < 0.01 && !item.flipX)
+    if (exact)
+      SDL_RenderCopy(renderer_, tex, src, &whole);
+    else if (plain)
       SDL_RenderCopyF(renderer_, tex, src, &dst);
     else
       SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &pivot, item.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
@@ -102,19 +195,112 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
 
 void SdlRenderer::Render(const engine::DrawList& list) {
   stats_ = {};
+  layerCount_ = 0;
   textures_.BeginFrame();
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  Frame f;
+  SDL_GetRendererOutputSize(renderer_, &f.outW, &f.outH);
   // Items are in the host's screen pixels; the output may differ for a frame while a window
   // is being resized.
-  const float sx = list.screenWidth > 0 ? static_cast<float>(outW) / static_cast<float>(list.screenWidth) : 1.0f;
-  const float sy = list.screenHeight > 0 ? static_cast<float>(outH) / static_cast<float>(list.screenHeight) : 1.0f;
+  f.sx = list.screenWidth > 0 ? static_cast<float>(f.outW) / static_cast<float>(list.screenWidth) : 1.0f;
+  f.sy = list.screenHeight > 0 ? static_cast<float>(f.outH) / static_cast<float>(list.screenHeight) : 1.0f;
+  const std::size_t first = cacheLayers_ ? DrawStillLayer(list, f) : 0;
+  if (first == 0) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
+    SDL_RenderClear(renderer_);
+  }
+  DrawItems(list, first, list.items.size(), f);
+  DrawToast(f.outW, f.outH);
+  text_.EndFrame();
+}
+
+std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
+  const std::size_t n = list.items.size();
+  hashes_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) hashes_[i] = HashOf(list.items[i]);
+  std::uint64_t clear = Mix(Mix(Bits(list.clearColor.r), Bits(list.clearColor.g)), Bits(list.clearColor.b));
+  clear = Mix(Mix(Mix(clear, static_cast<std::uint64_t>(f.outW)), static_cast<std::uint64_t>(f.outH)),
+              Mix(Bits(f.sx), Bits(f.sy)));
+  // How many leading items are as they were last frame, and the least of that over the
+  // last few frames: the prefix that has been still all that time.
+  std::size_t same = 0;
+  while (same < n && same < lastHashes_.size() && hashes_[same] == lastHashes_[same]) ++same;
+  if (clear != layerClear_) same = 0;
+  prefixHistory_[historyAt_] = static_cast<int>(same);
+  historyAt_ = (historyAt_ + 1) % kStillFrames;
+  const std::size_t still = static_cast<std::size_t>(*std::min_element(std::begin(prefixHistory_), std::end(prefixHistory_)));
+  std::swap(lastHashes_, hashes_);
+  const std::vector<std::uint64_t>& now = lastHashes_;
+
+  // The layer serves while every item it holds is still the list's own.
+  bool valid = layer_ && clear == layerClear_ && layerHashes_.size() <= n &&
+               std::equal(layerHashes_.begin(), layerHashes_.end(), now.begin());
+  layerClear_ = clear;
+  // Worth a layer when it covers more than the opaque background it would replace.
+  constexpr std::size_t kLeast = 2;
+  if ((!valid || still > layerHashes_.size()) && still >= kLeast) {
+    if (!layer_ || layerW_ != f.outW || layerH_ != f.outH) {
+      if (layer_) SDL_DestroyTexture(layer_);
+      // The screen's own format, so copying the layer is a plain copy of rows.
+      SDL_Window* window = SDL_RenderGetWindow(renderer_);
+      const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+      layer_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
+      if (!layer_) layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
+      layerW_ = f.outW;
+      layerH_ = f.outH;
+      if (!layer_) {
+        // No render targets here: draw everything every frame.
+        cacheLayers_ = false;
+        layerHashes_.clear();
+        return 0;
+      }
+      SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetRenderTarget(renderer_, layer_);
+    // A layer still valid only grows: the newly still items go on top of what it holds, as
+    // they would over the same items drawn afresh.
+    const std::size_t from = valid ? layerHashes_.size() : 0;
+    if (from == 0) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
+      SDL_RenderClear(renderer_);
+    }
+    const Stats counted = stats_;  // the layer's items are counted below, with the copy
+    DrawItems(list, from, still, f);
+    stats_ = counted;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    layerHashes_.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(still));
+    valid = true;
+  }
+  if (!valid) {
+    layerHashes_.clear();
+    layerCount_ = 0;
+    return 0;
+  }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
-  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+  layerCount_ = static_cast<int>(layerHashes_.size());
+  // The layer's items are on screen as much as the drawn ones.
+  for (std::size_t i = 0; i < layerHashes_.size(); ++i) {
+    const engine::DrawItem& item = list.items[i];
+    if (item.clipped && (item.clipRect.width * f.sx < 0.5f || item.clipRect.height * f.sy < 0.5f)) continue;
+    switch (item.kind) {
+      case engine::DrawItem::Kind::Sprite: stats_.sprites += item.texture.empty() ? 0 : 1; break;
+      case engine::DrawItem::Kind::Image: ++stats_.images; break;
+      case engine::DrawItem::Kind::Text: ++stats_.texts; break;
+      case engine::DrawItem::Kind::Particles: ++stats_.particles; break;
+    }
+  }
+  return layerHashes_.size();
+}
+
+void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std::size_t end, const Frame& f) {
+  const float sx = f.sx, sy = f.sy;
+  const int outW = f.outW, outH = f.outH;
   bool clipping = false;
   SDL_Rect clip{};
-  for (const engine::DrawItem& item : list.items) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const engine::DrawItem& item = list.items[i];
     if (item.clipped) {
       // Whole pixels covering the mask's area, flipped to SDL's rows.
       const int x0 = static_cast<int>(std::floor(item.clipRect.x * sx));
@@ -169,8 +355,6 @@ void SdlRenderer::Render(const engine::DrawList& list) {
     }
   }
   if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
-  DrawToast(outW, outH);
-  text_.EndFrame();
 }
 
 void SdlRenderer::ShowToast(std::string message) {

@@ -4,9 +4,11 @@
 // the same renderer serves the window and the offscreen screenshot path.
 #include <SDL.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/renderer.h"
 #include "engine/render/text_fit.h"
@@ -38,7 +40,24 @@ class SdlRenderer final : public engine::Renderer {
   TextureCache& textures() { return textures_; }
   TextPainter& text() { return text_; }
 
+  // The still layer: the leading items of the draw list that have not changed for a few
+  // frames (the background, the board's frame and tiles, and a popup's dimmer once it has
+  // faded in) are drawn once into a screen-sized texture and copied without blending after
+  // that. On by default on the software renderer, where every blended pixel costs.
+  void SetLayerCaching(bool on);
+  bool layerCaching() const { return cacheLayers_; }
+  // Items the last frame took from the still layer instead of drawing them.
+  int layerItems() const { return layerCount_; }
+
  private:
+  struct Frame {
+    int outW = 0, outH = 0;
+    float sx = 1, sy = 1;
+  };
+  void DrawItems(const engine::DrawList& list, std::size_t begin, std::size_t end, const Frame& f);
+  // Draws the list's first items from the still layer (remaking it when the still prefix has
+  // grown); returns how many items it covered.
+  std::size_t DrawStillLayer(const engine::DrawList& list, const Frame& f);
   void DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size);
   void DrawPlainRect(SDL_FRect dst, double angle, engine::Color color);
   void DrawToast(int outW, int outH);
@@ -51,6 +70,24 @@ class SdlRenderer final : public engine::Renderer {
   Stats stats_;
   std::deque<std::string> toasts_;
   int toastFrame_ = 0;
+
+  bool software_ = false;
+  // The plain picture large translucent rectangles are copied from on the software renderer.
+  static constexpr int kShadeArea = 256 * 256;
+  SDL_Texture* shade_ = nullptr;
+  int shadeW_ = 0, shadeH_ = 0;
+  Uint32 shadeRgb_ = 0;
+
+  static constexpr int kStillFrames = TextureCache::kSteadyFrames + 2;  // frames a prefix must hold
+  bool cacheLayers_ = false;
+  std::vector<std::uint64_t> lastHashes_, hashes_;  // per item: what it draws
+  int prefixHistory_[kStillFrames] = {};             // unchanged leading items, recent frames
+  int historyAt_ = 0;
+  SDL_Texture* layer_ = nullptr;
+  int layerW_ = 0, layerH_ = 0;
+  std::vector<std::uint64_t> layerHashes_;  // the items the layer holds
+  std::uint64_t layerClear_ = 0;
+  int layerCount_ = 0;
 };
 
 }  // namespace jollop::frontend

@@ -109,7 +109,9 @@ TextPainter::TextPainter(SDL_Renderer* renderer, FontFiles fonts) : renderer_(re
 }
 
 TextPainter::~TextPainter() {
-  for (auto& [key, e] : texts_) SDL_DestroyTexture(e.texture);
+  for (auto& [key, t] : texts_)
+    for (Entry& e : t.sizes)
+      if (e.texture) SDL_DestroyTexture(e.texture);
   for (auto& [key, font] : fontCache_)
     if (font) TTF_CloseFont(font);
   if (ttfReady_) TTF_Quit();
@@ -147,6 +149,41 @@ engine::Vec2 TextPainter::Measure(std::string_view text, float fontPixels) {
   return {static_cast<float>(w) * k, static_cast<float>(h) * k};
 }
 
+std::size_t TextPainter::cachedTexts() const {
+  std::size_t n = 0;
+  for (const auto& [key, t] : texts_) n += t.sizes.size();
+  return n;
+}
+
+TextPainter::Entry TextPainter::Make(std::string_view text, int face, int pixels, int wrap, int column) {
+  Entry e;
+  e.pixels = pixels;
+  e.wrap = wrap;
+  ++renders_;
+  TTF_Font* font = Font(face, pixels);
+  if (!font) return e;
+  TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                              : TTF_WRAPPED_ALIGN_RIGHT);
+  // Wrapped here as the best-fit rule measures it (between words, never inside one);
+  // SDL_ttf then only breaks at the newlines.
+  std::string s;
+  for (std::string_view line : engine::WrapLines(text, static_cast<float>(pixels), static_cast<float>(wrap),
+                                                  [this](std::string_view l, float px) { return Measure(l, px); })) {
+    if (!s.empty()) s += '\n';
+    s.append(line);
+  }
+  SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+  if (surf) {
+    e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+    e.width = surf->w;
+    e.height = surf->h;
+    SDL_FreeSurface(surf);
+    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  }
+  return e;
+}
+
 void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
                        engine::Color color) {
   if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return;
@@ -155,37 +192,59 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
   const int column = alignment % 3, row = alignment / 3;
   const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
-  std::string key = std::to_string(pixels) + '|' + std::to_string(wrap) + '|' + std::to_string(column) + '|';
+  std::string key = std::to_string(column) + '|';
   key.append(text);
-  auto it = texts_.find(key);
-  if (it == texts_.end()) {
-    Entry e;
-    if (TTF_Font* font = Font(face, pixels)) {
-      TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                    : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                  : TTF_WRAPPED_ALIGN_RIGHT);
-      // Wrapped here as the best-fit rule measures it (between words, never inside one);
-      // SDL_ttf then only breaks at the newlines.
-      std::string s;
-      for (std::string_view line : engine::WrapLines(text, fontPixels, static_cast<float>(wrap),
-                                                      [this](std::string_view l, float px) { return Measure(l, px); })) {
-        if (!s.empty()) s += '\n';
-        s.append(line);
-      }
-      SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
-      if (surf) {
-        e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
-        e.width = surf->w;
-        e.height = surf->h;
-        SDL_FreeSurface(surf);
-        if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  Text& t = texts_[key];
+  if (t.askedFrame != frame_) {
+    const bool same = t.askedPixels == pixels && t.askedWrap == wrap && t.askedFrame + 1 == frame_;
+    t.askedFrames = same ? t.askedFrames + 1 : 1;
+    t.askedPixels = pixels;
+    t.askedWrap = wrap;
+    t.askedFrame = frame_;
+  }
+  Entry* found = nullptr;
+  for (Entry& c : t.sizes)
+    if (c.pixels == pixels && c.wrap == wrap) found = &c;
+  float scale = 1;
+  if (!found && !t.sizes.empty() && t.askedFrames < kSteadyFrames) {
+    // The size is on the move: the nearest rendering within a factor of two, scaled.
+    float best = 0;
+    for (Entry& c : t.sizes) {
+      const float k = static_cast<float>(pixels) / static_cast<float>(c.pixels);
+      if (k < 0.5f || k > 2.0f || !c.texture) continue;
+      const float score = std::abs(std::log(k));
+      if (!found || score < best) {
+        found = &c;
+        best = score;
+        scale = k;
       }
     }
-    it = texts_.emplace(std::move(key), e).first;
   }
-  Entry& e = it->second;
+  if (!found) {
+    if (t.sizes.size() >= kSizesPerText) {
+      auto oldest = std::min_element(t.sizes.begin(), t.sizes.end(),
+                                     [](const Entry& a, const Entry& b) { return a.lastUsed < b.lastUsed; });
+      if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+      t.sizes.erase(oldest);
+    }
+    t.sizes.push_back(Make(text, face, pixels, wrap, column));
+    found = &t.sizes.back();
+  }
+  Entry& e = *found;
   e.lastUsed = frame_;
   if (!e.texture) return;
+  if (scale != 1) {
+    const float w = static_cast<float>(e.width) * scale, h = static_cast<float>(e.height) * scale;
+    SDL_FRect dst{0, 0, w, h};
+    dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
+    dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
+    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
+    SDL_SetTextureAlphaMod(e.texture, byte(color.a));
+    const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
+    SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
+    return;
+  }
   const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
   SDL_FRect dst{0, 0, w, h};
   dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
@@ -193,6 +252,12 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
   SDL_SetTextureAlphaMod(e.texture, byte(color.a));
+  if (std::abs(rotationDeg) < 0.01f) {
+    // Unturned text goes to whole pixels at its own size: a plain copy, nothing stretched.
+    const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), e.width, e.height};
+    SDL_RenderCopy(renderer_, e.texture, nullptr, &whole);
+    return;
+  }
   // Rotate about the centre of the box, not of the text.
   const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
   SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
@@ -201,12 +266,15 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
 void TextPainter::EndFrame() {
   ++frame_;
   for (auto it = texts_.begin(); it != texts_.end();) {
-    if (frame_ - it->second.lastUsed > kKeepFrames) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    std::erase_if(it->second.sizes, [this](const Entry& e) {
+      if (frame_ - e.lastUsed <= kKeepFrames) return false;
+      if (e.texture) SDL_DestroyTexture(e.texture);
+      return true;
+    });
+    if (it->second.sizes.empty() && frame_ - it->second.askedFrame > kKeepFrames)
       it = texts_.erase(it);
-    } else {
+    else
       ++it;
-    }
   }
 }
 

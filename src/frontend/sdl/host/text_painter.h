@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -47,22 +48,37 @@ class TextPainter {
   // Call once per frame: releases texts not drawn for a while.
   void EndFrame();
   bool hasFonts() const { return !fonts_.latin.empty() || !fonts_.cjk.empty(); }
-  std::size_t cachedTexts() const { return texts_.size(); }
+  std::size_t cachedTexts() const;  // renderings held
+  std::size_t renderCount() const { return renders_; }  // texts rendered by the font so far
 
  private:
   struct Entry {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    int pixels = 0, wrap = 0;  // the font size and wrap width it was made at
     std::uint64_t lastUsed = 0;
   };
+  // The renderings of one text (and column alignment) at the sizes it has been drawn at,
+  // and the size last asked for with the frames it has held.
+  struct Text {
+    std::vector<Entry> sizes;
+    int askedPixels = 0, askedWrap = 0, askedFrames = 0;
+    std::uint64_t askedFrame = 0;
+  };
+  // Frames a size must hold before the text is made at it; until then a text whose size keeps
+  // changing (a popup's pop-in, a pulsing label) is drawn scaled from a near rendering.
+  static constexpr int kSteadyFrames = 4;
+  static constexpr std::size_t kSizesPerText = 6;
+  Entry Make(std::string_view text, int face, int pixels, int wrap, int column);
   // face: 0 Latin and Cyrillic, 1 CJK, 2 Thai.
   TTF_Font* Font(int face, int pixels);
 
   SDL_Renderer* renderer_;
   FontFiles fonts_;
   std::map<std::pair<int, int>, TTF_Font*> fontCache_;
-  std::unordered_map<std::string, Entry> texts_;
+  std::unordered_map<std::string, Text> texts_;  // "column|text" -> its renderings
   std::uint64_t frame_ = 0;
+  std::size_t renders_ = 0;
   bool warned_ = false;
   bool ttfReady_ = false;
 };

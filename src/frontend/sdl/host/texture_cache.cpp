@@ -50,11 +50,106 @@ int SizeBucket(float pixels) {
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer, ImageSource source)
-    : renderer_(renderer), source_(std::move(source)) {}
+    : renderer_(renderer), source_(std::move(source)) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
-TextureCache::~TextureCache() { Clear(); }
+TextureCache::~TextureCache() {
+  SetBackgroundDrawing(false);
+  Clear();
+}
+
+void TextureCache::SetBackgroundDrawing(bool on) {
+  if (on == worker_.joinable()) return;
+  if (on) {
+    stopping_ = false;
+    worker_ = std::thread([this] { Work(); });
+    return;
+  }
+  {
+    const std::lock_guard guard(lock_);
+    stopping_ = true;
+    queued_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+  finished_.clear();
+  pending_.clear();
+  busy_ = 0;
+}
+
+void TextureCache::Work() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    wake_.wait(guard, [this] { return stopping_ || !queued_.empty(); });
+    if (stopping_) return;
+    Job job = std::move(queued_.front());
+    queued_.pop_front();
+    ++busy_;
+    guard.unlock();
+    job.image = source_ ? source_(job.name, job.width, job.height) : std::nullopt;
+    guard.lock();
+    --busy_;
+    finished_.push_back(std::move(job));
+    wake_.notify_all();
+  }
+}
+
+void TextureCache::FinishBackgroundDrawing() {
+  if (!worker_.joinable()) return;
+  {
+    std::unique_lock guard(lock_);
+    wake_.wait(guard, [this] { return queued_.empty() && busy_ == 0; });
+  }
+  TakeFinished();
+}
+
+void TextureCache::TakeFinished() {
+  std::deque<Job> done;
+  {
+    const std::lock_guard guard(lock_);
+    done.swap(finished_);
+  }
+  for (Job& job : done) {
+    pending_.erase(job.name + '#' + std::to_string(job.width) + 'x' + std::to_string(job.height));
+    if (!job.image || job.image->Empty()) job.image = PlaceholderImage(job.width, job.height);
+    std::vector<Entry>& list = byName_[job.name];
+    bool have = false;
+    for (const Entry& e : list) have = have || (e.width == job.width && e.height == job.height);
+    if (have) continue;
+    if (SDL_Texture* tex = Upload(*job.image)) Keep(list, tex, job.width, job.height);
+  }
+}
+
+SDL_Texture* TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height) {
+  const std::string key = name + '#' + std::to_string(width) + 'x' + std::to_string(height);
+  if (pending_.insert(key).second) {
+    ++draws_;
+    {
+      const std::lock_guard guard(lock_);
+      queued_.push_back({name, width, height, std::nullopt});
+    }
+    wake_.notify_one();
+  }
+  // Meanwhile the nearest picture there is, preferring a larger one to blow up.
+  Entry* best = nullptr;
+  float bestScore = 0;
+  for (Entry& e : list) {
+    const float rx = static_cast<float>(e.width) / static_cast<float>(width);
+    const float ry = static_cast<float>(e.height) / static_cast<float>(height);
+    const float score = std::abs(std::log(rx)) * (rx < 1 ? 2.0f : 1.0f) + std::abs(std::log(ry)) * (ry < 1 ? 2.0f : 1.0f);
+    if (!best || score < bestScore) {
+      best = &e;
+      bestScore = score;
+    }
+  }
+  best->lastUsed = frame_;
+  return best->texture;
+}
 
 void TextureCache::Clear() {
+  FinishBackgroundDrawing();
   for (auto& [name, list] : byName_)
     for (Entry& e : list)
       if (e.texture) SDL_DestroyTexture(e.texture);
@@ -71,18 +166,32 @@ std::size_t TextureCache::size() const {
 
 void TextureCache::BeginFrame() {
   ++frame_;
+  if (worker_.joinable()) TakeFinished();
   // Sizes not asked for since the last frame have broken their streak.
   if (frame_ % 30 == 0) std::erase_if(streaks_, [this](const auto& kv) { return kv.second.lastFrame + 1 < frame_; });
 }
 
 SDL_Texture* TextureCache::Upload(const art::Image& image) {
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       image.width, image.height);
+  // On the software renderer pictures are kept in the screen's ARGB8888, for which SDL's
+  // blended copy has its fast path; elsewhere as drawn.
+  const Uint32 format = software_ ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
   if (!tex) {
     platform::LogWarning(std::string("Texture creation failed: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
+  if (format == SDL_PIXELFORMAT_RGBA32) {
+    SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
+  } else {
+    std::vector<std::uint8_t> converted(image.pixels.size());
+    SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4, format,
+                      converted.data(), image.width * 4);
+    SDL_UpdateTexture(tex, nullptr, converted.data(), image.width * 4);
+  }
+  // The software renderer stretches with a filter through a temporary copy of the whole
+  // picture; point sampling stretches in one pass. Only moving pictures (a pop-in, a pulse)
+  // are stretched there: steady ones are drawn at their own size.
+  if (software_) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   // Fully opaque pictures (backgrounds) are copied without blending, which is far cheaper in
   // software; SetAlpha turns blending back on when such a picture is drawn translucent.
   bool opaque = true;
@@ -101,6 +210,10 @@ SDL_Texture* TextureCache::Make(const std::string& name, std::vector<Entry>& lis
   }
   SDL_Texture* tex = Upload(*image);
   if (!tex) return nullptr;
+  return Keep(list, tex, width, height);
+}
+
+SDL_Texture* TextureCache::Keep(std::vector<Entry>& list, SDL_Texture* tex, int width, int height) {
   if (list.size() >= kPerName) {
     // Evict the least recently used texture not needed in this frame.
     auto victim = list.end();
@@ -134,7 +247,7 @@ SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float hei
     streak.frames = streak.lastFrame + 1 == frame_ ? streak.frames + 1 : 1;
     streak.lastFrame = frame_;
   }
-  if (streak.frames >= kSteadyFrames) return Make(name, list, w, h);
+  if (streak.frames >= kSteadyFrames) return worker_.joinable() ? Later(name, list, w, h) : Make(name, list, w, h);
 
   // The nearest texture within a factor of two on both axes.
   Entry* best = nullptr;
@@ -154,6 +267,7 @@ SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float hei
     best->lastUsed = frame_;
     return best->texture;
   }
+  if (worker_.joinable()) return Later(name, list, SizeBucket(width), SizeBucket(height));
   return Make(name, list, SizeBucket(width), SizeBucket(height));
 }
 

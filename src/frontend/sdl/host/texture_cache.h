@@ -10,11 +10,19 @@
 // - a name keeps at most a handful of textures; the one used least recently goes first.
 // Names the catalogue does not know are drawn as a light rounded rectangle so a missing
 // picture is visible without stopping the game.
+// With background drawing on (a window's renderer), only a name's first picture is drawn
+// while the frame waits: later sizes are drawn on a worker thread and the nearest texture
+// stands in, scaled, until theirs is ready a frame or two later. Offscreen pictures
+// (screenshots, tests) are drawn in place, so a frame is the same on every run.
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +61,11 @@ class TextureCache {
   // Sets the alpha a texture is drawn with (and its blending: opaque pictures drawn fully
   // opaque are copied without it).
   void SetAlpha(SDL_Texture* texture, Uint8 alpha) const;
+  // Draws pictures after a name's first on a worker thread (see above).
+  void SetBackgroundDrawing(bool on);
+  bool backgroundDrawing() const { return worker_.joinable(); }
+  // Waits for the pictures being drawn in the background and takes them in.
+  void FinishBackgroundDrawing();
   // Whether the catalogue had no picture for the name (the placeholder is drawn).
   bool IsPlaceholder(std::string_view name) const { return missing_.count(std::string(name)) != 0; }
 
@@ -70,8 +83,20 @@ class TextureCache {
     int frames = 0;
     std::uint64_t lastFrame = 0;
   };
+  struct Job {
+    std::string name;
+    int width = 0, height = 0;
+    std::optional<art::Image> image;
+  };
   SDL_Texture* Make(const std::string& name, std::vector<Entry>& list, int width, int height);
+  // Keeps an uploaded picture in the name's list, evicting the least recently used.
+  SDL_Texture* Keep(std::vector<Entry>& list, SDL_Texture* tex, int width, int height);
   SDL_Texture* Upload(const art::Image& image);
+  // Asks the worker for a picture (once per name and size) and returns the texture that
+  // stands in for it meanwhile.
+  SDL_Texture* Later(const std::string& name, std::vector<Entry>& list, int width, int height);
+  void TakeFinished();
+  void Work();
 
   SDL_Renderer* renderer_;
   ImageSource source_;
@@ -81,6 +106,15 @@ class TextureCache {
   std::unordered_set<SDL_Texture*> opaque_;
   std::uint64_t frame_ = 1;
   std::size_t draws_ = 0;
+  bool software_ = false;
+
+  std::thread worker_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<Job> queued_, finished_;  // guarded by lock_
+  std::size_t busy_ = 0;               // jobs taken by the worker, not yet finished; lock_
+  bool stopping_ = false;              // lock_
+  std::unordered_set<std::string> pending_;  // "name#WxH" asked of the worker
 };
 
 }  // namespace jollop::frontend
