@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/jollop/desktop_services.h"
+#include "game/desktop_services.h"
 #include "game/game_options.h"
 #include "game/game_setup.h"
 #include "board/level/level_format.h"
