@@ -114,7 +114,8 @@ void RegisterSignInPopup(engine::Resources& res) {
       claim.SetActive(false);
       engine::Node& mask = ui::Image(day, "Mask", "UI/PanelInner", slotSize);
       mask.GetComponent<engine::Image>()->color = {0.25f, 0.12f, 0.35f, 0.6f};
-      ui::Image(mask, "Tick", "UI/Tick", {120, 120});
+      // The tick covers the day's coin and leaves its amount readable.
+      ui::Image(mask, "Tick", "UI/Tick", {110, 110}, {0, 30});
       mask.SetActive(false);
       auto& button = day.AddComponent<AnimatedButton>();
       button.interactable = false;
