@@ -58,6 +58,12 @@ async function open(browser, url, errors) {
   return page;
 }
 
+// Whether the pages' shared stylesheet holds: the storage warning's red bar and the notice
+// sheet over the whole window come from it.
+const styled = (page) => page.evaluate(() =>
+  getComputedStyle(document.getElementById("storage-fault")).backgroundColor === "rgb(242, 71, 79)" &&
+  getComputedStyle(document.getElementById("notice")).position === "fixed");
+
 async function setRuns(page, runs) {
   await page.$eval("#runs", (e, n) => { e.value = String(n); }, runs);
 }
@@ -69,6 +75,7 @@ async function main() {
   const errors = [];
   try {
     const page = await open(browser, `${base}/editor.html`, errors);
+    if (!(await styled(page))) fail("the editor lacks the pages' shared stylesheet");
 
     // Paint: a stone at (2,3), ice over (5,5), and a hole in a corner.
     await paint(page, "Stone", 2, 3);
@@ -147,6 +154,7 @@ async function main() {
     try {
       await warm.reload({ waitUntil: "load", timeout: 60000 });
       await waitFor(warm, "the editor offline", () => window.jollopEditor && window.jollopEditor.ready(), 90);
+      if (!(await styled(warm))) fail("offline, the editor lacks the pages' shared stylesheet");
       await setRuns(warm, 20);
       await warm.click("#simulate");
       const offline = await waitFor(warm, "the model's games offline", () => window.jollopEditor.result(), 120);
@@ -154,6 +162,7 @@ async function main() {
       if (errors.length) fail(`page errors: ${errors.join("; ")}`);
       await warm.goto(`${base}/index.html?mute`, { waitUntil: "load", timeout: 60000 });
       if (await warm.evaluate(() => !!document.getElementById("editor"))) fail("offline, the game's page is the editor");
+      if (!(await styled(warm))) fail("offline, the game's page lacks the pages' shared stylesheet");
     } finally {
       server.state.offline = false;
     }

@@ -8,7 +8,7 @@ var kCache = "jollop-v1";
 var kFiles = ["./", "index.html", "jollop-page.js", "jollop.js", "jollop.wasm", "jollop.data",
   "jollop-synth-worker.js", "jollop-synth.js", "jollop-synth.wasm", "manifest.webmanifest",
   "icon-192.png", "icon-512.png", "editor.html", "jollop-editor.js", "jollop-model-worker.js",
-  "jollop-model.js", "jollop-model.wasm"];
+  "jollop-model.js", "jollop-model.wasm", "jollop-page.css"];
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(kCache).then(function (cache) {
