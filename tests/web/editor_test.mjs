@@ -16,7 +16,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { fail, launch, serve, waitFor, waitFrames } from "./harness.mjs";
+import { clickCanvas, fail, launch, serve, waitFor, waitFrames } from "./harness.mjs";
 
 const site = resolve(process.argv[2] || "build/web/site");
 const artifacts = resolve(process.argv[3] || "build/web/artifacts");
@@ -64,6 +64,14 @@ const styled = (page) => page.evaluate(() =>
   getComputedStyle(document.getElementById("storage-fault")).backgroundColor === "rgb(242, 71, 79)" &&
   getComputedStyle(document.getElementById("notice")).position === "fixed");
 
+// Taps a group on the play-test board, as a player would, and waits for the points.
+async function tapGroup(page) {
+  const board = await page.evaluate(() => window.jollopTest.state());
+  if (!board.group) fail("the play-test board has no group to tap");
+  await clickCanvas(page, board.group);
+  await waitFor(page, "a scored tap on the play-test board", () => window.jollopTest.state().score > 0, 20);
+}
+
 async function setRuns(page, runs) {
   await page.$eval("#runs", (e, n) => { e.value = String(n); }, runs);
 }
@@ -93,27 +101,30 @@ async function main() {
     if (!checked.startsWith("Check:")) fail(`check answered: ${checked}`);
     await page.click("#playtest");
     await waitFor(page, "the play-test board", () => window.jollopTest.state().playable, 30);
-    const board = await page.evaluate(() => window.jollopTest.state());
-    if (!board.group) fail("the play-test board has no group to tap");
-    const box = await page.evaluate(() => {
-      const c = document.getElementById("game");
-      const r = c.getBoundingClientRect();
-      return { left: r.left, top: r.top, sx: r.width / c.width, sy: r.height / c.height };
-    });
-    await page.mouse.click(box.left + board.group.x * box.sx, box.top + board.group.y * box.sy);
-    await waitFor(page, "a scored tap on the play-test board", () => window.jollopTest.state().score > 0, 20);
+    await tapGroup(page);
+
+    // A level the loader refuses is refused by the model too, and nothing runs.
+    await page.$eval("#limit", (e) => { e.value = "100000"; });
+    await page.click("#simulate");
+    const refused = await waitFor(page, "the model's refusal",
+      () => !window.jollopEditor.model().running && window.jollopEditor.status(), 30);
+    if (!refused.startsWith("The player model refuses the level:")) fail(`the model answered: ${refused}`);
+    await page.$eval("#limit", (e, n) => { e.value = String(n); }, level.limit);
 
     // The player model plays in its worker: while a long request runs, the page paints the
-    // board and the game beside it keeps drawing frames.
-    await setRuns(page, 10000);
+    // board, the game beside it keeps drawing frames and a new play-test opens there.
+    await setRuns(page, 100000);
     await page.click("#simulate");
     await waitFor(page, "the model's first games", () => window.jollopEditor.model().done > 0, 60);
     const workers = page.workers().map((w) => w.url());
     if (!workers.some((u) => u.endsWith("/jollop-model-worker.js"))) fail(`no player-model worker: ${workers}`);
     await paint(page, "Ball", 6, 1);
     await waitFrames(page, 10);
+    await page.click("#playtest");
+    await waitFor(page, "a new play-test board",
+      () => window.jollopTest.state().playable && window.jollopTest.state().score === 0, 30);
     const during = await model(page);
-    if (!during.running) fail(`the 10000 games ended before the page was tried: ${JSON.stringify(during)}`);
+    if (!during.running) fail(`the 100000 games ended before the page was tried: ${JSON.stringify(during)}`);
     const painted = await page.evaluate(() => window.jollopEditor.level());
     if (painted.tiles[6 + 1 * painted.width].type !== "Ball") fail("a paint during the model's games did not land");
 
@@ -134,6 +145,7 @@ async function main() {
         !same(result.stars[0], desktop.stars1) || !same(result.stars[1], desktop.stars2) ||
         !same(result.stars[2], desktop.stars3) || result.zeroStarWins !== desktop.zeroStarWins)
       fail(`the editor's model ${JSON.stringify(result)} differs from jollop-sim's ${JSON.stringify(desktop)}`);
+    await tapGroup(page);
     await page.screenshot({ path: join(artifacts, "editor-playtest.png") });
 
     // Save: the level file text the game's writer produces, with the painted tiles.

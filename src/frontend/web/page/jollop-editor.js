@@ -231,6 +231,7 @@
     };
     model.onerror = function (e) {
       modelState.running = false;
+      model.terminate();
       model = null;  // the next request starts a fresh worker
       status("The player model did not run: " + (e.message || "its worker failed to load"));
     };
@@ -238,7 +239,7 @@
   }
 
   function simulate() {
-    var runs = Math.min(10000, Math.max(1, num("runs")));
+    var runs = Math.min(100000, Math.max(1, num("runs")));
     lastResult = null;
     modelState = { running: true, done: 0, total: runs };
     modelWorker().postMessage({ id: ++modelJob, level: levelJson(), runs: runs, seed: kSeed });
