@@ -1,7 +1,8 @@
 // The player model on its own, for the level editor's worker (page/jollop-model-worker.js):
 // the board rules and the bots without the engine, so the editor plays hundreds of games of
-// the level being edited off the page's thread. The worker plays a request in slices of
-// runs, each answered with the summary of the games so far, and a new level starts over.
+// the level being edited off the page's thread. The worker plays a request in short slices
+// of runs (so it sees a newer request soon) and asks for the summary of the games so far
+// now and then; a new level starts over.
 // Run r plays seed RunSeed(seed, r), as jollop-sim play does, so the summary of N runs is the
 // one `jollop-sim play LEVEL --runs N --seed S` prints for the same level file.
 #include <emscripten.h>
@@ -67,11 +68,8 @@ EMSCRIPTEN_KEEPALIVE const char* jollop_model_level(const char* json) {
 }
 
 // Plays runs [from, from + count) of a batch seeded with `seed` on the level, after the
-// games already played (`from` must be their count), and answers the summary of them all:
-// {"ok", "runs", "wins", "losses", "stuck", "winRate" (of the games that ended), "winRateLow",
-// "winRateHigh", "stars1", "stars2", "stars3" (shares of the games that
-// ended, as jollop-sim reports them), "zeroStarWins",
-// "winMeanMoves"}.
+// games already played (`from` must be their count): {"ok": true, "runs": games played in
+// all}, or {"ok": false, "error"}.
 EMSCRIPTEN_KEEPALIVE const char* jollop_model_play(double seed, int from, int count) {
   Model& m = State();
   if (!m.level) return Refuse("no level to play");
@@ -90,7 +88,15 @@ EMSCRIPTEN_KEEPALIVE const char* jollop_model_play(double seed, int from, int co
   } catch (const std::exception& e) {
     return Refuse(e.what());
   }
-  const board::LevelSummary s = board::Summarise(m.results);
+  return Reply({{"ok", true}, {"runs", m.results.size()}});
+}
+
+// The summary of the games played on the level: {"ok", "runs", "wins", "losses", "stuck",
+// "winRate" (of the games that ended), "winRateLow", "winRateHigh", "stars1", "stars2",
+// "stars3" (shares of the games that ended, as jollop-sim reports them), "zeroStarWins",
+// "winMeanMoves"}. It sorts every game's score: ask for it now and then, not per game.
+EMSCRIPTEN_KEEPALIVE const char* jollop_model_summary() {
+  const board::LevelSummary s = board::Summarise(State().results);
   return Reply({{"ok", true}, {"runs", s.runs}, {"wins", s.wins}, {"losses", s.losses}, {"stuck", s.stuck},
                 {"winRate", s.winRate}, {"winRateLow", s.winRateLow}, {"winRateHigh", s.winRateHigh},
                 {"stars1", s.oneStar}, {"stars2", s.twoStars}, {"stars3", s.threeStars},
