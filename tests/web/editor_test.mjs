@@ -129,7 +129,12 @@ async function main() {
     if (painted.tiles[6 + 1 * painted.width].type !== "Ball") fail("a paint during the model's games did not land");
 
     // A new request drops the running one: what comes back is the 200 games of the level as
-    // it is now, the same games jollop-sim plays for it from the same seed.
+    // it is now, the same games jollop-sim plays for it from the same seed. Thresholds near
+    // the wins' scores (about 5300 with the moves left turned into boosters) spread the wins
+    // over the stars, so each share is compared.
+    await page.$eval("#score2", (e) => { e.value = "4500"; });
+    await page.$eval("#score3", (e) => { e.value = "5500"; });
+    const asked = await page.evaluate(() => window.jollopEditor.level());
     await setRuns(page, 200);
     await page.click("#simulate");
     const result = await waitFor(page, "the player model's games", () => window.jollopEditor.result(), 120);
@@ -139,7 +144,8 @@ async function main() {
     // no game may hang.
     if (result.stuck !== 0 || !(result.winRate > 0.5)) fail(`player model: ${JSON.stringify(result)}`);
     if (page.workers().length !== workers.length) fail("a new request started another worker");
-    const desktop = simulated(painted, 200);
+    if (result.stars.filter((share) => share > 0).length < 2) fail(`the wins' stars fall in one band: ${result.stars}`);
+    const desktop = simulated(asked, 200);
     const same = (a, b) => Math.abs(a - b) < 1e-9;
     if (result.wins !== desktop.wins || result.stuck !== desktop.stuck || !same(result.winRate, desktop.winRate) ||
         !same(result.stars[0], desktop.stars1) || !same(result.stars[1], desktop.stars2) ||
@@ -154,7 +160,7 @@ async function main() {
     const savedTile = (x, y) => saved.tiles[x + y * saved.width];
     if (savedTile(2, 3).type !== "Stone" || savedTile(5, 5).blockerType !== "Ice" || savedTile(0, 0).type !== "Empty")
       fail("the saved level lost a painted tile");
-    if (saved.limit !== level.limit || saved.score3 !== level.score3) fail("the saved level lost its settings");
+    if (saved.limit !== asked.limit || saved.score3 !== asked.score3) fail("the saved level lost its settings");
     const score = (await page.evaluate(() => window.jollopTest.state())).score;
     await page.close();
 
@@ -179,7 +185,7 @@ async function main() {
       server.state.offline = false;
     }
     console.log(`editor: painted, checked, play-tested (score ${score}), player model ${(100 * result.winRate).toFixed(1)}% ` +
-                `of 200 as jollop-sim, saved ${saved.width}x${saved.height}, loads and plays offline`);
+                `of 200 (stars ${result.stars.map((x) => (100 * x).toFixed(1)).join("/")}%) as jollop-sim, saved ${saved.width}x${saved.height}, loads and plays offline`);
     console.log("editor test passed");
   } finally {
     await close();
