@@ -16,9 +16,10 @@ const site = resolve(process.argv[2] || "build/web/site");
 const kTypes = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".png": "image/png", ".webmanifest": "application/manifest+json",
+  ".css": "text/css; charset=utf-8",
 };
 // Pictures are compressed already.
-const kCompressible = new Set([".html", ".js", ".wasm", ".data", ".webmanifest"]);
+const kCompressible = new Set([".html", ".js", ".css", ".wasm", ".data", ".webmanifest"]);
 
 const versions = new Map();  // path -> {mtime, size, etag, raw, gzip, br}
 function load(file) {

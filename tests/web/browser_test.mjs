@@ -19,7 +19,8 @@ const site = resolve(process.argv[2] || "build/web/site-test");
 const artifacts = resolve(process.argv[3] || "build/web/artifacts");
 mkdirSync(artifacts, { recursive: true });
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+  ".data": "application/octet-stream" };
 
 function fail(message) {
   throw new Error(message);

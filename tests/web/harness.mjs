@@ -9,7 +9,7 @@ import puppeteer from "puppeteer-core";
 
 export const kTypes = {
   ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-  ".png": "image/png", ".webmanifest": "application/manifest+json",
+  ".png": "image/png", ".webmanifest": "application/manifest+json", ".css": "text/css",
 };
 
 export function fail(message) {

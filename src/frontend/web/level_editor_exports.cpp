@@ -1,17 +1,15 @@
 // What the level editor page (page/editor.html) asks of the game it runs beside: whether a
-// level's JSON passes the loader and the level checks, a play-test of it on the real board
-// scene, and games of the player model on it. Each answer is a JSON text that stays valid
-// until the next call.
+// level's JSON passes the loader and the level checks, and a play-test of it on the real
+// board scene (the player model plays in the editor's worker, model_worker.cpp). Each answer
+// is a JSON text that stays valid until the next call.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "board/level/level_format.h"
 #include "board/scene/game_scene_setup.h"
-#include "board/bots/board_batch.h"
 #include "board/bots/level_check.h"
 #include "board/bots/level_writer.h"
 #include "engine/core/host.h"
@@ -29,12 +27,6 @@ std::string reply;
 const char* Reply(const nlohmann::json& j) {
   reply = j.dump();
   return reply.c_str();
-}
-
-const board::GameConfiguration& Config() {
-  static const board::GameConfiguration config =
-      board::LoadJsonFile<board::GameConfiguration>("/resources/game_configuration.json");
-  return config;
 }
 
 }  // namespace
@@ -67,33 +59,6 @@ EMSCRIPTEN_KEEPALIVE int jollop_editor_play(const char* json) {
     return 1;
   } catch (const std::exception&) {
     return 0;
-  }
-}
-
-// Plays `runs` games (seeds from `seed`) of the player model on the level; answers
-// {"ok", "runs", "wins", "stars": [0-star, 1, 2, 3 wins], "stuck" games, "meanMoves" of the
-// wins}.
-EMSCRIPTEN_KEEPALIVE const char* jollop_editor_simulate(const char* json, int runs, double seed) {
-  try {
-    const board::Level level = board::ParseLevel(json ? json : "", "the edited level");
-    board::BatchPlan plan;
-    plan.runs = std::max(1, std::min(runs, 1000));
-    plan.seed = static_cast<std::uint64_t>(seed);
-    plan.jobs = 1;  // the page has no threads
-    const auto results = board::PlayBatch({&level}, Config(), plan).front();
-    int wins = 0, stuck = 0, stars[4] = {0, 0, 0, 0};
-    double moves = 0;
-    for (const auto& r : results) {
-      stuck += r.stuck ? 1 : 0;
-      if (!r.won) continue;
-      ++wins;
-      ++stars[std::clamp(r.stars, 0, 3)];
-      moves += r.movesUsed;
-    }
-    return Reply({{"ok", true}, {"runs", plan.runs}, {"wins", wins}, {"stars", stars}, {"stuck", stuck},
-                  {"meanMoves", wins > 0 ? moves / wins : 0.0}});
-  } catch (const std::exception& e) {
-    return Reply({{"ok", false}, {"error", e.what()}});
   }
 }
 

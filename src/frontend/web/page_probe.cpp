@@ -16,8 +16,11 @@
 namespace jollop::frontend::web {
 namespace {
 
-// The cells of the 4-connected group of same-coloured blocks around `start`.
-int GroupSize(const board::GameModel& m, int start, std::vector<char>& seen) {
+// The cells of the 4-connected group of same-coloured blocks around `start`. `tap` receives
+// a cell of the group a tap sets off: `start` unless ice covers it (a covered block ignores
+// taps), -1 when ice covers them all.
+int GroupSize(const board::GameModel& m, int start, std::vector<char>& seen, int& tap) {
+  tap = -1;
   const board::TileEntity* first = m.tileEntities[start];
   if (!board::IsColorBlock(first) || seen[start]) return 0;
   std::vector<int> stack{start};
@@ -27,6 +30,7 @@ int GroupSize(const board::GameModel& m, int start, std::vector<char>& seen) {
     const int i = stack.back();
     stack.pop_back();
     ++count;
+    if (tap < 0 && m.blockers[i] == nullptr) tap = i;
     const int x = i % m.Width(), y = i / m.Width();
     const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
     for (const auto& n : next) {
@@ -98,10 +102,11 @@ std::string ProbeState(engine::Host& host, long frames) {
     std::vector<char> seen(static_cast<std::size_t>(m.CellCount()), 0);
     int best = 0;
     for (int i = 0; i < m.CellCount(); ++i) {
-      const int size = GroupSize(m, i, seen);
-      if (size > best) {
+      int tap = -1;
+      const int size = GroupSize(m, i, seen, tap);
+      if (size > best && tap >= 0) {
         best = size;
-        state["group"] = CanvasPoint(host, scene->CellScreenPoint(i));
+        state["group"] = CanvasPoint(host, scene->CellScreenPoint(tap));
         state["groupSize"] = size;
       }
       if (board::IsBoosterBlock(m.tileEntities[i]) && !state.contains("booster"))

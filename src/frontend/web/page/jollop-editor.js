@@ -1,7 +1,7 @@
 // The level editor beside the game: paints a board's tiles, holes, ice and obstacles, sets
 // goals, limit and star thresholds, writes and reads the level JSON the game loads, and asks
-// the game (the same WebAssembly, started by jollop-page.js) to check the level, play it on
-// the real board scene, or play it with the player model.
+// the game (the same WebAssembly, started by jollop-page.js) to check the level and play it
+// on the real board scene; the player model plays it in a worker.
 "use strict";
 
 (function () {
@@ -197,30 +197,53 @@
                    : "The game did not open the level.");
   }
 
-  // 200 games in slices, so the page stays responsive while they run.
-  function simulate() {
-    if (!game()) return status("The game is still loading.");
-    var text = levelJson(), total = { runs: 0, wins: 0, stuck: 0, stars: [0, 0, 0, 0], moves: 0 }, kSlice = 20, kRuns = 200;
-    lastResult = null;
-    function slice() {
-      var r = call("_jollop_editor_simulate", text, [kSlice, 1 + total.runs * 7919]);
-      if (!r.ok) return status("The loader refuses the level: " + r.error);
-      total.runs += r.runs;
-      total.wins += r.wins;
-      total.stuck += r.stuck;
-      total.moves += r.meanMoves * r.wins;
-      for (var k = 0; k < 4; k++) total.stars[k] += r.stars[k];
-      var pct = function (n, d) { return d ? (100 * n / d).toFixed(1) + "%" : "-"; };
-      status("Player model: " + total.runs + " games, pass rate " + pct(total.wins, total.runs) +
-             "\nstars of the wins: 1 " + pct(total.stars[1], total.wins) + ", 2 " + pct(total.stars[2], total.wins) +
-             ", 3 " + pct(total.stars[3], total.wins) + (total.stars[0] ? ", none " + pct(total.stars[0], total.wins) : "") +
-             "\nmoves per win " + (total.wins ? (total.moves / total.wins).toFixed(1) : "-") +
+  // The player model plays in a worker of its own (jollop-model-worker.js), so painting and
+  // the play-test go on while it runs; a new request drops the one running. Run r plays seed
+  // RunSeed(kSeed, r), as jollop-sim play does: the designer can play the same games there.
+  var kSeed = 1, model = null, modelJob = 0, modelState = { running: false, done: 0, total: 0 };
+
+  function modelWorker() {
+    if (model) return model;
+    model = new Worker("jollop-model-worker.js");
+    model.onmessage = function (e) {
+      var m = e.data;
+      if (m.id !== modelJob) return;  // from a request dropped since
+      if (m.error) {
+        modelState.running = false;
+        return status("The player model refuses the level: " + m.error);
+      }
+      modelState.done = m.done;
+      modelState.running = m.done < m.total;
+      var r = m.summary, pct = function (x) { return (100 * x).toFixed(1) + "%"; };
+      var ended = r.wins + r.losses;
+      status("Player model: " + m.done + " of " + m.total + " games" + (modelState.running ? "..." : "") +
+             ", pass rate " + (ended ? pct(r.winRate) + " [" + pct(r.winRateLow) + "-" + pct(r.winRateHigh) + "]" : "-") +
+             "\nstars of the games: 1 " + pct(r.stars1) + ", 2 " + pct(r.stars2) + ", 3 " + pct(r.stars3) +
+             (r.zeroStarWins ? ", " + r.zeroStarWins + " wins without a star" : "") +
+             "\nmoves per win " + (r.wins ? r.winMeanMoves.toFixed(1) : "-") +
              // A game that never ends says more about the board (or the model) than the rate does.
-             (total.stuck ? "\n" + total.stuck + " games never ended: the pass rate does not hold" : ""));
-      if (total.runs < kRuns) setTimeout(slice, 0);
-      else lastResult = { runs: total.runs, winRate: total.wins / total.runs, stuck: total.stuck, stars: total.stars };
-    }
-    slice();
+             (r.stuck ? "\n" + r.stuck + " games never ended: the pass rate does not hold" : "") +
+             (modelState.running ? "" : "\n(jollop-sim play LEVEL.json --runs " + m.total + " --seed " + kSeed +
+              " plays the same games)"));
+      if (!modelState.running)
+        lastResult = { runs: r.runs, wins: r.wins, winRate: r.winRate, stuck: r.stuck,
+                       stars: [r.stars1, r.stars2, r.stars3], zeroStarWins: r.zeroStarWins };
+    };
+    model.onerror = function (e) {
+      modelState.running = false;
+      model.terminate();
+      model = null;  // the next request starts a fresh worker
+      status("The player model did not run: " + (e.message || "its worker failed to load"));
+    };
+    return model;
+  }
+
+  function simulate() {
+    var runs = Math.min(100000, Math.max(1, num("runs")));
+    lastResult = null;
+    modelState = { running: true, done: 0, total: runs };
+    modelWorker().postMessage({ id: ++modelJob, level: levelJson(), runs: runs, seed: kSeed });
+    status("Player model: " + runs + " games...");
   }
 
   function save() {
@@ -314,6 +337,7 @@
     load: loadLevel,
     saved: function () { return lastSaved; },
     result: function () { return lastResult; },
+    model: function () { return { running: modelState.running, done: modelState.done, total: modelState.total }; },
     playing: function () { return playing; },
     status: function () { return $("status").textContent; },
   };

@@ -7,7 +7,8 @@
 var kCache = "jollop-v1";
 var kFiles = ["./", "index.html", "jollop-page.js", "jollop.js", "jollop.wasm", "jollop.data",
   "jollop-synth-worker.js", "jollop-synth.js", "jollop-synth.wasm", "manifest.webmanifest",
-  "icon-192.png", "icon-512.png"];
+  "icon-192.png", "icon-512.png", "editor.html", "jollop-editor.js", "jollop-model-worker.js",
+  "jollop-model.js", "jollop-model.wasm", "jollop-page.css"];
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(kCache).then(function (cache) {
@@ -30,14 +31,17 @@ self.addEventListener("fetch", function (event) {
   var name = url.pathname.substring(url.pathname.lastIndexOf("/") + 1);
   var navigation = request.mode === "navigate";
   if (!navigation && kFiles.indexOf(name) < 0 && !/\.(html|js|wasm|data|png|webmanifest)$/.test(name)) return;
+  // A page is kept under its own name (the folder itself is the game's index.html), so the
+  // level editor's page and the game's never stand in for each other.
+  var page = /\.html$/.test(name) ? name : "index.html";
   event.respondWith(fetch(request).then(function (response) {
     if (response.ok && response.type === "basic") {
       var copy = response.clone();
-      caches.open(kCache).then(function (cache) { return cache.put(navigation ? "index.html" : request, copy); });
+      caches.open(kCache).then(function (cache) { return cache.put(navigation ? page : request, copy); });
     }
     return response;
   }).catch(function () {
-    return caches.match(navigation ? "index.html" : request, { ignoreSearch: true }).then(function (kept) {
+    return caches.match(navigation ? page : request, { ignoreSearch: true }).then(function (kept) {
       return kept || Response.error();
     });
   }));
