@@ -29,6 +29,11 @@ std::optional<std::string>& DataKeySlot() {
   return key;
 }
 
+std::string& ProgramDataKeySlot() {
+  static std::string key;
+  return key;
+}
+
 std::optional<LinkSettings>& LinksSlot() {
   static std::optional<LinkSettings> links;
   return links;
@@ -138,10 +143,9 @@ LinkSettings LinkSettings::Load() {
 }
 
 std::string Utility::LoadDataKey() {
-  if (const char* env = std::getenv("JOLLOP_DATA_KEY"); env && *env) {
-    std::string key = env;
-    ValidateDataKey(key);
-    return key;
+  if (const std::string& given = ProgramDataKeySlot(); !given.empty()) {
+    ValidateDataKey(given);
+    return given;
   }
   auto text = TextResources::Load("settings");
   if (!text) throw std::runtime_error("data key: resource \"settings\" is missing");
@@ -161,6 +165,12 @@ const std::string& Utility::DataKey() {
 void Utility::SetDataKey(std::string key) {
   ValidateDataKey(key);
   DataKeySlot() = std::move(key);
+}
+
+void Utility::SetProgramDataKey(std::string key) {
+  if (key == ProgramDataKeySlot()) return;
+  ProgramDataKeySlot() = std::move(key);
+  DataKeySlot().reset();  // the next DataKey() loads the new choice
 }
 
 std::string Utility::Md5Sum(std::string_view text) {

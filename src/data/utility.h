@@ -38,11 +38,14 @@ struct LinkSettings {
 
 class Utility {
  public:
-  // The 32-character key of the table resource: $JOLLOP_DATA_KEY when set, else "dataKey"
-  // of the resource "settings". Loaded on first use; throws std::runtime_error when it is
-  // missing or not 32 printable ASCII characters.
+  // The 32-character key of the table resource: the program's own key when it gave one
+  // (SetProgramDataKey), else "dataKey" of the resource "settings". Loaded on first use;
+  // throws std::runtime_error when it is missing or not 32 printable ASCII characters.
   static const std::string& DataKey();
   static void SetDataKey(std::string key);  // validates as above
+  // The key from the program's options (JOLLOP_DATA_KEY), checked when it is loaded; empty:
+  // none given. A different key than before drops the loaded one.
+  static void SetProgramDataKey(std::string key);
   static std::string LoadDataKey();
 
   // 32 lower-case hexadecimal digits of the MD5 digest of the bytes.

@@ -116,7 +116,10 @@ void Describe(CLI::App& app, TypedOptions& t) {
   app.add_option("--after", t.after, "game time to run before the screenshot (default 1)")->type_name("SECONDS");
   app.add_option("--tap", t.taps, "tap at window pixel X,Y (from the upper-left) during the screenshot run; repeatable. Taps are spread evenly over the run: tap i of n happens at (i+1)/(n+1) of SECONDS, pressed for one frame")
       ->type_name("X,Y")->allow_extra_args(false);
-  app.footer("Exit codes: 0 done, 1 the game could not start, 2 bad command line.");
+  app.footer(
+      "Environment: JOLLOP_SERVER_HOST and JOLLOP_SERVER_CA stand for --server and --server-ca when they are not "
+      "given; JOLLOP_SIGNING_KEY, JOLLOP_AD_RECEIPT_KEY and JOLLOP_DATA_KEY replace the settings' keys.\n"
+      "Exit codes: 0 done, 1 the game could not start, 2 bad command line.");
 }
 
 // Checks the typed values into `o`; throws platform::UsageError with the message.
@@ -195,6 +198,17 @@ void Check(const TypedOptions& t, GameOptions& o, const CLI::App& app) {
 }
 
 }  // namespace
+
+void ReadGameEnvironment(GameOptions& options, const EnvironmentLookup& lookup) {
+  const std::pair<const char*, std::string*> variables[] = {
+      {"JOLLOP_SERVER_HOST", &options.serverHost}, {"JOLLOP_SERVER_CA", &options.serverCa},
+      {"JOLLOP_SIGNING_KEY", &options.signingKey}, {"JOLLOP_AD_RECEIPT_KEY", &options.adReceiptKey},
+      {"JOLLOP_DATA_KEY", &options.dataKey}};
+  for (const auto& [name, value] : variables) {
+    if (!value->empty()) continue;  // the command line's
+    if (const char* given = lookup(name); given && *given) *value = given;
+  }
+}
 
 std::string GameUsage() {
   CLI::App app("Plays Jollop in a window.", "jollop");

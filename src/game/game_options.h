@@ -1,5 +1,8 @@
 #pragma once
-// The options of the `jollop` executable, read from its command line.
+// The options of the `jollop` executable, read from its command line and then from the
+// environment variables it documents. The game takes every setting from here: no part of it
+// reads the environment.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +16,12 @@ struct GameOptions {
   std::string scene;             // --scene NAME: the scene start-up leads to (default HomeScene)
   std::string language;          // --lang CODE: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK
   bool fps = false;              // --fps: the frames-per-second overlay
-  std::string serverHost;        // --server URL: the game server to talk to
-  std::string serverCa;          // --server-ca PEM: extra certificates to trust (a dev server's)
+  std::string serverHost;        // --server URL (or JOLLOP_SERVER_HOST): the game server to talk to
+  std::string serverCa;          // --server-ca PEM (or JOLLOP_SERVER_CA): extra certificates to trust
+  // Secrets, only from the environment; empty: the settings asset's.
+  std::string signingKey;        // JOLLOP_SIGNING_KEY: the key shared with the game server
+  std::string adReceiptKey;      // JOLLOP_AD_RECEIPT_KEY: the stand-in ad network signs rewards with it
+  std::string dataKey;           // JOLLOP_DATA_KEY: the key of the table resource
   int width = 540;               // --width W, --height H: window size (window units)
   int height = 960;
   bool mute = false;             // --mute: no sound at all
@@ -45,6 +52,13 @@ struct ParsedOptions {
 // Reads the command line (argv[0] is the program). The data directory is left empty when
 // not given; the host's default (the desktop's XDG data folder) is the usual choice then.
 ParsedOptions ParseGameOptions(int argc, const char* const* argv);
+// The environment variables the game reads, each where the command line left its option
+// empty: JOLLOP_SERVER_HOST, JOLLOP_SERVER_CA, JOLLOP_SIGNING_KEY, JOLLOP_AD_RECEIPT_KEY,
+// JOLLOP_DATA_KEY. `lookup` answers a variable (null or empty: not set); the program passes
+// std::getenv, a test a table.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+void ReadGameEnvironment(GameOptions& options, const EnvironmentLookup& lookup);
+
 // The system language name a --lang code stands for ("CN" -> "ChineseSimplified"); empty
 // for an unknown code.
 std::string LanguageNameOfCode(std::string_view code);

@@ -5,6 +5,7 @@
 #include "board/scene/game_scene_setup.h"
 #include "data/startup/start_scene_manager.h"
 #include "data/startup/text_resources.h"
+#include "data/utility.h"
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
 #include "framework/audio/audio_manager.h"
@@ -38,6 +39,7 @@ services::StandInOptions StandInsFor(const GameOptions& options) {
   if (options.adsFill) standIns.ads.fillRate = *options.adsFill;
   if (options.adsLatency) standIns.ads.loadDelaySeconds = *options.adsLatency;
   if (!options.attribution.empty()) standIns.attributionNetwork = options.attribution;
+  if (!options.adReceiptKey.empty()) standIns.ads.receiptKey = options.adReceiptKey;
   if (!options.dataDir.empty()) {
     standIns.attributionEventFile = options.dataDir + "/attribution_events.jsonl";
     standIns.leaderboardFile = options.dataDir + "/leaderboard.json";
@@ -112,8 +114,13 @@ void SetAppQuitting() {
 
 void SetUpGame(engine::Host& host, const GameOptions& options) {
   if (!options.resourceDir.empty()) data::TextResources::SetRoot(options.resourceDir);
-  // The server clock and the network manager both take the host given on the command line.
-  server::ServerSettings::SetProgramHost(options.serverHost);
+  // The server clock and the network manager both take the program's host and signing key
+  // over the settings asset's, the table loader its data key.
+  server::ServerSettings program;
+  program.host = options.serverHost;
+  program.signingKey = options.signingKey;
+  server::ServerSettings::SetProgramSettings(std::move(program));
+  data::Utility::SetProgramDataKey(options.dataKey);
   // Start-up's steps and services, each placing itself in the framework's order.
   server::RegisterServerClock();
   services::RegisterStartupServices();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <random>
 
 #include "data/startup/text_resources.h"
@@ -24,11 +23,6 @@ std::string_view Trim(std::string_view text) {
   const auto first = text.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-std::string FromEnvironment(const char* name, std::string fallback) {
-  if (const char* value = std::getenv(name); value && *value) return value;
-  return fallback;
 }
 
 }  // namespace
@@ -66,21 +60,22 @@ ServerSettings ServerSettings::FromJson(std::string_view settingsJson) {
     auto it = json.find(member);
     return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  s.host = ProgramHost().empty() ? FromEnvironment(kHostEnvironment, text(kHostKey)) : ProgramHost();
-  s.signingKey = FromEnvironment(kSigningKeyEnvironment, text(kSigningKeyKey));
-  s.caBundle = FromEnvironment(kCaBundleEnvironment, text(kCaBundleKey));
+  const ServerSettings& program = ProgramSettings();
+  s.host = program.host.empty() ? text(kHostKey) : program.host;
+  s.signingKey = program.signingKey.empty() ? text(kSigningKeyKey) : program.signingKey;
+  s.caBundle = text(kCaBundleKey);
   return s;
 }
 
 namespace {
-std::string& ProgramHostValue() {
-  static std::string host;
-  return host;
+ServerSettings& ProgramSettingsValue() {
+  static ServerSettings given;
+  return given;
 }
 }  // namespace
 
-void ServerSettings::SetProgramHost(std::string host) { ProgramHostValue() = std::move(host); }
-const std::string& ServerSettings::ProgramHost() { return ProgramHostValue(); }
+void ServerSettings::SetProgramSettings(ServerSettings given) { ProgramSettingsValue() = std::move(given); }
+const ServerSettings& ServerSettings::ProgramSettings() { return ProgramSettingsValue(); }
 
 ServerSettings ServerSettings::Load() {
   return FromJson(data::TextResources::Load("settings").value_or(std::string()));

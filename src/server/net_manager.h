@@ -58,22 +58,21 @@ struct ServerSettings {
   static constexpr const char* kHostKey = "serverHost";          // settings members
   static constexpr const char* kSigningKeyKey = "signingKey";
   static constexpr const char* kCaBundleKey = "serverCaBundle";
-  static constexpr const char* kHostEnvironment = "JOLLOP_SERVER_HOST";  // overrides
-  static constexpr const char* kSigningKeyEnvironment = "JOLLOP_SIGNING_KEY";
-  static constexpr const char* kCaBundleEnvironment = "JOLLOP_SERVER_CA";
   static constexpr std::size_t kSigningKeyLength = 17;
 
   std::string host;        // "https://api.example" or a bare host name
   std::string signingKey;  // 17 printable ASCII characters
   std::string caBundle;    // extra PEM certificates to trust (a development server's)
 
-  // The members of the settings JSON, then the environment over them, then the host the
-  // program was given (SetProgramHost). Unreadable JSON gives empty members.
+  // The members of the settings JSON, then the program's own host and signing key over them
+  // (SetProgramSettings). Unreadable JSON gives empty members.
   static ServerSettings FromJson(std::string_view settingsJson);
-  // The server host from the program's own options (jollop --server), over the settings
-  // and the environment; empty: none given. The game's set-up passes it here.
-  static void SetProgramHost(std::string host);
-  static const std::string& ProgramHost();
+  // The host and signing key from the program's own options (its command line and
+  // environment), each taken over the settings asset's when not empty; the CA bundle is
+  // not used from here (the program hands its own to its web client). The game's set-up
+  // passes them here; empty members: none given.
+  static void SetProgramSettings(ServerSettings given);
+  static const ServerSettings& ProgramSettings();
   // The resource "settings" (resources/settings.json) read the same way.
   static ServerSettings Load();
   // True when the key has the length and characters the protocol needs.

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -71,10 +70,8 @@ bool TimeManager::Configure(std::string_view settingsJson) {
   if (json.is_object()) {
     if (auto it = json.find(kSettingsKey); it != json.end() && it->is_string()) host = it->get<std::string>();
   }
-  // The same order as the network manager's: the program's host, the environment, the settings.
-  if (const char* fromEnvironment = std::getenv(kHostEnvironmentVariable); fromEnvironment && *fromEnvironment)
-    host = fromEnvironment;
-  if (!ServerSettings::ProgramHost().empty()) host = ServerSettings::ProgramHost();
+  // The same order as the network manager's: the program's host, then the settings.
+  if (const std::string& given = ServerSettings::ProgramSettings().host; !given.empty()) host = given;
   if (TrimSpace(host).empty()) {
     platform::LogWarning("server time: no server host configured");
     return false;

@@ -23,7 +23,6 @@ class TimeManager {
 
   static constexpr std::string_view kTimePath = "/times.php";
   static constexpr std::string_view kSettingsKey = "serverHost";
-  static constexpr const char* kHostEnvironmentVariable = "JOLLOP_SERVER_HOST";
   static constexpr double kDefaultTimeoutSeconds = 5.0;
 
   // The process-wide clock, created on first use.
@@ -35,9 +34,9 @@ class TimeManager {
   TimeManager();
   explicit TimeManager(RunningClock runningSeconds);
 
-  // Reads the server host from the settings JSON (member "serverHost"); the environment
-  // variable JOLLOP_SERVER_HOST overrides it. False, and the address left as it was, when
-  // neither gives a host.
+  // Reads the server host from the settings JSON (member "serverHost"); the program's own
+  // host (ServerSettings::SetProgramSettings) overrides it. False, and the address left as
+  // it was, when neither gives a host.
   bool Configure(std::string_view settingsJson);
   bool ConfigureFromFile(const std::string& settingsPath);
   // "https://HOST/times.php" for a bare host; a host given with its scheme

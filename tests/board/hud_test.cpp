@@ -210,7 +210,7 @@ TEST_F(Hud, SettingsAndPassLevelButtonsCloseTheTopPopupOrOpenTheirOwn) {
   Level level = test::MakeLevel({"1111", "1111"});
   GameScene& scene = Start(level);
   EXPECT_FALSE(ui().passLevelButton->activeSelf());
-  scene.ShowPassLevelBtn();
+  scene.ShowPassLevelButton();
   ASSERT_TRUE(ui().passLevelButton->activeSelf());
   struct Case { const char* button; const char* popup; void (GameScene::*press)(); };
   const Case cases[] = {{"SettingsButton", "InGameSettingsPopup", &GameScene::OnSettingsButtonPressed},

@@ -27,6 +27,7 @@
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/platform.h"
 #include "platform/test_temp_dir.h"
+#include "server/net_manager.h"
 #include "server/server_startup.h"
 #include "server/time_manager.h"
 
@@ -118,7 +119,9 @@ TEST_F(StartUp, SilentTimeServerDelaysStartUpUntilItsTimeOut) {
 
   engine::HeadlessHost h;
   server::TimeManager::Instance().SetTimeoutSeconds(0.4);
-  ::setenv("JOLLOP_SERVER_HOST", ("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str(), 1);
+  server::ServerSettings silent;
+  silent.host = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  server::ServerSettings::SetProgramSettings(silent);
   Launch(h);
   h.StepFrame();
   EXPECT_FALSE(OrraGameFramework::Instance().finished());
@@ -127,7 +130,7 @@ TEST_F(StartUp, SilentTimeServerDelaysStartUpUntilItsTimeOut) {
     ::usleep(5000);
     h.StepFrame();
   }
-  ::unsetenv("JOLLOP_SERVER_HOST");
+  server::ServerSettings::SetProgramSettings({});
   EXPECT_TRUE(OrraGameFramework::Instance().finished());
   EXPECT_FALSE(server::TimeManager::Instance().UsesServerTime());
   EXPECT_NE(Manager(h)->pendingLoad(), nullptr);

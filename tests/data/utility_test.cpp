@@ -166,15 +166,16 @@ TEST(LinkSettings, ReadsThePluginManagerConfigOfASettingsAsset) {
   EXPECT_EQ(LinkSettings::FromSettingsAsset(nlohmann::json::object()).developerEmail, "");
 }
 
-TEST(Utility, DataKeyComesFromSettingsOrEnvironment) {
-  ::unsetenv("JOLLOP_DATA_KEY");
+TEST(Utility, DataKeyComesFromSettingsOrTheProgram) {
+  Utility::SetProgramDataKey("");
   const std::string shipped = Utility::LoadDataKey();
   EXPECT_EQ(shipped.size(), 32u);
-  ::setenv("JOLLOP_DATA_KEY", kKey, 1);
+  Utility::SetProgramDataKey(kKey);
   EXPECT_EQ(Utility::LoadDataKey(), kKey);
-  ::setenv("JOLLOP_DATA_KEY", "too short", 1);
+  EXPECT_EQ(Utility::DataKey(), kKey);
+  Utility::SetProgramDataKey("too short");
   EXPECT_THROW(Utility::LoadDataKey(), std::runtime_error);
-  ::unsetenv("JOLLOP_DATA_KEY");
+  Utility::SetProgramDataKey("");
   EXPECT_THROW(Utility::SetDataKey("tab\tin the key of 32 characters!"), std::runtime_error);
   EXPECT_EQ(Utility::DataKey(), shipped);
 }

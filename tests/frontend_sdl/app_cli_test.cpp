@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,45 @@ TEST(GameOptionsParser, ReadsTheStandInServiceFlags) {
     EXPECT_EQ(r.status, ParsedOptions::Status::Error) << (args.size() > 1 ? args[1] : args[0]);
     EXPECT_FALSE(r.message.empty());
   }
+}
+
+// The environment fills what the command line left empty, and only with a non-empty value;
+// the variables come through the lookup, so the test sets none in the process.
+TEST(GameOptionsParser, TheEnvironmentFillsOnlyWhatTheCommandLineLeftEmpty) {
+  const std::map<std::string, std::string> environment = {
+      {"JOLLOP_SERVER_HOST", "https://env.example"}, {"JOLLOP_SERVER_CA", "/env/ca.pem"},
+      {"JOLLOP_SIGNING_KEY", "env-signing-key-1"},   {"JOLLOP_AD_RECEIPT_KEY", ""},
+      {"JOLLOP_DATA_KEY", "an environment key of 32 chars!!"}, {"HOME", "/home/someone"}};
+  const EnvironmentLookup lookup = [&environment](const char* name) -> const char* {
+    auto it = environment.find(name);
+    return it == environment.end() ? nullptr : it->second.c_str();
+  };
+  const struct {
+    std::vector<const char*> args;
+    const char* serverHost;
+    const char* serverCa;
+  } cases[] = {
+      {{}, "https://env.example", "/env/ca.pem"},
+      {{"--server", "https://flag.example"}, "https://flag.example", "/env/ca.pem"},
+      {{"--server-ca", "/flag/ca.pem"}, "https://env.example", "/flag/ca.pem"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "jollop");
+    ParsedOptions r = ParseGameOptions(static_cast<int>(args.size()), args.data());
+    ASSERT_EQ(r.status, ParsedOptions::Status::Run) << r.message;
+    ReadGameEnvironment(r.options, lookup);
+    EXPECT_EQ(r.options.serverHost, c.serverHost);
+    EXPECT_EQ(r.options.serverCa, c.serverCa);
+    EXPECT_EQ(r.options.signingKey, "env-signing-key-1");
+    EXPECT_EQ(r.options.adReceiptKey, "") << "an empty variable is not set";
+    EXPECT_EQ(r.options.dataKey, "an environment key of 32 chars!!");
+    EXPECT_EQ(r.options.dataDir, "") << "the data folder's default is the platform's, not read here";
+  }
+  GameOptions none;
+  ReadGameEnvironment(none, [](const char*) -> const char* { return nullptr; });
+  EXPECT_EQ(none.serverHost, "");
+  EXPECT_EQ(none.signingKey, "");
 }
 
 }  // namespace

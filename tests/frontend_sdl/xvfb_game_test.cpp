@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,29 +95,84 @@ class XvfbServer {
   std::string name_;
 };
 
-TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
-  XvfbServer xvfb;
-  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available";
+// Every test here runs in a window of its own on an Xvfb display of its own: the server,
+// the X11 video and dummy audio drivers and SDL's video are set up before the test and
+// taken down after it, whatever it did; OpenWindow makes its 540 x 960 window.
+class XvfbGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.Start()) GTEST_SKIP() << "Xvfb is not available";
 #if defined(__SANITIZE_ADDRESS__)
-  // The X11 and D-Bus client libraries keep allocations from their first connection until
-  // the process ends; they are not ours, so leak checking skips what this test allocates.
-  __lsan_disable();
+    // The X11 and D-Bus client libraries keep allocations from their first connection until
+    // the process ends; they are not ours, so leak checking skips what the test allocates.
+    __lsan_disable();
+    leakCheckOff_ = true;
 #endif
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  board::MemoryPreferences prefs;
-  platform::Services services;
-  services.prefs = &prefs;
-  platform::SetCurrent(services);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
-  {
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    videoUp_ = true;
+  }
+
+  void TearDown() override {
+    window.reset();
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    board::SelectedGameSetup() = board::GameSceneSetup{};
+    platform::SetCurrent({});
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+#if defined(__SANITIZE_ADDRESS__)
+    if (leakCheckOff_) __lsan_enable();
+#endif
+  }
+
+  // The test's window (540 x 960), kept in `window`; false, with the reason reported, when
+  // it cannot be made.
+  bool OpenWindow(bool vsync = true) {
     std::string error;
     WindowOptions options;
     options.width = 540;
     options.height = 960;
-    auto window = DesktopWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
+    options.vsync = vsync;
+    window = DesktopWindow::Open(options, &error);
+    if (!window) ADD_FAILURE() << error;
+    return window != nullptr;
+  }
+
+  // A left click at a screen point of `host` (pixels, origin lower-left), through SDL's
+  // event queue as the window's own clicks come.
+  void Click(const engine::Host& host, engine::Vec2 s) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window->window(), &ww, &wh);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = static_cast<int>(s.x * ww / host.screenWidth());
+    e.button.y = static_cast<int>((host.screenHeight() - s.y) * wh / host.screenHeight());
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+
+  std::unique_ptr<DesktopWindow> window;
+
+ private:
+  XvfbServer xvfb_;
+  bool videoUp_ = false;
+  [[maybe_unused]] bool leakCheckOff_ = false;
+};
+
+TEST_F(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
+  board::MemoryPreferences prefs;
+  platform::Services services;
+  services.prefs = &prefs;
+  platform::SetCurrent(services);
+  {
+    ASSERT_TRUE(OpenWindow());
     int w = 0, h = 0;
     window->DrawableSize(w, h);
     SdlRenderer renderer(window->renderer());
@@ -140,19 +196,7 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
         const board::GameModel& m = scene->model();
         for (int i = 0; i + 1 < m.CellCount(); ++i) {
           if (i % m.Width() + 1 == m.Width() || m.tileEntities[i]->kind() != m.tileEntities[i + 1]->kind()) continue;
-          const engine::Vec2 s = scene->CellScreenPoint(i);
-          int ww = 0, wh = 0;
-          SDL_GetWindowSize(window->window(), &ww, &wh);
-          SDL_Event e{};
-          e.type = SDL_MOUSEBUTTONDOWN;
-          e.button.button = SDL_BUTTON_LEFT;
-          e.button.state = SDL_PRESSED;
-          e.button.x = static_cast<int>(s.x * ww / host.screenWidth());
-          e.button.y = static_cast<int>((host.screenHeight() - s.y) * wh / host.screenHeight());
-          SDL_PushEvent(&e);
-          e.type = SDL_MOUSEBUTTONUP;
-          e.button.state = SDL_RELEASED;
-          SDL_PushEvent(&e);
+          Click(host, scene->CellScreenPoint(i));
           clickedAt = frame;
           break;
         }
@@ -171,27 +215,12 @@ TEST(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
     host.renderer = nullptr;
     host.audio = nullptr;
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  board::SelectedGameSetup() = board::GameSceneSetup{};
-  platform::SetCurrent({});
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("DISPLAY");
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
 }
 
 // The real game in a window: a rewarded video plays as a full-screen advert over the home
 // screen, counting down; the close button, clicked through SDL's event queue, ends it early
 // and pays nothing. The window's picture is kept as advert_window.png in the build folder.
-TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
-  XvfbServer xvfb;
-  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available";
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+TEST_F(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
   const std::string dir = testing::TempDir("advert-window");
   data::Utility::SetDataKey(data::Utility::LoadDataKey());
   jollop::testing::FakeHostActivity activity;
@@ -203,13 +232,7 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
     services.files = &files;
     services.host = &activity;
     platform::SetCurrent(services);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
-    std::string error;
-    WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    auto window = DesktopWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(OpenWindow());
     int w = 0, h = 0;
     window->DrawableSize(w, h);
     SdlRenderer renderer(window->renderer());
@@ -224,20 +247,6 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
     double advertSince = -1;
     std::string countdownAtCapture;
     bool captured = false;
-    auto press = [&](engine::Vec2 s) {
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(window->window(), &ww, &wh);
-      SDL_Event e{};
-      e.type = SDL_MOUSEBUTTONDOWN;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = SDL_PRESSED;
-      e.button.x = static_cast<int>(s.x * ww / host.screenWidth());
-      e.button.y = static_cast<int>((host.screenHeight() - s.y) * wh / host.screenHeight());
-      SDL_PushEvent(&e);
-      e.type = SDL_MOUSEBUTTONUP;
-      e.button.state = SDL_RELEASED;
-      SDL_PushEvent(&e);
-    };
     RunWindow(host, *window, [&] {
       ++frame;
       services::StandInSdks* standIns = services::StandInSdks::Instance();
@@ -263,7 +272,7 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
         SDL_FreeSurface(shot);
         countdownAtCapture = advert->Find("Countdown")->GetComponent<engine::Text>()->text;
         captured = true;
-        press(engine::HeadlessHost::ScreenCenter(*advert->Find("Close")));
+        Click(host, engine::HeadlessHost::ScreenCenter(*advert->Find("Close")));
         closedAt = frame;
       }
       if ((closedAt > 0 && frame > closedAt + 30) || frame > 60 * 30) host.quitRequested = true;
@@ -275,13 +284,6 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
     EXPECT_EQ(rewards, 0) << "closed early: no reward";
     host.renderer = nullptr;
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  platform::SetCurrent({});
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("DISPLAY");
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
 }
 
 
@@ -289,14 +291,7 @@ TEST(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
 // play button fades to the level map, level 1 opens its start popup, and its play button
 // opens the board. The window's picture of the map is kept as map_window.png in the build
 // folder.
-TEST(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
-  XvfbServer xvfb;
-  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available";
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+TEST_F(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
   const std::string dir = testing::TempDir("screens-window");
   data::Utility::SetDataKey(data::Utility::LoadDataKey());
   jollop::testing::FakeHostActivity activity;
@@ -309,13 +304,7 @@ TEST(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
     services.files = &files;
     services.host = &activity;
     platform::SetCurrent(services);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
-    std::string error;
-    WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    auto window = DesktopWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(OpenWindow());
     int w = 0, h = 0;
     window->DrawableSize(w, h);
     SdlRenderer renderer(window->renderer());
@@ -328,19 +317,7 @@ TEST(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
     auto press = [&](const char* path) {
       engine::Node* n = host.Find(path);
       if (!n) return false;
-      const engine::Vec2 s = engine::HeadlessHost::ScreenCenter(*n);
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(window->window(), &ww, &wh);
-      SDL_Event e{};
-      e.type = SDL_MOUSEBUTTONDOWN;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = SDL_PRESSED;
-      e.button.x = static_cast<int>(s.x * ww / host.screenWidth());
-      e.button.y = static_cast<int>((host.screenHeight() - s.y) * wh / host.screenHeight());
-      SDL_PushEvent(&e);
-      e.type = SDL_MOUSEBUTTONUP;
-      e.button.state = SDL_RELEASED;
-      SDL_PushEvent(&e);
+      Click(host, engine::HeadlessHost::ScreenCenter(*n));
       return true;
     };
     int frame = 0, sceneSince = 0, step = 0;
@@ -369,42 +346,22 @@ TEST(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
     host.renderer = nullptr;
   }
   EXPECT_EQ(scenes, (std::vector<std::string>{"Untitled", "StartScene", "HomeScene", "LevelScene", "GameScene"}));
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  platform::SetCurrent({});
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("DISPLAY");
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
 }
 
 // The accelerated renderer (OpenGL under Xvfb, Mesa's) and the software renderer draw the
 // same picture of a real board frame, within a small tolerance for filtering and blending
 // rounding. Both pictures are kept as renderer_gl.png and renderer_software.png in the
 // build folder.
-TEST(XvfbGame, AcceleratedAndSoftwareRenderersDrawTheSamePicture) {
-  XvfbServer xvfb;
-  if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not available: no OpenGL context to compare with";
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+TEST_F(XvfbGame, AcceleratedAndSoftwareRenderersDrawTheSamePicture) {
   board::MemoryPreferences prefs;
   platform::Services services;
   services.prefs = &prefs;
   platform::SetCurrent(services);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
   constexpr int kW = 540, kH = 960;
   std::string skip;
   {
     std::string error;
-    WindowOptions options;
-    options.width = kW;
-    options.height = kH;
-    options.vsync = false;
-    auto window = DesktopWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(OpenWindow(/*vsync=*/false));
     int w = 0, h = 0;
     window->DrawableSize(w, h);
     if (!window->accelerated() || w != kW || h != kH) {
@@ -469,14 +426,6 @@ TEST(XvfbGame, AcceleratedAndSoftwareRenderersDrawTheSamePicture) {
       SDL_FreeSurface(shot);
     }
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  board::SelectedGameSetup() = board::GameSceneSetup{};
-  platform::SetCurrent({});
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("DISPLAY");
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
   if (!skip.empty()) GTEST_SKIP() << skip;
 }
 

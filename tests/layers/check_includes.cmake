@@ -3,8 +3,8 @@
 #
 # The layer table is one layer a line, bottom first: `name: folder... -> lower layer...`.
 # A layer may name only layers on lines above its own, so the table has no cycle; a file
-# belongs to the layer of the longest folder that holds it, and may include headers of its
-# own layer and of the layers it names. Includes that are not files of SOURCE_DIR (system
+# belongs to the layer of the longest folder that holds it (or that names the file itself),
+# and may include headers of its own layer and of the layers it names. Includes that are not files of SOURCE_DIR (system
 # and library headers) are not checked.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR OR NOT LAYERS)
@@ -48,14 +48,15 @@ foreach(line IN LISTS lines)
   endforeach()
 endforeach()
 
-# The layer of a path relative to SOURCE_DIR (empty when no layer holds it).
+# The layer of a path relative to SOURCE_DIR (empty when no layer holds it). A file named
+# in the table is longer than any folder that holds it, so its own entry wins.
 function(layer_of path out)
   set(best "")
   set(best_len 0)
   foreach(f IN LISTS folders)
     string(LENGTH "${f}/" len)
     string(FIND "${path}" "${f}/" at)
-    if(at EQUAL 0 AND len GREATER best_len)
+    if((at EQUAL 0 OR path STREQUAL f) AND len GREATER best_len)
       set(best "${layer_of_${f}}")
       set(best_len ${len})
     endif()

@@ -33,6 +33,8 @@
 #include "progress/models/lives_system.h"
 #include "progress/scenes/game_screens.h"
 #include "progress/scenes/level_button.h"
+#include "server/net_manager.h"
+#include "server/time_manager.h"
 #include "services/stand_ins/stand_in_sdks.h"
 
 namespace jollop::progress {
@@ -56,10 +58,10 @@ class PlayThrough : public ::testing::Test {
   }
   // The game as it starts: the first scene, the framework's start-up with the services
   // (their stand-ins fill and complete videos), then the scene start-up leads to.
-  void Launch(const std::string& scene = kHomeScene, int width = 1080, int height = 1920) {
+  void Launch(const std::string& scene = kHomeScene, int width = 1080, int height = 1920,
+              app::GameOptions options = {}) {
     headless.reset();  // a launch after another one starts from a host of its own
     headless = std::make_unique<engine::HeadlessHost>(engine::HostOptions{width, height, JOLLOP_RESOURCE_DIR});
-    app::GameOptions options;
     options.resourceDir = JOLLOP_RESOURCE_DIR;
     options.scene = scene;
     app::SetUpGame(headless->host(), options);
@@ -217,6 +219,44 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
 
 // The home screen on a landscape window and a portrait phone: the background covers the
 // screen, the logo's blocks are on it, and the level under Play is clear of the buttons.
+// The game's settings travel in its options (the desktop program fills them from its
+// command line and environment): each reaches what uses it, with no environment variable set.
+TEST_F(PlayThrough, SettingsInTheOptionsReachTheServicesThatUseThem) {
+  const std::string shippedSigningKey = server::NetManager::key;
+  app::GameOptions options;
+  options.serverHost = "http://127.0.0.1:9";
+  options.signingKey = "given-signing-key";  // 17 printable characters
+  options.adReceiptKey = "a receipt key of the options";
+  Launch(kHomeScene, 1080, 1920, options);
+  ASSERT_EQ(Scene(), "HomeScene");
+  ASSERT_NE(server::NetManager::Instance(), nullptr);
+  EXPECT_EQ(server::NetManager::Instance()->authUrl, "http://127.0.0.1:9/metrix/auth");
+  EXPECT_EQ(server::NetManager::key, "given-signing-key");
+  EXPECT_EQ(server::TimeManager::Instance().timeUrl(), "http://127.0.0.1:9/times.php");
+  EXPECT_EQ(services::StandInSdks::Configured().ads.receiptKey, "a receipt key of the options");
+
+  // Options without them: the settings asset's host and key again.
+  Launch();
+  ASSERT_EQ(Scene(), "HomeScene");
+  EXPECT_NE(server::NetManager::Instance()->authUrl, "http://127.0.0.1:9/metrix/auth");
+  EXPECT_NE(server::NetManager::key, "given-signing-key");
+  server::NetManager::key = shippedSigningKey;
+  server::TimeManager::ResetInstance();
+}
+
+// A data key in the options is the one the tables are read with: a wrong one stops start-up
+// at the tables, however the settings asset's key reads.
+TEST_F(PlayThrough, TheDataKeyInTheOptionsReadsTheTables) {
+  app::GameOptions options;
+  options.dataKey = std::string(32, 'k');
+  Launch(kHomeScene, 1080, 1920, options);
+  EXPECT_NE(Scene(), "HomeScene");
+  EXPECT_TRUE(h().log().Contains("does not decipher"));
+  EXPECT_EQ(data::Utility::DataKey(), std::string(32, 'k'));
+  data::Utility::SetProgramDataKey("");
+  EXPECT_NE(data::Utility::DataKey(), std::string(32, 'k'));
+}
+
 TEST_F(PlayThrough, TheHomeScreenFitsLandscapeAndPortraitScreens) {
   struct Case { int width, height; };
   for (const Case c : {Case{1280, 720}, Case{1920, 1080}, Case{1080, 1920}, Case{1080, 2340}}) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/desktop/curl_web_client.h"
+#include "server/net_manager.h"
 #include "platform/platform.h"
 
 namespace jollop::server {
@@ -215,8 +216,8 @@ TEST(TimeManagerClock, ParsesOnlyWholeDecimalSeconds) {
     EXPECT_FALSE(TimeManager::ParseServerTime(bad).has_value()) << bad;
 }
 
-TEST(TimeManagerClock, HostComesFromSettingsOrTheEnvironment) {
-  unsetenv(TimeManager::kHostEnvironmentVariable);
+TEST(TimeManagerClock, HostComesFromSettingsOrTheProgram) {
+  ServerSettings::SetProgramSettings({});
   EXPECT_EQ(TimeManager::TimeUrlForHost("api.jollop.example"), "https://api.jollop.example/times.php");
   EXPECT_EQ(TimeManager::TimeUrlForHost("http://127.0.0.1:8080/"), "http://127.0.0.1:8080/times.php");
 
@@ -227,10 +228,13 @@ TEST(TimeManagerClock, HostComesFromSettingsOrTheEnvironment) {
   EXPECT_FALSE(clock.Configure("not json"));
   EXPECT_EQ(clock.timeUrl(), "https://game.example/times.php") << "a bad setting keeps the address";
 
-  setenv(TimeManager::kHostEnvironmentVariable, "http://127.0.0.1:9", 1);
+  ServerSettings program;
+  program.host = "http://127.0.0.1:9";
+  ServerSettings::SetProgramSettings(program);
   EXPECT_TRUE(clock.Configure(R"({"serverHost": "https://game.example"})"));
   EXPECT_EQ(clock.timeUrl(), "http://127.0.0.1:9/times.php");
-  unsetenv(TimeManager::kHostEnvironmentVariable);
+  EXPECT_TRUE(clock.Configure(R"({"otherKey": 1})")) << "the program's host needs no setting";
+  ServerSettings::SetProgramSettings({});
 
   // The shipped settings name a host.
   EXPECT_TRUE(clock.ConfigureFromFile(std::string(JOLLOP_RESOURCE_DIR) + "/settings.json"));

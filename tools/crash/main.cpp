@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     ownDir = true;
   }
   data::TextResources::SetRoot(platform::desktop::FindResourceDirectory());
+  // The key the game would use: JOLLOP_DATA_KEY when set, else the shipped settings'.
+  if (const char* key = std::getenv("JOLLOP_DATA_KEY"); key && *key) data::Utility::SetProgramDataKey(key);
   data::Utility::SetDataKey(data::Utility::LoadDataKey());
   Watch watch;
   platform::SetLogSink(&watch);

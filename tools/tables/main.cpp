@@ -8,6 +8,7 @@
 // Options: --resources DIR reads the data key from DIR/settings.json (default: the build's
 // resource folder). $JOLLOP_DATA_KEY, when set, overrides the key.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   app.footer("$JOLLOP_DATA_KEY, when set, overrides the key. Exit codes: 0 done, 1 failed, 2 bad command line.");
   if (auto code = jollop::platform::ParseCommandLine(app, argc, argv)) return *code;
   jollop::data::TextResources::SetRoot(resources.empty() ? jollop::platform::desktop::FindResourceDirectory() : resources);
+  if (const char* key = std::getenv("JOLLOP_DATA_KEY"); key && *key) Utility::SetProgramDataKey(key);
   const std::string& verb = args[0];
   try {
     const std::string key = Utility::DataKey();

@@ -126,11 +126,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   GameOptions options = parsed.options;
+  jollop::app::ReadGameEnvironment(options, [](const char* name) -> const char* { return std::getenv(name); });
   options.resourceDir = jollop::platform::desktop::FindResourceDirectory();
   if (options.resourceDir.empty()) jollop::platform::LogWarning("No resources folder found; the game has no shipped data");
   if (options.dataDir.empty()) options.dataDir = jollop::platform::desktop::DefaultDataDirectory();
   if (options.dataDir.empty()) return Fail("no home folder to keep the save data in; give --data-dir DIR");
-  // --server-ca, else JOLLOP_SERVER_CA, else "serverCaBundle" of the shipped settings.
+  // --server-ca (or JOLLOP_SERVER_CA), else "serverCaBundle" of the shipped settings.
   std::string serverCa = options.serverCa;
   if (serverCa.empty() && !options.resourceDir.empty()) {
     std::ifstream in(options.resourceDir + "/settings.json");

@@ -643,7 +643,29 @@ void GameScene::SetPassLevelButtonActive(bool active) {
   if (gameUi) gameUi->SetPassLevelBtnActive(active ? 3 : 0);
 }
 
-void GameScene::ShowPassLevelBtn() {
+// --- BoardControls ---
+
+void GameScene::StartPlay() {
+  if (flow_ && !model_.gameStarted) flow_->StartGame();
+}
+
+void GameScene::ContinuePlay() {
+  if (flow_) flow_->Continue();
+}
+
+void GameScene::ReplayLevel() {
+  if (flow_) flow_->ResetLevelData();
+}
+
+void GameScene::PassLevel() {
+  if (flow_) flow_->OnPassLevelAdsCallback();
+}
+
+void GameScene::ShowWinPopup() {
+  if (flow_) flow_->OpenWinPopup();
+}
+
+void GameScene::ShowPassLevelButton() {
   if (gameUi) gameUi->ShowPassLevelBtn();
 }
 
@@ -689,36 +711,39 @@ void GameScene::OnSettingsButtonPressed() {
 
 void GameScene::OnPassLevelButtonPressed() {
   if (HasPopup()) CloseCurrentPopup();
-  else OpenPopupByName("Popups/PassLevelPopup", {});
+  else OpenPopup("Popups/PassLevelPopup");
 }
 
 // --- popups ---
 
 void GameScene::OpenLevelGoalsPopup(std::string_view path, const std::vector<std::shared_ptr<const Goal>>& goals) {
-  if (setup.parts) setup.parts->OpenLevelGoalsPopup(*this, path, goals);
+  if (setup.parts) setup.parts->OpenLevelGoalsPopup(*this, *this, path, goals);
   else OpenPopup(path);
 }
 
 void GameScene::OpenWinPopup(std::string_view path, const WinPopupSetup& win) {
-  if (setup.parts) setup.parts->OpenWinPopup(*this, path, win);
+  if (setup.parts) setup.parts->OpenWinPopup(*this, *this, path, win);
   else OpenPopup(path);
 }
 
 void GameScene::OpenDollarPopup(std::string_view path, float amount) {
-  if (setup.parts) setup.parts->OpenDollarPopup(*this, path, amount);
+  if (setup.parts) setup.parts->OpenDollarPopup(*this, *this, path, amount);
   else OpenPopup(path);
 }
 
 void GameScene::OpenLosePopup(std::string_view path) {
-  if (setup.parts) setup.parts->OpenLosePopup(*this, path);
+  if (setup.parts) setup.parts->OpenLosePopup(*this, *this, path);
   else OpenPopup(path);
 }
 
 void GameScene::OpenBuyBoostersPopup(std::string_view path, BoosterType type) {
-  if (setup.parts) setup.parts->OpenBuyBoostersPopup(*this, path, type);
+  if (setup.parts) setup.parts->OpenBuyBoostersPopup(*this, *this, path, type);
   else OpenPopup(path);
 }
 
-void GameScene::OpenPopup(std::string_view path) { OpenPopupByName(std::string(path), {}); }
+void GameScene::OpenPopup(std::string_view path) {
+  if (setup.parts) setup.parts->OpenPopup(*this, *this, path);
+  else OpenPopupByName(std::string(path), {});
+}
 
 }  // namespace jollop::board

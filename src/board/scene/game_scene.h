@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "board/rules/board_controls.h"
 #include "board/rules/board_environment.h"
 #include "board/rules/board_presenter.h"
 #include "board/rules/game_flow.h"
@@ -40,7 +41,7 @@ struct GameSceneSetup {
 
 class GameUi;
 
-class GameScene : public progress::BaseScene, public StepScheduler, public BoardPresenter {
+class GameScene : public progress::BaseScene, public StepScheduler, public BoardPresenter, public BoardControls {
  public:
   static GameScene* Instance() { return instance_; }
 
@@ -136,8 +137,20 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   void FadeOutInGameBoosterOverlay();
   void OnSettingsButtonPressed();
   void OnPassLevelButtonPressed();
-  // Shows the pass-level button at once (the lose popup, after the third loss).
-  void ShowPassLevelBtn();
+
+  // --- BoardControls ---
+  const Level& PlayedLevel() const override { return model_.level; }
+  const GameConfiguration& Configuration() const override { return model_.gameConfig; }
+  const GameState& State() const override { return model_.gameState; }
+  bool Won() const override { return flow_ && flow_->Won(); }
+  void StartPlay() override;
+  void ContinuePlay() override;
+  void ReplayLevel() override;
+  void PassLevel() override;
+  void ShowWinPopup() override;
+  // The pass-level button at once (the lose popup, after the third loss).
+  void ShowPassLevelButton() override;
+  void ShowBoosterStock(BoosterType type, int amount) override { UpdateBoosterButtonAmount(type, amount); }
 
  protected:
   void OnCreate() override;

@@ -62,7 +62,7 @@ void BuildGameScene(engine::Scene& scene, const GameSceneSetup& setup) {
   game.boardTopMask = &strip;
 
   // What the layers above add: the popups' templates, the balance bars on the HUD.
-  if (setup.parts) setup.parts->Build(game, *canvas.Find("Hud"));
+  if (setup.parts) setup.parts->Build(game, game, *canvas.Find("Hud"));
   // The popups draw over the bars; the bars' bursts over the popups' backdrops.
   ui.node().SetAsFirstSibling();
   game.overlay = &canvas;

@@ -198,6 +198,8 @@ std::string DesktopHostActivity::DeviceUniqueId() {
 
 std::string DesktopHostActivity::SystemLanguage() {
   if (!languageOverride_.empty()) return languageOverride_;
+  // The POSIX locale variables are the system's choice of language, read in the order the
+  // platform defines; the game's own choice (--lang) comes through SetSystemLanguage.
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value && *value) return LanguageNameFromLocale(value);

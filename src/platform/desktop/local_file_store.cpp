@@ -46,6 +46,9 @@ bool SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+// HOME and XDG_DATA_HOME are read here, not passed in: they are the XDG base-directory
+// rules of the desktop itself, not settings of the game, and only the program's start-up
+// asks (for the default of --data-dir).
 std::string DefaultDataDirectory() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/jollop";  // a relative value is ignored

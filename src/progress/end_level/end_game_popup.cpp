@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/scene/game_scene.h"
+#include "board/rules/board_controls.h"
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/tween.h"
 #include "engine/core/host.h"
@@ -28,14 +28,13 @@ void ReturnToLevelMap() { Transition::LoadLevel(kLevelScene, 1.0f, engine::Color
 // --- EndGamePopup ---
 
 void EndGamePopup::OnReplayButtonPressed() {
-  board::GameScene* board = LevelController(parentScene);
   if (!board) return;
   if (platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0) >= 1) {
     OnLeavingForReplay();
-    board->flow().ResetLevelData();
+    board->ReplayLevel();
     Close();
-  } else {
-    board->OpenPopupByName("Popups/BuyLivesPopup", {});
+  } else if (parentScene) {
+    parentScene->OpenPopupByName("Popups/BuyLivesPopup", {});
   }
 }
 

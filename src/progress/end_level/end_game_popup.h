@@ -17,7 +17,7 @@ namespace jollop::services { class ButtonAds; }
 
 namespace jollop::progress {
 
-class EndGamePopup : public Popup {
+class EndGamePopup : public Popup, public OverBoard {
  public:
   engine::Text* levelText = nullptr;
   engine::Text* scoreText = nullptr;

@@ -1,6 +1,6 @@
 #include "progress/end_level/lose_popup.h"
 
-#include "board/scene/game_scene.h"
+#include "board/rules/board_controls.h"
 #include "data/localisation/lt_localization.h"
 #include "engine/core/host.h"
 #include "framework/widgets/orra_text.h"
@@ -9,6 +9,7 @@
 #include "progress/game/puzzle_match_manager.h"
 #include "progress/models/level_progress.h"
 #include "progress/models/lives_system.h"
+#include "screens/base_scene.h"
 #include "services/ads/ads_position.h"
 #include "services/ads/button_ads.h"
 #include "services/plugin_manager.h"
@@ -36,20 +37,19 @@ void LosePopup::OnStart() {
   }
 }
 
-void LosePopup::SetGameScene(board::GameScene* scene) {
-  gameScene = scene;
-  if (!scene || !scene->loaded()) return;
-  const board::Level& l = scene->model().level;
+void LosePopup::ShowBoard() {
+  if (!board) return;
+  const board::Level& l = board->PlayedLevel();
   level = l.id;
   const bool timed = l.limitType == board::LimitType::Time;
   if (moveItem) moveItem->SetActive(!timed);
   if (timeItem) timeItem->SetActive(timed);
-  const board::GameConfiguration& config = scene->model().gameConfig;
+  const board::GameConfiguration& config = board->Configuration();
   if (moveItemText)
     moveItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraMoves, {std::to_string(config.numExtraMoves)});
   if (timeItemText)
     timeItemText->text = data::LTLocalization::GetText(data::text_key::kLoseExtraTime, {std::to_string(config.numExtraTime)});
-  ShowMissing(l, scene->model().gameState);
+  ShowMissing(l, board->State());
   if (titleText) {
     const std::string_view key = timed ? data::text_key::kLoseOutOfTime : data::text_key::kLoseOutOfMoves;
     titleText->text = data::LTLocalization::GetText(key);
@@ -86,9 +86,9 @@ void LosePopup::ShowMissing(const board::Level& l, const board::GameState& state
 
 void LosePopup::OnAdsFinished() {
   Close();
-  if (board::GameScene* board = LevelController(parentScene)) {
-    board->flow().Continue();
-    SetGameScene(board);
+  if (board) {
+    board->ContinuePlay();
+    ShowBoard();
   }
 }
 
@@ -102,12 +102,12 @@ void LosePopup::OnReplayButtonPressed() {
     services::PluginManager::Instance().RequestInterstitial(services::AdsPosition::GameMiddle);
     Charge();
   }
-  if (board::GameScene* board = LevelController(parentScene)) {
+  if (board) {
     if (platform::Prefs().GetInt(LivesSystem::kNumLivesKey, 0) > 0) {
-      board->flow().ResetLevelData();
+      board->ReplayLevel();
       Close();
-    } else {
-      board->OpenPopupByName("Popups/BuyLivesPopup", {});
+    } else if (parentScene) {
+      parentScene->OpenPopupByName("Popups/BuyLivesPopup", {});
     }
   }
 }
@@ -138,7 +138,7 @@ void LosePopup::RecordLoss() {
     LevelProgress::SetLoseLevelCount(count);
   }
   if (count >= kPassLevelLosses)
-    if (board::GameScene* board = LevelController(parentScene)) board->ShowPassLevelBtn();
+    if (board) board->ShowPassLevelButton();
 }
 
 }  // namespace jollop::progress

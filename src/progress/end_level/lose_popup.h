@@ -10,12 +10,11 @@ struct GameState;
 struct Level;
 }  // namespace jollop::board
 
-namespace jollop::board { class GameScene; }
 namespace jollop::services { class ButtonAds; }
 
 namespace jollop::progress {
 
-class LosePopup : public Popup {
+class LosePopup : public Popup, public OverBoard {
  public:
   static constexpr int kPassLevelLosses = 3;
 
@@ -28,12 +27,11 @@ class LosePopup : public Popup {
   engine::Text* moveItemText = nullptr;
   engine::Text* timeItemText = nullptr;
   services::ButtonAds* adsButton = nullptr;
-  board::GameScene* gameScene = nullptr;
   int level = -1;
   bool isButtonClick() const { return choice_.isButtonClick; }
 
-  // Remembers the board and its level and shows the offer that fits its limit.
-  void SetGameScene(board::GameScene* scene);
+  // Shows the offer that fits the board's limit and what its level still wanted.
+  void ShowBoard();
   // The video was watched to the end: the same board goes on; no life is spent.
   void OnAdsFinished();
   void OnReplayButtonPressed();

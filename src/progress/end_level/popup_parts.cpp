@@ -1,6 +1,5 @@
 #include "progress/end_level/popup_parts.h"
 
-#include "board/scene/game_scene.h"
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"
 #include "engine/core/host.h"
@@ -44,11 +43,6 @@ void DisableAdsButton(services::ButtonAds* ads) {
 void PlayEffectSound(std::string_view name) {
   if (framework::SoundManager* sounds = framework::SoundManager::Instance()) sounds->PlaySound(name);
   else if (engine::Host::HasCurrent() && engine::Host::Current().audio) engine::Host::Current().audio->PlayEffect(std::string(name), 1.0f);
-}
-
-board::GameScene* LevelController(BaseScene* scene) {
-  auto* board = dynamic_cast<board::GameScene*>(scene);
-  return board && board->loaded() ? board : nullptr;
 }
 
 }  // namespace jollop::progress

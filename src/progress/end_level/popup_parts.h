@@ -1,19 +1,17 @@
 #pragma once
 // Pieces the reward popups share: the rewarded-video button (a button with the video
 // component and its hidden "notice" line), the once-only choice between the plain and the
-// video reward, and the level screen's controller as the popups reach it.
+// video reward, and the board a popup over the level screen acts on.
 #include <string>
 #include <string_view>
 
 #include "engine/core/node.h"
 #include "engine/ui.h"
 
-namespace jollop::board { class GameScene; }
+namespace jollop::board { class BoardControls; }
 namespace jollop::services { class ButtonAds; }
 
 namespace jollop::progress {
-
-class BaseScene;
 
 // A green video button with a film badge and a caption of `labelKey` under `panel`.
 services::ButtonAds& AdsButton(engine::Node& panel, const std::string& name, std::string_view labelKey, engine::Vec2 pos,
@@ -24,8 +22,14 @@ void DisableAdsButton(services::ButtonAds* ads);
 // A sound effect by name through the kit's sound manager (its on/off switch applies).
 void PlayEffectSound(std::string_view name);
 
-// The popup's scene when it is the level screen (null otherwise, or before its board exists).
-board::GameScene* LevelController(BaseScene* scene);
+// A popup that acts on the board it is shown over (continue, replay, pass, the win popup).
+// The game's board parts hand it the board's controls as it opens; null over any other
+// screen, and then the popup leaves the board alone.
+class OverBoard {
+ public:
+  virtual ~OverBoard() = default;
+  board::BoardControls* board = nullptr;
+};
 
 // The choice between the plain and the doubled (video) reward can be made once: the video
 // button's press takes it, and a decline after that does nothing.

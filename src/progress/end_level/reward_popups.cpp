@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "board/scene/game_scene.h"
+#include "board/rules/board_controls.h"
 #include "data/tables/game_data.h"
 #include "data/saves/stage_data.h"
 #include "platform/log.h"
@@ -39,19 +39,19 @@ void DollarPopup::SetDollarCount(float dollars) {
 void DollarPopup::OnDeclineButtonPressed() {
   if (!choice_.TakeDecline()) return;
   DisableAdsButton(adsButton);
-  if (board::GameScene* board = LevelController(parentScene)) board->flow().OpenWinPopup();
+  if (board) board->ShowWinPopup();
   Close();
 }
 
 void DollarPopup::OnAdsFinished() {
-  board::GameScene* board = LevelController(parentScene);
   if (!board) return;  // the reward belongs to a level
-  const std::string id = std::to_string(board->model().level.id);
+  const int level = board->PlayedLevel().id;
+  const std::string id = std::to_string(level);
   // The credit is stored first and the level's paid mark right after it, in the same frame:
   // a game that ends between the two keeps the dollars (the offer may come back once),
   // never the mark without the dollars.
   // The server credits it as this level's dollar reward, once.
-  server::EarningsQueue::Instance().Expect("dollar", board->model().level.id);
+  server::EarningsQueue::Instance().Expect("dollar", level);
   BuyDollarsBar* bar = BuyDollarsBar::instance;
   if (bar) {
     bar->FlyDollar(addDollar);
@@ -62,7 +62,7 @@ void DollarPopup::OnAdsFinished() {
   auto& stages = data::GameData::Instance().stageDataDictionary;
   if (auto it = stages.find(id); it != stages.end() && it->second) it->second->SetDollarFinish(1);
   else platform::LogWarning("dollar reward: no stage record for level " + id);
-  if (!bar) board->flow().OpenWinPopup();
+  if (!bar) board->ShowWinPopup();
   Close();
 }
 
@@ -126,7 +126,7 @@ void PassLevelPopup::OnStart() {
 void PassLevelPopup::OnAdsFinished() {
   if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->set_loseLevelCount(0);
   else LevelProgress::SetLoseLevelCount(0);
-  if (board::GameScene* board = LevelController(parentScene)) board->flow().OnPassLevelAdsCallback();
+  if (board) board->PassLevel();
   Close();
 }
 

@@ -9,7 +9,7 @@ namespace jollop::services { class ButtonAds; }
 
 namespace jollop::progress {
 
-class DollarPopup : public Popup {
+class DollarPopup : public Popup, public OverBoard {
  public:
   engine::Text* dollarText = nullptr;
   services::ButtonAds* adsButton = nullptr;
@@ -55,7 +55,7 @@ class CoinPopup : public Popup {
   RewardChoice choice_;
 };
 
-class PassLevelPopup : public Popup {
+class PassLevelPopup : public Popup, public OverBoard {
  public:
   services::ButtonAds* adsButton = nullptr;
   // Watched: the loss count starts again and the level counts as won with three stars.

@@ -1,7 +1,7 @@
 #include "progress/game/puzzle_match_manager.h"
 
 #include "board/level/level_format.h"
-#include "board/scene/game_scene.h"
+#include "board/rules/board_controls.h"
 #include "data/tables/game_data.h"
 #include "engine/core/host.h"
 #include "engine/core/instances.h"
@@ -94,9 +94,10 @@ void PuzzleMatchManager::ApplicationPause(bool paused) {
 
 void PuzzleMatchManager::ApplicationQuit() {
   // A won level costs nothing however it is left (its rewards are already stored).
-  board::GameScene* board = board::GameScene::Instance();
-  const bool won = board && board->loaded() && board->flow().Won();
-  if (livesSystem) livesSystem->OnApplicationQuit(host().Find("GameScene") != nullptr && !won);
+  engine::Node* level = host().Find("GameScene");
+  const board::BoardControls* board = level ? level->GetComponent<board::BoardControls>() : nullptr;
+  const bool won = board && board->Won();
+  if (livesSystem) livesSystem->OnApplicationQuit(level != nullptr && !won);
 }
 
 void PuzzleMatchManager::LoadConfiguration() {

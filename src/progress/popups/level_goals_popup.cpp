@@ -1,6 +1,6 @@
 #include "progress/popups/level_goals_popup.h"
 
-#include "board/scene/game_scene.h"
+#include "board/rules/board_controls.h"
 #include "data/localisation/lt_localization.h"
 #include "engine/core/host.h"
 #include "data/localisation/lt_localization.h"
@@ -53,8 +53,7 @@ void LevelGoalsPopup::OnCreate() {
   // Play starts however the popup closes: by itself after 2.4 s or early through the back
   // key. Otherwise a player who dismisses it finds a board that never starts.
   onClose.AddListener([this] {
-    auto* board = dynamic_cast<board::GameScene*>(parentScene);
-    if (board && board->loaded() && !board->model().gameStarted) board->flow().StartGame();
+    if (board) board->StartPlay();
   });
 }
 

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "board/level/level.h"
+#include "progress/end_level/popup_parts.h"
 #include "screens/popup.h"
 
 namespace jollop::progress {
 
-class LevelGoalsPopup : public Popup {
+class LevelGoalsPopup : public Popup, public OverBoard {
  public:
   static constexpr float kShowSeconds = 2.4f;
   static constexpr float kCompactHeight = 440;

@@ -1,6 +1,5 @@
 #include "progress/scenes/level_button.h"
 
-#include "board/scene/game_scene_setup.h"
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"
 #include "engine/anim/animation.h"

@@ -1,7 +1,6 @@
 #include "progress/shop/buy_boosters_popup.h"
 
-#include "board/scene/game_scene.h"
-#include "board/hud/buy_booster_button.h"
+#include "board/rules/board_controls.h"
 #include "data/tables/game_data.h"
 #include "data/localisation/lt_localization.h"
 #include "data/saves/profile.h"
@@ -32,8 +31,8 @@ int Coins() {
   return d.profileList.empty() ? 0 : d.MainProfile().Coin();
 }
 
-const board::GameConfiguration* Config(BaseScene* scene) {
-  if (board::GameScene* board = LevelController(scene)) return &board->model().gameConfig;
+const board::GameConfiguration* Config(const board::BoardControls* board) {
+  if (board) return &board->Configuration();
   if (PuzzleMatchManager* m = PuzzleMatchManager::instance) return &m->gameConfig;
   return nullptr;
 }
@@ -47,18 +46,18 @@ void BuyBoostersPopup::OnStart() {
 }
 
 int BuyBoostersPopup::Cost() const {
-  const board::GameConfiguration* c = Config(parentScene);
-  return c && buyButton ? c->ingameBoosterCost[buyButton->boosterType] : 0;
+  const board::GameConfiguration* c = Config(board);
+  return c && booster ? c->ingameBoosterCost[*booster] : 0;
 }
 
 int BuyBoostersPopup::Amount() const {
-  const board::GameConfiguration* c = Config(parentScene);
-  return c && buyButton ? c->ingameBoosterAmount[buyButton->boosterType] : 0;
+  const board::GameConfiguration* c = Config(board);
+  return c && booster ? c->ingameBoosterAmount[*booster] : 0;
 }
 
-void BuyBoostersPopup::SetBooster(board::BuyBoosterButton& button) {
-  buyButton = &button;
-  const int type = static_cast<int>(button.boosterType);
+void BuyBoostersPopup::SetBooster(board::BoosterType boosterType) {
+  booster = boosterType;
+  const int type = static_cast<int>(boosterType);
   if (type >= 0 && type < board::kNumBoosterTypes) {
     if (boosterImage) boosterImage->sprite = boosterSprites[static_cast<std::size_t>(type)];
     if (boosterName) boosterName->text = data::LTLocalization::GetText(kTexts[type].name);
@@ -74,7 +73,7 @@ void BuyBoostersPopup::SetBooster(board::BuyBoosterButton& button) {
 
 void BuyBoostersPopup::OnBuyButtonPressed() {
   Close();
-  if (!buyButton || !LevelController(parentScene)) return;
+  if (!booster || !board) return;
   const int cost = Cost();
   if (cost > Coins()) {
     PlayEffectSound("Button");
@@ -86,18 +85,18 @@ void BuyBoostersPopup::OnBuyButtonPressed() {
 
 void BuyBoostersPopup::OnAdsFinished() {
   Close();
-  if (!buyButton || !LevelController(parentScene)) return;
+  if (!booster || !board) return;
   AddPack();
 }
 
 void BuyBoostersPopup::AddPack() {
   if (coinParticles) coinParticles->Play();
   PlayEffectSound("CoinsPopButton");
-  const std::string stockKey = BoosterModel::KeyFor(static_cast<int>(buyButton->boosterType));
+  const std::string stockKey = BoosterModel::KeyFor(static_cast<int>(*booster));
   auto& prefs = platform::Prefs();
   const int stock = prefs.GetInt(stockKey, 0) + Amount();
   prefs.SetInt(stockKey, stock);
-  buyButton->UpdateAmount(stock);
+  board->ShowBoosterStock(*booster, stock);
 }
 
 }  // namespace jollop::progress

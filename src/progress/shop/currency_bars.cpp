@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "board/scene/game_scene.h"
+#include "board/rules/board_controls.h"
 #include "data/tables/game_data.h"
 #include "data/saves/profile.h"
 #include "engine/anim/animation.h"
@@ -202,7 +202,7 @@ engine::Routine BuyDollarsBar::Burst(float dollarsCount) {
   co_await engine::Wait(1.0);
   unshown_ = std::max(0.0f, unshown_ - dollarsCount);
   ShowAmount();
-  if (auto* board = dynamic_cast<board::GameScene*>(scene); board && board->loaded()) board->flow().OpenWinPopup();
+  if (board) board->ShowWinPopup();
 }
 
 }  // namespace jollop::progress

@@ -9,6 +9,8 @@
 #include "engine/core/routine.h"
 #include "engine/ui.h"
 
+namespace jollop::board { class BoardControls; }
+
 namespace jollop::progress {
 
 class BaseScene;
@@ -61,6 +63,8 @@ class BuyDollarsBar : public engine::Component {
   static BuyDollarsBar* instance;
 
   BaseScene* scene = nullptr;
+  // The board under the bar (the level screen's): the win popup follows the burst.
+  board::BoardControls* board = nullptr;
   engine::Text* numDollarsText = nullptr;
   engine::Node* moreButton = nullptr;
   engine::Node* dollarTemplate = nullptr;

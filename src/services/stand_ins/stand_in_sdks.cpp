@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "data/startup/orra_game_data.h"
@@ -74,8 +73,6 @@ StandInOptions StandInOptions::FromJson(const nlohmann::json& json) {
   number("interstitialSeconds", 0, 600, o.ads.showSeconds);
   number("rewardedSeconds", 0, 600, o.ads.rewardedShowSeconds);
   text("adReceiptKey", o.ads.receiptKey);
-  // The key is a secret the server shares: the environment may give it instead.
-  if (const char* key = std::getenv("JOLLOP_AD_RECEIPT_KEY"); key && *key) o.ads.receiptKey = key;
   text("attributionNetwork", o.attributionNetwork);
   if (o.attributionNetwork.empty()) o.attributionNetwork = "FREE";
   text("remoteSettingsEndpoint", o.remoteSettingsEndpoint);

@@ -48,8 +48,9 @@ struct StandInOptions {
   static platform::sim::SimAdNetwork::Options DefaultAds();
   // The defaults with the member "standInSdks" of the settings asset applied: "adsFill" (0..1),
   // "adsLatency", "interstitialSeconds", "rewardedSeconds" (seconds, 0..600),
-  // "attributionNetwork", "signInSucceeds", "remoteSettingsEndpoint". A value of the wrong
-  // kind or out of range is logged and the default kept.
+  // "attributionNetwork", "signInSucceeds", "remoteSettingsEndpoint", "adReceiptKey" (the
+  // program may give its own key over it). A value of the wrong kind or out of range is
+  // logged and the default kept.
   static StandInOptions FromSettingsAsset();
   static StandInOptions FromJson(const nlohmann::json& json);
 };
