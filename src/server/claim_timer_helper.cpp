@@ -79,13 +79,14 @@ void ClaimTimerObject::Claim(bool forceClaim) {
   if (!isReady && !forceClaim) return;
   auto& prefs = platform::Prefs();
   const int now = clock_();
-  prefs.SetInt(keyTimeStamp, now);
-  lastTimeStamp = now;
   // Stored counters may hold any value; they stop at the largest int instead of wrapping.
-  if (continuePeriods < std::numeric_limits<int>::max()) ++continuePeriods;
-  if (triggerTimes < std::numeric_limits<int>::max()) ++triggerTimes;
-  prefs.SetInt(keyContinuePeriods, continuePeriods);
-  prefs.SetInt(keyTriggerTimes, triggerTimes);
+  const int continued = continuePeriods < std::numeric_limits<int>::max() ? continuePeriods + 1 : continuePeriods;
+  const int triggered = triggerTimes < std::numeric_limits<int>::max() ? triggerTimes + 1 : triggerTimes;
+  // The claim time and its counters are one step: a claim is stored whole or not at all.
+  prefs.SetInts({{keyTimeStamp, now}, {keyContinuePeriods, continued}, {keyTriggerTimes, triggered}});
+  lastTimeStamp = now;
+  continuePeriods = continued;
+  triggerTimes = triggered;
 }
 
 ClaimTimerHelper& ClaimTimerHelper::Instance() {

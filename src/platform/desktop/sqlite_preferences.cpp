@@ -168,6 +168,17 @@ void SqlitePreferences::SetInt(std::string_view key, int value) {
   Run(upsert_, "write");
 }
 
+void SqlitePreferences::SetInts(const IntValues& values) {
+  Check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "write");
+  try {
+    for (const auto& [key, value] : values) SetInt(key, value);
+    Check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), "write");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 std::string SqlitePreferences::GetString(std::string_view key, std::string_view fallback) {
   StatementScope scope(select_);
   BindText(select_, 1, key);

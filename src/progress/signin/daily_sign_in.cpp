@@ -24,8 +24,19 @@ std::optional<DailySignIn> DailySignIn::FromHelper(int dayCount) {
 
 bool DailySignIn::Claimable() const { return timer_->IsReady() && now_() >= timer_->lastTimeStamp; }
 
+std::string DailySignIn::OfferId() const { return "signin-" + std::to_string(timer_->lastTimeStamp); }
+
 void DailySignIn::Refresh() {
   timer_->Refresh();
+  // The day's coins are paid first and the claim stored right after; a game that ended
+  // between the two left the payment on record in the profile: the claim follows it now,
+  // and the day is not offered (or paid) again.
+  const data::GameData& game = data::GameData::Instance();
+  if (Claimable() && !game.profileList.empty() && game.MainProfile().Credited(OfferId())) {
+    platform::LogInfo("daily sign-in: the day was paid when the game last ended; its claim is stored now");
+    timer_->Claim(/*forceClaim=*/true);
+    timer_->Refresh();
+  }
   if (timer_->IsReady() && now_() < timer_->lastTimeStamp)
     platform::LogWarning("daily sign-in: the clock is behind the last claim; nothing to claim until a period after it");
   if (Claimable() && timer_->ContinuePeriods() >= dayCount_) {
@@ -43,19 +54,21 @@ DailySignIn::State DailySignIn::Open() {
   return state;
 }
 
-DailySignIn::ClaimResult DailySignIn::ClaimDay(int days, const std::function<void(int coins)>& creditFirst) {
+DailySignIn::ClaimResult DailySignIn::ClaimDay(int days,
+                                               const std::function<void(int coins, const std::string& offerId)>& creditFirst) {
   ClaimResult result;
   Refresh();
   if (!Claimable()) {
     platform::LogInfo("daily sign-in: nothing to claim in this period");
     return result;
   }
-  // A claim adds one day to the streak. The day's coins are stored before the claim: a game
-  // that ends between the two leaves the day claimable again, never claimed and unpaid.
+  // A claim adds one day to the streak. The day's coins are stored before the claim, with the
+  // claim's id (see Refresh): a game that ends between the two is claimed at the next open,
+  // never claimed and unpaid, never paid twice.
   const int day = timer_->ContinuePeriods() + 1;
   result.pays = days == day;
   if (result.pays) result.coins = CoinsForDay(day - 1);
-  if (result.coins && creditFirst) creditFirst(*result.coins);
+  if (result.coins && creditFirst) creditFirst(*result.coins, OfferId());
   timer_->Claim(/*forceClaim=*/true);
   result.claimed = true;
   result.day = timer_->ContinuePeriods();

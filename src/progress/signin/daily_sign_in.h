@@ -9,6 +9,7 @@
 // the streak starts again at day 1.
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "server/claim_timer_helper.h"
@@ -40,9 +41,13 @@ class DailySignIn {
   State Open();
   // The press of day button `days` (1-based): claims the period when something is
   // claimable; the reward is paid only when `days` is the day claimed. `creditFirst`, when
-  // given, gets the day's coins before the claim is stored.
-  ClaimResult ClaimDay(int days, const std::function<void(int coins)>& creditFirst = {});
+  // given, gets the day's coins and the claim's offer id before the claim is stored; it
+  // pays them through the wallet with that id (CoinsSystem::BuyCoinsOnce).
+  ClaimResult ClaimDay(int days, const std::function<void(int coins, const std::string& offerId)>& creditFirst = {});
   bool Claimable() const;
+  // The id of the claim that is due now: the period after the last stored claim. The
+  // wallet records it with the day's coins, in the same save.
+  std::string OfferId() const;
 
   // The coins of 0-based day `dayIndex` from the sign-in table.
   static std::optional<int> CoinsForDay(int dayIndex);
