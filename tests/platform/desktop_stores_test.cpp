@@ -157,6 +157,9 @@ class FaultVfs {
  public:
   static constexpr const char* kName = "jollop-fault";
   static inline int openFault = 0, readFault = 0, writeFault = 0;
+  // Opens the database file (not its journals) for reading when asked for writing, as the
+  // system does with a file the process may not write (permission, an immutable file).
+  static inline bool readOnlyOpen = false;
 
   static void Register() {
     static bool registered = false;
@@ -192,7 +195,10 @@ class FaultVfs {
     methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
     ASSERT_EQ(sqlite3_vfs_register(&vfs_, 0), SQLITE_OK);
   }
-  static void Disarm() { openFault = readFault = writeFault = 0; }
+  static void Disarm() {
+    openFault = readFault = writeFault = 0;
+    readOnlyOpen = false;
+  }
 
  private:
   struct File {
@@ -205,6 +211,8 @@ class FaultVfs {
     f->base.pMethods = nullptr;
     if (openFault) return openFault;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    if (readOnlyOpen && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = real_->xOpen(real_, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) return rc;
     f->base.pMethods = &methods_;
@@ -252,6 +260,19 @@ TEST(SqlitePreferences, AStoreOutOfReachIsLeftAsItIsAndReadsBackOnceReachable) {
   EXPECT_THROW(SqlitePreferences::OpenOrRecover(path, FaultVfs::kName), PreferencesUnavailable);
   FaultVfs::Disarm();
   EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+TEST(SqlitePreferences, AStoreThatCanOnlyBeReadIsOutOfReachWhenOpened) {
+  FaultVfs::Register();
+  TempDir dir;
+  const std::string path = dir / "prefs.db";
+  SqlitePreferences(path).SetInt("next_level", 7);
+  // Every later set would fail: the game must hear of it at start-up, not in play.
+  FaultVfs::readOnlyOpen = true;
+  EXPECT_THROW(SqlitePreferences::OpenOrRecover(path, FaultVfs::kName), PreferencesUnavailable);
+  FaultVfs::Disarm();
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(SqlitePreferences(path).GetInt("next_level"), 7);
 }
 
 // The real store, with writes that fail as a full disk makes them while `failing` is set.
