@@ -57,9 +57,9 @@ void ClaimTimerObject::Init() {
   isReady = false;
 }
 
-void ClaimTimerObject::Refresh() {
+void ClaimTimerObject::Refresh(std::optional<int> at) {
   auto& prefs = platform::Prefs();
-  const int now = clock_();
+  const int now = at ? *at : clock_();
   const int stored = prefs.GetInt(keyTimeStamp);
   lastTimeStamp = stored;
   const std::int64_t elapsed = static_cast<std::int64_t>(now) - stored;
@@ -75,10 +75,10 @@ void ClaimTimerObject::Refresh() {
   triggerTimes = prefs.GetInt(keyTriggerTimes);
 }
 
-void ClaimTimerObject::Claim(bool forceClaim) {
+void ClaimTimerObject::Claim(bool forceClaim, std::optional<int> at) {
   if (!isReady && !forceClaim) return;
   auto& prefs = platform::Prefs();
-  const int now = clock_();
+  const int now = at ? *at : clock_();
   // Stored counters may hold any value; they stop at the largest int instead of wrapping.
   const int continued = continuePeriods < std::numeric_limits<int>::max() ? continuePeriods + 1 : continuePeriods;
   const int triggered = triggerTimes < std::numeric_limits<int>::max() ? triggerTimes + 1 : triggerTimes;

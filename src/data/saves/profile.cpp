@@ -139,15 +139,25 @@ void Profile::SetAllowRate(int value) { allowRate = value; Changed(); }
 void Profile::SetCoin(int value) { SetCoin(value, std::string_view()); }
 
 bool Profile::Credited(std::string_view creditId) const {
-  if (creditId.empty()) return false;
+  const auto found = CreditStartingWith(creditId);
+  return found && *found == creditId;
+}
+
+std::optional<std::string> Profile::CreditStartingWith(std::string_view prefix) const {
+  if (prefix.empty()) return std::nullopt;
+  std::optional<std::string> found;
   std::string_view rest = credits;
   while (!rest.empty()) {
     const std::size_t space = rest.find(' ');
-    if (rest.substr(0, space) == creditId) return true;
+    const std::string_view id = rest.substr(0, space);
+    if (id.substr(0, prefix.size()) == prefix) {
+      found = std::string(id);
+      if (id == prefix) return found;  // an exact match wins over longer ids
+    }
     if (space == std::string_view::npos) break;
     rest.remove_prefix(space + 1);
   }
-  return false;
+  return found;
 }
 
 void Profile::RecordCredit(std::string_view creditId) {

@@ -3,6 +3,7 @@
 // DataPath() + "/json/Profile_" + id. Every write through a property stores the value and,
 // while autoSave is set, saves the whole record at once; every save first adds one to
 // version. Coin and Dollar writes also announce the change on the event bus.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,8 @@ class Profile {
   void SetDollar(float value, std::string_view creditId);
   // Whether the offer with this id was paid (one of the last kCreditsKept offers paid).
   bool Credited(std::string_view creditId) const;
+  // The id of a paid offer that starts with `prefix`, if any (the newest).
+  std::optional<std::string> CreditStartingWith(std::string_view prefix) const;
   // Ids are kept only until the offer's own flag is durable, which follows at once; the
   // last 64 cover that with room to spare.
   static constexpr std::size_t kCreditsKept = 64;

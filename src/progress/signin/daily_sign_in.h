@@ -45,9 +45,10 @@ class DailySignIn {
   // pays them through the wallet with that id (CoinsSystem::BuyCoinsOnce).
   ClaimResult ClaimDay(int days, const std::function<void(int coins, const std::string& offerId)>& creditFirst = {});
   bool Claimable() const;
-  // The id of the claim that is due now: the period after the last stored claim. The
-  // wallet records it with the day's coins, in the same save.
-  std::string OfferId() const;
+  // The id of a claim of the period after the last stored claim, made at `claimTime`:
+  // "signin-" + last claim time + "-" + claimTime. The wallet records it with the day's
+  // coins, in the same save.
+  std::string OfferId(int claimTime) const;
 
   // The coins of 0-based day `dayIndex` from the sign-in table.
   static std::optional<int> CoinsForDay(int dayIndex);
@@ -57,6 +58,9 @@ class DailySignIn {
 
  private:
   void Refresh();
+  // A day paid whose claim a game that ended right after did not store: claimed now as the
+  // claim would have been at the payment.
+  void SettlePaidClaim();
 
   server::ClaimTimerObject* timer_;
   server::ClaimClock now_;
