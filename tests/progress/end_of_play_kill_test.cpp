@@ -18,7 +18,9 @@
 #include "progress/end_level/end_game_popup.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/models/level_progress.h"
+#include "server/claim_timer_helper.h"
 #include "server/earnings_queue.h"
+#include "server/time_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -344,6 +346,8 @@ const Offer kOffers[] = {
        return claimed;
      },
      [](KillWorld& w) {
+       // The launch after the kill comes a minute later.
+       server::ClaimTimerHelper::Instance().SetClock([] { return server::TimeManager::SystemTimeStamp() + 60; });
        if (!w.Press("LevelCanvas/SignInButton")) return false;
        const bool due = w.Find("LevelCanvas/SignInPopup/Panel/Day1/Claim") &&
                         w.Find("LevelCanvas/SignInPopup/Panel/Day1/Claim")->activeInHierarchy();

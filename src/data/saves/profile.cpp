@@ -138,48 +138,48 @@ void Profile::SetAllowRate(int value) { allowRate = value; Changed(); }
 
 void Profile::SetCoin(int value) { SetCoin(value, std::string_view()); }
 
-bool Profile::Credited(std::string_view creditId) const {
-  const auto found = CreditStartingWith(creditId);
-  return found && *found == creditId;
-}
+namespace {
+// An entry's offer id: the part before any '@'.
+std::string_view OfferIdOf(std::string_view entry) { return entry.substr(0, entry.find('@')); }
+}  // namespace
 
-std::optional<std::string> Profile::CreditStartingWith(std::string_view prefix) const {
-  if (prefix.empty()) return std::nullopt;
-  std::optional<std::string> found;
+bool Profile::Credited(std::string_view offerId) const { return CreditDetail(offerId).has_value(); }
+
+std::optional<std::string> Profile::CreditDetail(std::string_view offerId) const {
+  offerId = OfferIdOf(offerId);
+  if (offerId.empty()) return std::nullopt;
   std::string_view rest = credits;
   while (!rest.empty()) {
     const std::size_t space = rest.find(' ');
-    const std::string_view id = rest.substr(0, space);
-    if (id.substr(0, prefix.size()) == prefix) {
-      found = std::string(id);
-      if (id == prefix) return found;  // an exact match wins over longer ids
-    }
+    const std::string_view entry = rest.substr(0, space);
+    if (OfferIdOf(entry) == offerId)
+      return std::string(entry.size() > offerId.size() ? entry.substr(offerId.size() + 1) : std::string_view());
     if (space == std::string_view::npos) break;
     rest.remove_prefix(space + 1);
   }
-  return found;
+  return std::nullopt;
 }
 
-void Profile::RecordCredit(std::string_view creditId) {
-  // Ids hold no spaces (the separator): a level number or a time stamp with a prefix.
-  if (creditId.empty() || Credited(creditId)) return;
-  credits += (credits.empty() ? "" : " ") + std::string(creditId);
+void Profile::RecordCredit(std::string_view credit) {
+  // Entries hold no spaces (the separator): an id of a prefix and a number, and a number.
+  if (OfferIdOf(credit).empty() || Credited(credit)) return;
+  credits += (credits.empty() ? "" : " ") + std::string(credit);
   std::size_t count = static_cast<std::size_t>(std::count(credits.begin(), credits.end(), ' ')) + 1;
   while (count-- > kCreditsKept) credits.erase(0, credits.find(' ') + 1);
 }
 
-void Profile::SetCoin(int value, std::string_view creditId) {
+void Profile::SetCoin(int value, std::string_view credit) {
   const int old = coin;
   coin = value;
-  RecordCredit(creditId);
+  RecordCredit(credit);
   Changed();
   OrraEventManager::Instance().Notify(OrraEventType::CoinChanged, ValueChangedArgs<int>(old, value));
 }
 
-void Profile::SetDollar(float value, std::string_view creditId) {
+void Profile::SetDollar(float value, std::string_view credit) {
   const float old = dollar;
   dollar = value;
-  RecordCredit(creditId);
+  RecordCredit(credit);
   Changed();
   OrraEventManager::Instance().Notify(OrraEventType::MoneyChanged, ValueChangedArgs<float>(old, value));
 }

@@ -55,13 +55,16 @@ class Profile {
   void SetDollar(float value);
   // As SetCoin / SetDollar for the payment of one offer (a level's dollar reward, a sign-in
   // day): the balance and the offer's id go into the same save, so a game that ends before
-  // the offer's own flag is stored still knows the offer was paid.
-  void SetCoin(int value, std::string_view creditId);
-  void SetDollar(float value, std::string_view creditId);
-  // Whether the offer with this id was paid (one of the last kCreditsKept offers paid).
-  bool Credited(std::string_view creditId) const;
-  // The id of a paid offer that starts with `prefix`, if any (the newest).
-  std::optional<std::string> CreditStartingWith(std::string_view prefix) const;
+  // the offer's own flag is stored still knows the offer was paid. `credit` is the offer's
+  // id, optionally followed by '@' and a detail kept with it (the sign-in keeps the time of
+  // its payment there).
+  void SetCoin(int value, std::string_view credit);
+  void SetDollar(float value, std::string_view credit);
+  // Whether the offer with this id (the part before any '@') was paid: one of the last
+  // kCreditsKept offers paid.
+  bool Credited(std::string_view offerId) const;
+  // The detail kept with that offer's payment (empty when none), or nothing when unpaid.
+  std::optional<std::string> CreditDetail(std::string_view offerId) const;
   // Ids are kept only until the offer's own flag is durable, which follows at once; the
   // last 64 cover that with room to spare.
   static constexpr std::size_t kCreditsKept = 64;
@@ -92,7 +95,7 @@ class Profile {
 
  private:
   void Changed();
-  void RecordCredit(std::string_view creditId);
+  void RecordCredit(std::string_view credit);
 };
 
 }  // namespace jollop::data

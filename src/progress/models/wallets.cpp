@@ -31,7 +31,7 @@ bool CoinsSystem::BuyCoinsOnce(int amount, std::string_view offerId) {
   // The server credits what the game earned from this record, at the next sync. It is
   // queued before the balance is saved: a game that ends between the two is credited by the
   // server (and the local balance put right at that sync) rather than losing the coins there.
-  server::EarningsQueue::Instance().Earned(after - before, 0, offerId);
+  server::EarningsQueue::Instance().Earned(after - before, 0, offerId.substr(0, offerId.find('@')));
   profile.SetCoin(after, offerId);
   onCoinsUpdated.Invoke(profile.Coin());
   return true;
@@ -56,7 +56,7 @@ bool DollarsSystem::BuyDollarsOnce(float amount, std::string_view offerId) {
   data::Profile& profile = TheProfile();
   if (profile.Credited(offerId)) return false;
   // Queued first, as for coins.
-  server::EarningsQueue::Instance().Earned(0, amount, offerId);
+  server::EarningsQueue::Instance().Earned(0, amount, offerId.substr(0, offerId.find('@')));
   profile.SetDollar(profile.Dollar() + amount, offerId);
   onDollarsUpdated.Invoke(profile.Dollar());
   return true;

@@ -18,7 +18,9 @@ class CoinsSystem {
   void BuyCoins(int amount);
   // The payment of one offer: as BuyCoins, with `offerId` stored in the same save as the
   // new balance. An offer already paid pays nothing (false), so an offer whose own flag was
-  // not stored yet when the game ended is never paid twice.
+  // not stored yet when the game ended is never paid twice. An '@' and a detail after the
+  // id are kept with it in the profile (Profile::CreditDetail); the earning record takes the
+  // id alone.
   bool BuyCoinsOnce(int amount, std::string_view offerId);
   // Coin -= amount, then Coin = max(0, Coin): two writes, two saves, two events.
   void SpendCoins(int amount);

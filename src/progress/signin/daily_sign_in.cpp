@@ -26,11 +26,11 @@ std::optional<DailySignIn> DailySignIn::FromHelper(int dayCount) {
 bool DailySignIn::Claimable() const { return timer_->IsReady() && now_() >= timer_->lastTimeStamp; }
 
 namespace {
-std::string OfferPrefix(int lastClaim) { return "signin-" + std::to_string(lastClaim) + "-"; }
+std::string OfferOf(int lastClaim) { return "signin-" + std::to_string(lastClaim); }
 }  // namespace
 
 std::string DailySignIn::OfferId(int claimTime) const {
-  return OfferPrefix(timer_->lastTimeStamp) + std::to_string(claimTime);
+  return OfferOf(timer_->lastTimeStamp) + "@" + std::to_string(claimTime);
 }
 
 void DailySignIn::SettlePaidClaim() {
@@ -40,13 +40,12 @@ void DailySignIn::SettlePaidClaim() {
   // offered (or paid) again.
   const data::GameData& game = data::GameData::Instance();
   if (game.profileList.empty()) return;
-  const std::string prefix = OfferPrefix(platform::Prefs().GetInt(timer_->keyTimeStamp));
-  const auto paid = game.MainProfile().CreditStartingWith(prefix);
+  const auto paid = game.MainProfile().CreditDetail(OfferOf(platform::Prefs().GetInt(timer_->keyTimeStamp)));
   if (!paid) return;
   int paidAt = 0;
-  const char* first = paid->data() + prefix.size();
+  const char* first = paid->data();
   const char* last = paid->data() + paid->size();
-  if (std::from_chars(first, last, paidAt).ptr != last) paidAt = now_();
+  if (paid->empty() || std::from_chars(first, last, paidAt).ptr != last) paidAt = now_();
   platform::LogInfo("daily sign-in: the day was paid when the game last ended; its claim is stored now");
   timer_->Refresh(paidAt);
   if (timer_->ContinuePeriods() >= dayCount_) {

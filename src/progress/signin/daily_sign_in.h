@@ -45,9 +45,9 @@ class DailySignIn {
   // pays them through the wallet with that id (CoinsSystem::BuyCoinsOnce).
   ClaimResult ClaimDay(int days, const std::function<void(int coins, const std::string& offerId)>& creditFirst = {});
   bool Claimable() const;
-  // The id of a claim of the period after the last stored claim, made at `claimTime`:
-  // "signin-" + last claim time + "-" + claimTime. The wallet records it with the day's
-  // coins, in the same save.
+  // What the wallet records with the day's coins, in the same save, for a claim of the
+  // period after the last stored claim made at `claimTime`: the offer id "signin-" + last
+  // claim time, and "@" + claimTime.
   std::string OfferId(int claimTime) const;
 
   // The coins of 0-based day `dayIndex` from the sign-in table.
