@@ -57,9 +57,9 @@ void ClaimTimerObject::Init() {
   isReady = false;
 }
 
-void ClaimTimerObject::Refresh() {
+void ClaimTimerObject::Refresh(std::optional<int> at) {
   auto& prefs = platform::Prefs();
-  const int now = clock_();
+  const int now = at ? *at : clock_();
   const int stored = prefs.GetInt(keyTimeStamp);
   lastTimeStamp = stored;
   const std::int64_t elapsed = static_cast<std::int64_t>(now) - stored;
@@ -75,17 +75,18 @@ void ClaimTimerObject::Refresh() {
   triggerTimes = prefs.GetInt(keyTriggerTimes);
 }
 
-void ClaimTimerObject::Claim(bool forceClaim) {
+void ClaimTimerObject::Claim(bool forceClaim, std::optional<int> at) {
   if (!isReady && !forceClaim) return;
   auto& prefs = platform::Prefs();
-  const int now = clock_();
-  prefs.SetInt(keyTimeStamp, now);
-  lastTimeStamp = now;
+  const int now = at ? *at : clock_();
   // Stored counters may hold any value; they stop at the largest int instead of wrapping.
-  if (continuePeriods < std::numeric_limits<int>::max()) ++continuePeriods;
-  if (triggerTimes < std::numeric_limits<int>::max()) ++triggerTimes;
-  prefs.SetInt(keyContinuePeriods, continuePeriods);
-  prefs.SetInt(keyTriggerTimes, triggerTimes);
+  const int continued = continuePeriods < std::numeric_limits<int>::max() ? continuePeriods + 1 : continuePeriods;
+  const int triggered = triggerTimes < std::numeric_limits<int>::max() ? triggerTimes + 1 : triggerTimes;
+  // The claim time and its counters are one step: a claim is stored whole or not at all.
+  prefs.SetInts({{keyTimeStamp, now}, {keyContinuePeriods, continued}, {keyTriggerTimes, triggered}});
+  lastTimeStamp = now;
+  continuePeriods = continued;
+  triggerTimes = triggered;
 }
 
 ClaimTimerHelper& ClaimTimerHelper::Instance() {

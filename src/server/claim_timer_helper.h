@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,12 @@ class ClaimTimerObject {
 
   // Reads or creates the three stored values (see the class comment).
   void Init();
-  // Recomputes IsReady from the stored claim time and reloads the counters.
-  void Refresh();
-  // Claims the current period when ready, or always with forceClaim.
-  void Claim(bool forceClaim = false);
+  // Recomputes IsReady from the stored claim time and reloads the counters, as of `at`
+  // (seconds since 1970) when given, else now.
+  void Refresh(std::optional<int> at = std::nullopt);
+  // Claims the current period when ready, or always with forceClaim; the claim is stamped
+  // `at` (seconds since 1970) when given, else now.
+  void Claim(bool forceClaim = false, std::optional<int> at = std::nullopt);
 
   bool IsReady() const { return isReady; }
   int ContinuePeriods() const { return continuePeriods; }

@@ -83,9 +83,10 @@ void EarningsQueue::Save() {
     platform::LogError("earnings: the queue could not be saved");
 }
 
-void EarningsQueue::Add(Earning earning) {
+void EarningsQueue::Add(Earning earning, std::string_view id) {
   Load();
-  earning.id = NetManager::RandomId();
+  if (!id.empty() && std::any_of(pending_.begin(), pending_.end(), [id](const Earning& e) { return e.id == id; })) return;
+  earning.id = id.empty() ? NetManager::RandomId() : std::string(id);
   pending_.push_back(std::move(earning));
   Save();
 }
@@ -96,7 +97,7 @@ void EarningsQueue::Expect(std::string kind, std::optional<int> level, std::opti
 
 void EarningsQueue::NoteReceipt(std::string receipt) { receipt_ = std::move(receipt); }
 
-void EarningsQueue::Earned(int coins, float dollars) {
+void EarningsQueue::Earned(int coins, float dollars, std::string_view offerId) {
   if (coins <= 0 && dollars <= 0) return;
   Earning e;
   e.coins = std::max(0, coins);
@@ -110,7 +111,7 @@ void EarningsQueue::Earned(int coins, float dollars) {
   } else {
     e.kind = e.receipt.empty() ? "booster" : "video";
   }
-  Add(std::move(e));
+  Add(std::move(e), offerId);
 }
 
 void EarningsQueue::Spent(int coins, float dollars) {

@@ -7,6 +7,7 @@
 // server takes each id once.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jollop::server {
@@ -37,8 +38,10 @@ class EarningsQueue {
   // The receipt of the rewarded advert just watched, for the credit it pays.
   void NoteReceipt(std::string receipt);
 
-  // The wallets' hooks.
-  void Earned(int coins, float dollars);
+  // The wallets' hooks. A credit that pays an offer passes the offer's id, which becomes
+  // the record's id: a second credit of that offer while its record waits here adds none,
+  // and the server takes the id once.
+  void Earned(int coins, float dollars, std::string_view offerId = {});
   void Spent(int coins, float dollars);
 
   std::vector<Earning> Pending();
@@ -57,7 +60,7 @@ class EarningsQueue {
   };
   void Load();
   void Save();
-  void Add(Earning earning);
+  void Add(Earning earning, std::string_view id = {});
   std::string path_;
   bool loaded_ = false;
   std::vector<Earning> pending_;

@@ -346,6 +346,32 @@ TEST_F(Saves, InPlayAFailedSaveKeepsTheValueTellsOnceAndIsWrittenWhenTheDiskReco
   SaveRetry::SetDeferring(false);
 }
 
+TEST_F(Saves, AnOffersPaymentIsSavedWithItsIdAndTheLastIdsAreKept) {
+  GameData& data = Start();
+  Profile& profile = data.MainProfile();
+  profile.SetCoin(550, "signin-100@86500");
+  profile.SetDollar(22.5f, "dollar-3");
+  // The balance and the id are in one save.
+  EXPECT_NE(ReadSave("Profile_1").find(R"("coin":550,"dollar":22.5,)"), std::string::npos) << ReadSave("Profile_1");
+  EXPECT_NE(ReadSave("Profile_1").find(R"("credits":"signin-100@86500 dollar-3")"), std::string::npos) << ReadSave("Profile_1");
+  OpenStores();
+  Profile& again = Start().MainProfile();
+  EXPECT_TRUE(again.Credited("signin-100"));
+  EXPECT_EQ(again.CreditDetail("signin-100"), "86500");
+  EXPECT_TRUE(again.Credited("signin-100@999")) << "one offer, whatever its detail";
+  EXPECT_TRUE(again.Credited("dollar-3"));
+  EXPECT_EQ(again.CreditDetail("dollar-3"), "");
+  EXPECT_FALSE(again.Credited("dollar-30"));
+  EXPECT_FALSE(again.Credited("dollar"));
+  EXPECT_FALSE(again.Credited("signin-10"));
+  EXPECT_FALSE(again.Credited(""));
+  // Only the latest ids are kept: older offers are marked by their own flags long since.
+  for (int i = 0; i < static_cast<int>(Profile::kCreditsKept); ++i) again.SetCoin(again.Coin() + 1, "wheel-" + std::to_string(i));
+  EXPECT_FALSE(again.Credited("signin-100"));
+  EXPECT_TRUE(again.Credited("wheel-0"));
+  EXPECT_TRUE(again.Credited("wheel-" + std::to_string(Profile::kCreditsKept - 1)));
+}
+
 TEST(ShortestDouble, FloatsReadBackUnchangedAndPrintShort) {
   EXPECT_EQ(nlohmann::json(ShortestDouble(12.5f)).dump(), "12.5");
   EXPECT_EQ(nlohmann::json(ShortestDouble(12.3f)).dump(), "12.3");

@@ -25,6 +25,7 @@
 #include "platform/desktop/curl_web_client.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
+#include "platform/kept_preferences.h"
 #include "platform/platform.h"
 #include "platform/test_temp_dir.h"
 #include "server/net_manager.h"
@@ -244,6 +245,100 @@ TEST_F(StartUp, ASaveThatFailsInPlayIsToldOnceAndWrittenByTheFrameworkWhenItCan)
   platform::SetCurrent(services);
   h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);
   EXPECT_NE(files->ReadAllText(files->DataPath() + "/json/Profile_1").value_or("").find("\"coin\":4322"), std::string::npos);
+}
+
+// The fixture's store behind KeptPreferences, as the desktop game has it, with writes that
+// fail (a full disk) while `failing` is set and an opening that fails (permission denied on
+// `folder`) while `shut` is.
+class KeptStore {
+ public:
+  KeptStore(platform::Preferences& real, bool shutAtFirst, std::string folder)
+      : shut(shutAtFirst),
+        kept([this, &real, folder](platform::Preferences::OpenFault& fault) -> std::unique_ptr<platform::Preferences> {
+          if (shut) {
+            fault.folder = folder;
+            fault.problem = platform::FileStore::WriteProblem::Denied;
+            fault.message = "cannot open preferences database: permission denied";
+            return nullptr;
+          }
+          return std::make_unique<Flaky>(real, failing);
+        }) {}
+  bool failing = false;
+  bool shut;
+  platform::KeptPreferences kept;
+
+ private:
+  class Flaky final : public platform::Preferences {
+   public:
+    Flaky(platform::Preferences& real, const bool& failing) : real_(real), failing_(failing) {}
+    int GetInt(std::string_view k, int f) override { return real_.GetInt(k, f); }
+    std::string GetString(std::string_view k, std::string_view f) override { return real_.GetString(k, f); }
+    bool HasKey(std::string_view k) override { return real_.HasKey(k); }
+    void SetInt(std::string_view k, int v) override { Check(), real_.SetInt(k, v); }
+    void SetInts(const IntValues& v) override { Check(), real_.SetInts(v); }
+    void SetString(std::string_view k, std::string_view v) override { Check(), real_.SetString(k, v); }
+    void DeleteKey(std::string_view k) override { Check(), real_.DeleteKey(k); }
+    void DeleteAll() override { Check(), real_.DeleteAll(); }
+
+   private:
+    void Check() {
+      if (failing_) throw std::runtime_error("preferences write failed: database or disk is full");
+    }
+    platform::Preferences& real_;
+    const bool& failing_;
+  };
+};
+
+TEST_F(StartUp, APreferenceThatFailsInPlayIsToldOnceAndWrittenByTheFrameworkWhenItCan) {
+  KeptStore store(*prefs, false, dir.path());
+  services.prefs = &store.kept;
+  platform::SetCurrent(services);
+  engine::HeadlessHost h;
+  Launch(h);
+  h.StepFrames(3);
+  ASSERT_TRUE(OrraGameFramework::Instance().finished());
+  store.failing = true;
+  EXPECT_NO_THROW(platform::Prefs().SetInt("next_level", 7));
+  EXPECT_NO_THROW(platform::Prefs().SetInt("level_stars_6", 3));
+  EXPECT_EQ(platform::Prefs().GetInt("next_level"), 7);
+  ASSERT_EQ(activity.toasts.size(), 1u);
+  EXPECT_EQ(activity.toasts[0], "Your progress cannot be saved right now. The game keeps trying.");
+  h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);  // still full
+  EXPECT_EQ(activity.toasts.size(), 1u);
+  EXPECT_FALSE(prefs->HasKey("next_level"));
+  store.failing = false;
+  h.StepSeconds(OrraGameFramework::kSaveRetrySeconds + 0.5);
+  EXPECT_EQ(prefs->GetInt("next_level"), 7);
+  EXPECT_EQ(prefs->GetInt("level_stars_6"), 3);
+}
+
+TEST_F(StartUp, APreferencesStoreThatCannotOpenIsNamedWithItsCauseAndRetryStartsAgain) {
+  const std::string folder = dir / "prefs-folder";
+  KeptStore store(*prefs, true, folder);
+  services.prefs = &store.kept;
+  platform::SetCurrent(services);
+  engine::HeadlessHost h;
+  h.host().RegisterScene("HomeScene", [](engine::Scene& s) { s.CreateRoot("HomeScene"); });
+  h.host().RegisterScene("StartScene", [](engine::Scene& s) { BuildStartScene(s, "HomeScene"); });
+  h.host().LoadScene("StartScene");
+  h.StepFrames(5);
+  ASSERT_NE(h.host().Find("startview/StorageProblem"), nullptr) << "no word of the fault";
+  EXPECT_FALSE(OrraGameFramework::Instance().finished());
+  auto text = [&h](const char* name) {
+    return h.host().Find(std::string("startview/StorageProblem/") + name)->GetComponent<engine::Text>()->text;
+  };
+  EXPECT_NE(text("Folder").find(folder), std::string::npos) << text("Folder");
+  EXPECT_EQ(text("Cause"), "The game may not write there (no permission, or a read-only disk).");
+  EXPECT_FALSE(files->FileExists(files->DataPath() + "/json/Profile_1")) << "start-up ran half-way";
+  // Still shut: Retry shows the screen again; once it opens, start-up goes on.
+  ASSERT_TRUE(h.ClickPath("startview/StorageProblem/RetryButton"));
+  h.StepFrames(5);
+  ASSERT_NE(h.host().Find("startview/StorageProblem"), nullptr);
+  store.shut = false;
+  ASSERT_TRUE(h.ClickPath("startview/StorageProblem/RetryButton"));
+  h.StepFrames(15);
+  EXPECT_TRUE(OrraGameFramework::Instance().finished());
+  EXPECT_NE(h.host().Find("HomeScene"), nullptr);
 }
 
 TEST_F(StartUp, DuplicateSpriteNamesStopStartUp) {

@@ -16,6 +16,7 @@
 #include "platform/desktop/data_folder_lock.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
+#include "platform/kept_preferences.h"
 #include "platform/log.h"
 #include "platform/test_temp_dir.h"
 
@@ -156,6 +157,9 @@ class FaultVfs {
  public:
   static constexpr const char* kName = "jollop-fault";
   static inline int openFault = 0, readFault = 0, writeFault = 0;
+  // Opens the database file (not its journals) for reading when asked for writing, as the
+  // system does with a file the process may not write (permission, an immutable file).
+  static inline bool readOnlyOpen = false;
 
   static void Register() {
     static bool registered = false;
@@ -191,7 +195,10 @@ class FaultVfs {
     methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
     ASSERT_EQ(sqlite3_vfs_register(&vfs_, 0), SQLITE_OK);
   }
-  static void Disarm() { openFault = readFault = writeFault = 0; }
+  static void Disarm() {
+    openFault = readFault = writeFault = 0;
+    readOnlyOpen = false;
+  }
 
  private:
   struct File {
@@ -204,6 +211,8 @@ class FaultVfs {
     f->base.pMethods = nullptr;
     if (openFault) return openFault;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    if (readOnlyOpen && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = real_->xOpen(real_, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) return rc;
     f->base.pMethods = &methods_;
@@ -251,6 +260,114 @@ TEST(SqlitePreferences, AStoreOutOfReachIsLeftAsItIsAndReadsBackOnceReachable) {
   EXPECT_THROW(SqlitePreferences::OpenOrRecover(path, FaultVfs::kName), PreferencesUnavailable);
   FaultVfs::Disarm();
   EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+TEST(SqlitePreferences, AStoreThatCanOnlyBeReadIsOutOfReachWhenOpened) {
+  FaultVfs::Register();
+  TempDir dir;
+  const std::string path = dir / "prefs.db";
+  SqlitePreferences(path).SetInt("next_level", 7);
+  // Every later set would fail: the game must hear of it at start-up, not in play.
+  FaultVfs::readOnlyOpen = true;
+  EXPECT_THROW(SqlitePreferences::OpenOrRecover(path, FaultVfs::kName), PreferencesUnavailable);
+  FaultVfs::Disarm();
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(SqlitePreferences(path).GetInt("next_level"), 7);
+}
+
+// The real store, with writes that fail as a full disk makes them while `failing` is set.
+class FlakyPreferences final : public Preferences {
+ public:
+  FlakyPreferences(const std::string& path, const bool& failing) : real_(path), failing_(failing) {}
+  int GetInt(std::string_view k, int f) override { return real_.GetInt(k, f); }
+  std::string GetString(std::string_view k, std::string_view f) override { return real_.GetString(k, f); }
+  bool HasKey(std::string_view k) override { return real_.HasKey(k); }
+  void SetInt(std::string_view k, int v) override { Check(), real_.SetInt(k, v); }
+  void SetInts(const IntValues& v) override { Check(), real_.SetInts(v); }
+  void SetString(std::string_view k, std::string_view v) override { Check(), real_.SetString(k, v); }
+  void DeleteKey(std::string_view k) override { Check(), real_.DeleteKey(k); }
+  void DeleteAll() override { Check(), real_.DeleteAll(); }
+
+ private:
+  void Check() {
+    if (failing_) throw PreferencesUnavailable("preferences write failed: database or disk is full");
+  }
+  SqlitePreferences real_;
+  const bool& failing_;
+};
+
+TEST(KeptPreferences, WritesThatFailInPlayAreKeptReadBackAndWrittenWhenTheStoreRecovers) {
+  TempDir dir;
+  const std::string path = dir / "prefs.db";
+  bool failing = false;
+  KeptPreferences prefs([&](Preferences::OpenFault&) { return std::make_unique<FlakyPreferences>(path, failing); });
+  ASSERT_FALSE(prefs.TryOpen().has_value());
+  prefs.SetInt("gone", 1);
+  prefs.SetInt("next_level", 2);
+  // At start-up a failed write throws (start-up stops and says why).
+  failing = true;
+  EXPECT_THROW(prefs.SetInt("next_level", 3), PreferencesUnavailable);
+  // In play it is kept, read back, and the owner told.
+  int told = 0;
+  prefs.KeepFailedWrites([&told] { ++told; });
+  EXPECT_NO_THROW(prefs.SetInt("next_level", 4));
+  EXPECT_NO_THROW(prefs.SetString("name", "Anna"));
+  EXPECT_NO_THROW(prefs.DeleteKey("gone"));
+  EXPECT_NO_THROW(prefs.SetInts({{"daily_reward_time_stamp", 100}, {"daily_reward_continue_periods", 1}}));
+  EXPECT_GE(told, 1);
+  EXPECT_EQ(prefs.GetInt("next_level"), 4);
+  EXPECT_EQ(prefs.GetString("name"), "Anna");
+  EXPECT_FALSE(prefs.HasKey("gone"));
+  EXPECT_EQ(prefs.GetInt("daily_reward_continue_periods"), 1);
+  EXPECT_FALSE(prefs.RetryKeptWrites()) << "the disk is still full";
+  EXPECT_EQ(prefs.KeptWrites(), 5u);
+  failing = false;
+  EXPECT_TRUE(prefs.RetryKeptWrites());
+  EXPECT_EQ(prefs.KeptWrites(), 0u);
+  // Nothing was dropped: a new launch reads every value.
+  SqlitePreferences again(path);
+  EXPECT_EQ(again.GetInt("next_level"), 4);
+  EXPECT_EQ(again.GetString("name"), "Anna");
+  EXPECT_FALSE(again.HasKey("gone"));
+  EXPECT_EQ(again.GetInt("daily_reward_time_stamp"), 100);
+  EXPECT_EQ(again.GetInt("daily_reward_continue_periods"), 1);
+}
+
+TEST(KeptPreferences, AWriteAfterTheStoreRecoveredIsNotUndoneByAnOlderKeptOne) {
+  TempDir dir;
+  const std::string path = dir / "prefs.db";
+  bool failing = true;
+  KeptPreferences prefs([&](Preferences::OpenFault&) { return std::make_unique<FlakyPreferences>(path, failing); });
+  prefs.KeepFailedWrites({});
+  prefs.SetInt("num_lives", 4);
+  prefs.SetInt("next_level", 9);
+  failing = false;
+  prefs.SetInt("num_lives", 3);  // written at once
+  EXPECT_EQ(prefs.KeptWrites(), 1u);
+  EXPECT_TRUE(prefs.RetryKeptWrites());
+  EXPECT_EQ(prefs.GetInt("num_lives"), 3);
+  EXPECT_EQ(prefs.GetInt("next_level"), 9);
+}
+
+TEST(KeptPreferences, AStoreThatDoesNotOpenSaysWhyAndOpensOnALaterTry) {
+  bool shut = true;
+  TempDir dir;
+  KeptPreferences prefs([&](Preferences::OpenFault& fault) -> std::unique_ptr<Preferences> {
+    if (!shut) return std::make_unique<SqlitePreferences>(dir / "prefs.db");
+    fault.folder = dir.path();
+    fault.problem = FileStore::WriteProblem::Denied;
+    fault.message = "cannot open preferences database: permission denied";
+    return nullptr;
+  });
+  auto fault = prefs.TryOpen();
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->folder, dir.path());
+  EXPECT_EQ(fault->problem, FileStore::WriteProblem::Denied);
+  EXPECT_THROW(prefs.GetInt("next_level"), std::runtime_error);
+  shut = false;
+  EXPECT_FALSE(prefs.TryOpen().has_value());
+  prefs.SetInt("next_level", 5);
+  EXPECT_EQ(prefs.GetInt("next_level"), 5);
 }
 
 TEST(DataFolderLock, OneHolderPerFolderUntilItIsReleased) {

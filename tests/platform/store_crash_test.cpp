@@ -124,11 +124,18 @@ TEST(DesktopStoresCrash, KilledWriterLeavesWholeValuesAndFiles) {
     lastCounter = counter;
     // Every other value was written after the counter of its round: whole, durable once
     // acknowledged, and never ahead of the counter.
-    const std::string text = prefs.GetString("text", "?");
-    auto textN = ParseText(text);
-    ASSERT_TRUE(textN.has_value()) << "text is not one of the values written: " << text;
-    EXPECT_GE(*textN, lastAck);
-    EXPECT_LE(*textN, counter);
+    // The text is set in its own commit after the counter's: a kill between the two in the
+    // writer's very first round leaves a counter and no text yet (a slow disk widens that
+    // gap to many milliseconds). Once a round was acknowledged the text must be there.
+    if (!prefs.HasKey("text")) {
+      EXPECT_EQ(lastAck, 0) << "an acknowledged text was lost";
+    } else {
+      const std::string text = prefs.GetString("text", "?");
+      auto textN = ParseText(text);
+      ASSERT_TRUE(textN.has_value()) << "text is not one of the values written: " << text;
+      EXPECT_GE(*textN, lastAck);
+      EXPECT_LE(*textN, counter);
+    }
     for (char tag : {'a', 'b'}) {
       auto content = files.ReadAllText(files.DataPath() + "/" + std::string(1, tag));
       if (!content) {

@@ -129,6 +129,46 @@ TEST_F(SignIn, StateSurvivesARestartAndAFullStreakStartsAtDayOne) {
   EXPECT_EQ(r.coins, 50);
 }
 
+TEST_F(SignIn, ADayPaidButNotClaimedWhenTheGameEndedIsClaimedAsOfItsPaymentOnce) {
+  // Day 1 at kT, then day 2 paid at kT + 1 day and the game killed before its claim.
+  signIn->Open();
+  ASSERT_TRUE(signIn->ClaimDay(1).claimed);
+  now = kT + kDay;
+  signIn->Open();
+  data::Profile& profile = data::GameData::Instance().MainProfile();
+  profile.SetCoin(profile.Coin() + 100, signIn->OfferId(now));
+  const int coins = profile.Coin();
+  struct Case {
+    const char* name;
+    int launchAt;  // after the payment
+    int claimedDays, claimableSlot;
+  };
+  // As if claimed at the payment: day 3 is due a period after it, not a period after the
+  // launch; a launch more than two periods on finds the streak broken, as always.
+  const Case cases[] = {
+      {"the same period", 600, 2, -1},
+      {"the next period", kDay + 600, 2, 2},
+      {"three periods on", 3 * kDay, 0, 0},
+  };
+  const std::string saved = ReadSave("Profile_1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each launch starts from the moment of the kill.
+    prefs->SetInts({{"daily_reward_time_stamp", kT}, {"daily_reward_continue_periods", 1},
+                    {"daily_reward_trigger_times", 1}});
+    ASSERT_TRUE(files->WriteAllText(SaveFile("Profile_1"), saved));
+    OpenStores();
+    now = kT + kDay + c.launchAt;
+    Launch();
+    const DailySignIn::State state = signIn->Open();
+    EXPECT_EQ(state.claimedDays, c.claimedDays);
+    EXPECT_EQ(state.claimableSlot, c.claimableSlot);
+    EXPECT_EQ(Claims(), 2) << "the paid day is claimed once";
+    EXPECT_EQ(prefs->GetInt("daily_reward_time_stamp"), kT + kDay);
+    EXPECT_EQ(data::GameData::Instance().MainProfile().Coin(), coins) << "and not paid again";
+  }
+}
+
 TEST_F(SignIn, PressingAnotherDayStillClaimsButPaysNothing) {
   signIn->Open();
   const auto r = signIn->ClaimDay(3);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "data/saves/stage_data.h"
@@ -17,6 +18,9 @@
 #include "progress/end_level/end_game_popup.h"
 #include "progress/game/cash_out_switch.h"
 #include "progress/models/level_progress.h"
+#include "server/claim_timer_helper.h"
+#include "server/earnings_queue.h"
+#include "server/time_manager.h"
 
 namespace jollop::progress {
 namespace {
@@ -41,6 +45,78 @@ struct KillCase {
   std::function<Expect(class KillWorld&)> playTo;
 };
 
+
+// Forwards to the real stores and kills the process right after the `killAfter`-th write
+// that reached them (a write of several values in one step counts once): the game ends in
+// each gap between two durable steps in turn.
+class WriteCountdown {
+ public:
+  explicit WriteCountdown(int killAfter) : left_(killAfter) {}
+  void Wrote() {
+    if (--left_ == 0) ::kill(::getpid(), SIGKILL);
+  }
+
+ private:
+  int left_;
+};
+
+class CountingFiles final : public platform::FileStore {
+ public:
+  CountingFiles(platform::FileStore& inner, WriteCountdown& countdown) : inner_(inner), countdown_(countdown) {}
+  std::string DataPath() const override { return inner_.DataPath(); }
+  bool DirectoryExists(std::string_view p) override { return inner_.DirectoryExists(p); }
+  bool CreateDirectory(std::string_view p) override { return inner_.CreateDirectory(p); }
+  bool FileExists(std::string_view p) override { return inner_.FileExists(p); }
+  std::optional<std::string> ReadAllText(std::string_view p) override { return inner_.ReadAllText(p); }
+  ReadResult Read(std::string_view p) override { return inner_.Read(p); }
+  bool PathExists(std::string_view p) override { return inner_.PathExists(p); }
+  bool WriteAllText(std::string_view p, std::string_view content) override { return Count(inner_.WriteAllText(p, content)); }
+  bool DeleteFile(std::string_view p) override { return Count(inner_.DeleteFile(p)); }
+  bool MoveFile(std::string_view from, std::string_view to) override { return Count(inner_.MoveFile(from, to)); }
+
+ private:
+  bool Count(bool done) {
+    if (done) countdown_.Wrote();
+    return done;
+  }
+  platform::FileStore& inner_;
+  WriteCountdown& countdown_;
+};
+
+class CountingPrefs final : public platform::Preferences {
+ public:
+  CountingPrefs(platform::Preferences& inner, WriteCountdown& countdown) : inner_(inner), countdown_(countdown) {}
+  int GetInt(std::string_view key, int fallback) override { return inner_.GetInt(key, fallback); }
+  std::string GetString(std::string_view key, std::string_view fallback) override { return inner_.GetString(key, fallback); }
+  bool HasKey(std::string_view key) override { return inner_.HasKey(key); }
+  void SetInt(std::string_view key, int value) override { inner_.SetInt(key, value), countdown_.Wrote(); }
+  void SetInts(const IntValues& values) override { inner_.SetInts(values), countdown_.Wrote(); }
+  void SetString(std::string_view key, std::string_view value) override { inner_.SetString(key, value), countdown_.Wrote(); }
+  void DeleteKey(std::string_view key) override { inner_.DeleteKey(key), countdown_.Wrote(); }
+  void DeleteAll() override { inner_.DeleteAll(), countdown_.Wrote(); }
+
+ private:
+  platform::Preferences& inner_;
+  WriteCountdown& countdown_;
+};
+
+// An offer the player takes: `reach` plays a booted game to the moment before the offer is
+// taken and returns what the balance is then (in coins or cents); `take` takes it (pressing
+// what the player presses) and lets it run to its end (false when a press missed); `paid` reads the balance
+// and `queued` the amount waiting for the server; `flagged`
+// whether the offer is stored as taken; `open` whether a launched game offers it again (and
+// leaves it ready for `take`).
+struct Offer {
+  const char* name;
+  int amount;
+  std::function<int(class KillWorld&)> reach;
+  std::function<bool(KillWorld&)> take;
+  std::function<int(KillWorld&)> paid;
+  std::function<int(KillWorld&)> queued;  // what the server is to credit for it
+  std::function<bool(KillWorld&)> flagged;
+  std::function<bool(KillWorld&)> open;
+};
+
 class KillWorld : public testing::LevelScreenWorld {
  public:
   board::Level Winnable() { return OneColourLevel(6, 6, 5, {ScoreGoal(100)}); }
@@ -48,6 +124,7 @@ class KillWorld : public testing::LevelScreenWorld {
   int DollarCents() { return static_cast<int>(std::lround(profile().Dollar() * 100)); }
   int DollarFinish() { return data::GameData::Instance().stageDataDictionary.at("3")->DollarFinish(); }
   int Claims() { return prefs->GetInt("daily_reward_trigger_times"); }
+  int StreakDays() { return prefs->GetInt("daily_reward_continue_periods"); }
   using LevelScreenWorld::Boot;
   using LevelScreenWorld::Coins;
   using LevelScreenWorld::Find;
@@ -56,6 +133,7 @@ class KillWorld : public testing::LevelScreenWorld {
   using LevelScreenWorld::Press;
   using LevelScreenWorld::TapAndSettle;
   using LevelScreenWorld::TopPopup;
+  using LevelScreenWorld::Watch;
   engine::HeadlessHost& host() { return h(); }
 
  protected:
@@ -94,6 +172,54 @@ class KillWorld : public testing::LevelScreenWorld {
     EXPECT_TRUE(noted) << "the child did not reach its moment";
     OpenStores();
     return e;
+  }
+
+  // Forks a game that reaches the offer, then takes it and is killed after the
+  // `killAfter`-th durable write from then on. Returns the balance before the offer, and
+  // sets `finished` when the offer ran to its end before that write came.
+  int TakeAndKill(const Offer& offer, int killAfter, bool& finished) {
+    CloseAll();
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      try {
+        OpenStores();
+        const int before = offer.reach(*this);
+        if (::write(fds[1], &before, sizeof before) != static_cast<ssize_t>(sizeof before)) _exit(4);
+        WriteCountdown countdown(killAfter);
+        CountingFiles countingFiles(*files, countdown);
+        CountingPrefs countingPrefs(*prefs, countdown);
+        platform::Services s = platform::Current();
+        s.files = &countingFiles;
+        s.prefs = &countingPrefs;
+        platform::SetCurrent(s);
+        if (!offer.take(*this)) _exit(6);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);  // the offer ran to its end before that write
+    }
+    ::close(fds[1]);
+    int before = -1;
+    const bool noted = ::read(fds[0], &before, sizeof before) == static_cast<ssize_t>(sizeof before);
+    ::close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << "the child failed, status " << status;
+    EXPECT_TRUE(noted) << "the child did not reach the offer";
+    OpenStores();
+    return before;
+  }
+
+  // A new data folder for the next game.
+  void ClearData() {
+    CloseAll();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) std::filesystem::remove_all(entry, ec);
+    OpenStores();
   }
 
   void CheckLaunch(const Expect& e) {
@@ -175,7 +301,99 @@ const KillCase kCases[] = {
      }},
 };
 
+const Offer kOffers[] = {
+    {"the level's dollar reward", 1000,
+     [](KillWorld& w) {
+       w.Boot();
+       SetCashOutSource([] { return true; });
+       w.OpenLevel(w.Winnable());
+       data::GameData::Instance().stageDataDictionary.at("3")->SetDollarFinish(0);
+       w.TapAndSettle();
+       if (w.TopPopup() != "DollarPopup") _exit(5);
+       return w.DollarCents();
+     },
+     [](KillWorld& w) {
+       if (!w.Watch("GameCanvas/DollarPopup/Panel/AdsButton")) return false;
+       w.host().StepSeconds(2);  // the dollars land and the win popup opens
+       return true;
+     },
+     [](KillWorld& w) { return w.DollarCents(); },
+     [](KillWorld&) { return static_cast<int>(std::lround(server::EarningsQueue::Instance().PendingDollars() * 100)); },
+     [](KillWorld& w) { return w.DollarFinish() == 1; },
+     [](KillWorld& w) {
+       SetCashOutSource([] { return true; });
+       w.OpenLevel(w.Winnable());
+       w.TapAndSettle();
+       return w.TopPopup() == "DollarPopup";
+     }},
+    {"the sign-in day's coins", 50,
+     [](KillWorld& w) {
+       w.Boot();
+       return w.Coins();
+     },
+     [](KillWorld& w) {
+       if (!w.Press("LevelCanvas/SignInButton") || !w.Press("LevelCanvas/SignInPopup/Panel/Day1")) return false;
+       if (!w.Press("LevelCanvas/CoinPopup/Panel/DeclineButton")) return false;
+       w.host().StepSeconds(2);
+       return true;
+     },
+     [](KillWorld& w) { return w.Coins(); },
+     [](KillWorld&) { return server::EarningsQueue::Instance().PendingCoins(); },
+     [](KillWorld& w) {
+       // The day is covered and the streak counts it, all in one.
+       const bool claimed = w.Claims() == 1;
+       EXPECT_EQ(claimed, w.StreakDays() == 1) << "a claim stored in part";
+       return claimed;
+     },
+     [](KillWorld& w) {
+       // The launch after the kill comes a minute later.
+       server::ClaimTimerHelper::Instance().SetClock([] { return server::TimeManager::SystemTimeStamp() + 60; });
+       if (!w.Press("LevelCanvas/SignInButton")) return false;
+       const bool due = w.Find("LevelCanvas/SignInPopup/Panel/Day1/Claim") &&
+                        w.Find("LevelCanvas/SignInPopup/Panel/Day1/Claim")->activeInHierarchy();
+       w.Press("LevelCanvas/SignInPopup/Panel/CloseButton");
+       w.host().StepSeconds(1);  // the popup closes
+       return due;
+     }},
+};
+
 class EndOfPlayKill : public KillWorld {};
+
+TEST_F(EndOfPlayKill, AnOfferKilledAfterAnyOfItsWritesIsPaidOnce) {
+  for (const Offer& offer : kOffers) {
+    SCOPED_TRACE(offer.name);
+    bool finished = false;
+    int kills = 0;
+    for (int killAfter = 1; !finished && killAfter <= 40; ++killAfter) {
+      SCOPED_TRACE("killed after write " + std::to_string(killAfter));
+      ClearData();
+      const int before = TakeAndKill(offer, killAfter, finished);
+      if (!finished) ++kills;
+      Boot();
+      // Paid and marked taken, or neither and offered again. (A payment whose mark the kill
+      // cut off is marked by the game: at start-up, or when the offer's screen opens.)
+      const bool open = offer.open(*this);
+      const bool flagged = offer.flagged(*this);
+      EXPECT_NE(open, flagged);
+      EXPECT_EQ(offer.paid(*this), flagged ? before + offer.amount : before);
+      if (open) {
+        EXPECT_TRUE(offer.take(*this));
+        EXPECT_TRUE(offer.flagged(*this));
+        EXPECT_EQ(offer.paid(*this), before + offer.amount);
+      }
+      // A launch after that pays nothing more and offers nothing.
+      CloseAll();
+      OpenStores();
+      Boot();
+      EXPECT_EQ(offer.paid(*this), before + offer.amount);
+      EXPECT_EQ(offer.queued(*this), offer.amount) << "the server is to credit it once";
+      EXPECT_TRUE(offer.flagged(*this));
+      EXPECT_FALSE(offer.open(*this));
+    }
+    EXPECT_TRUE(finished) << "the offer did not end within 40 writes";
+    EXPECT_GE(kills, 3) << "the kills missed the offer's writes";
+  }
+}
 
 TEST_F(EndOfPlayKill, TheNextLaunchHoldsWhatThePlayerWasShown) {
   for (const KillCase& c : kCases) {

@@ -1,5 +1,6 @@
 #include "data/saves/profile.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -54,6 +55,7 @@ void Profile::RestoreOrCreate() {
     RecoverMember(from, "adsCount", p.adsCount, ReadInt, recovered, wrong);
     RecoverMember(from, "bootTimes", p.bootTimes, ReadInt, recovered, wrong);
     RecoverMember(from, "allowRate", p.allowRate, ReadInt, recovered, wrong);
+    RecoverMember(from, "credits", p.credits, ReadText, recovered, wrong);
   };
   Profile restored = *this;
   recover(read, restored);
@@ -82,6 +84,7 @@ std::string Profile::SaveText() const {
   json["adsCount"] = adsCount;
   json["bootTimes"] = bootTimes;
   json["allowRate"] = allowRate;
+  if (!credits.empty()) json["credits"] = credits;
   return json.dump();
 }
 
@@ -133,18 +136,54 @@ void Profile::SetBootTimes(int value) { bootTimes = value; Changed(); }
 void Profile::CountBoot() { SetBootTimes(bootTimes < std::numeric_limits<int>::max() ? bootTimes + 1 : bootTimes); }
 void Profile::SetAllowRate(int value) { allowRate = value; Changed(); }
 
-void Profile::SetCoin(int value) {
+void Profile::SetCoin(int value) { SetCoin(value, std::string_view()); }
+
+namespace {
+// An entry's offer id: the part before any '@'.
+std::string_view OfferIdOf(std::string_view entry) { return entry.substr(0, entry.find('@')); }
+}  // namespace
+
+bool Profile::Credited(std::string_view offerId) const { return CreditDetail(offerId).has_value(); }
+
+std::optional<std::string> Profile::CreditDetail(std::string_view offerId) const {
+  offerId = OfferIdOf(offerId);
+  if (offerId.empty()) return std::nullopt;
+  std::string_view rest = credits;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view entry = rest.substr(0, space);
+    if (OfferIdOf(entry) == offerId)
+      return std::string(entry.size() > offerId.size() ? entry.substr(offerId.size() + 1) : std::string_view());
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  return std::nullopt;
+}
+
+void Profile::RecordCredit(std::string_view credit) {
+  // Entries hold no spaces (the separator): an id of a prefix and a number, and a number.
+  if (OfferIdOf(credit).empty() || Credited(credit)) return;
+  credits += (credits.empty() ? "" : " ") + std::string(credit);
+  std::size_t count = static_cast<std::size_t>(std::count(credits.begin(), credits.end(), ' ')) + 1;
+  while (count-- > kCreditsKept) credits.erase(0, credits.find(' ') + 1);
+}
+
+void Profile::SetCoin(int value, std::string_view credit) {
   const int old = coin;
   coin = value;
+  RecordCredit(credit);
   Changed();
   OrraEventManager::Instance().Notify(OrraEventType::CoinChanged, ValueChangedArgs<int>(old, value));
 }
 
-void Profile::SetDollar(float value) {
+void Profile::SetDollar(float value, std::string_view credit) {
   const float old = dollar;
   dollar = value;
+  RecordCredit(credit);
   Changed();
   OrraEventManager::Instance().Notify(OrraEventType::MoneyChanged, ValueChangedArgs<float>(old, value));
 }
+
+void Profile::SetDollar(float value) { SetDollar(value, std::string_view()); }
 
 }  // namespace jollop::data

@@ -3,7 +3,9 @@
 // DataPath() + "/json/Profile_" + id. Every write through a property stores the value and,
 // while autoSave is set, saves the whole record at once; every save first adds one to
 // version. Coin and Dollar writes also announce the change on the event bus.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,21 @@ class Profile {
   float Dollar() const { return dollar; }
   // Stores, saves, then notifies MoneyChanged with ValueChangedArgs<float>(old, new).
   void SetDollar(float value);
+  // As SetCoin / SetDollar for the payment of one offer (a level's dollar reward, a sign-in
+  // day): the balance and the offer's id go into the same save, so a game that ends before
+  // the offer's own flag is stored still knows the offer was paid. `credit` is the offer's
+  // id, optionally followed by '@' and a detail kept with it (the sign-in keeps the time of
+  // its payment there).
+  void SetCoin(int value, std::string_view credit);
+  void SetDollar(float value, std::string_view credit);
+  // Whether the offer with this id (the part before any '@') was paid: one of the last
+  // kCreditsKept offers paid.
+  bool Credited(std::string_view offerId) const;
+  // The detail kept with that offer's payment (empty when none), or nothing when unpaid.
+  std::optional<std::string> CreditDetail(std::string_view offerId) const;
+  // Ids are kept only until the offer's own flag is durable, which follows at once; the
+  // last 64 cover that with room to spare.
+  static constexpr std::size_t kCreditsKept = 64;
   int AdsCount() const { return adsCount; }
   void SetAdsCount(int value);
   int BootTimes() const { return bootTimes; }
@@ -71,10 +88,14 @@ class Profile {
   int adsCount = 0;
   int bootTimes = 0;
   int allowRate = 0;
+  // The ids of the offers paid last, oldest first, separated by single spaces. Saved only
+  // when there are any, so a profile that never took an offer keeps the older file layout.
+  std::string credits;
   std::string jsonFilePath;
 
  private:
   void Changed();
+  void RecordCredit(std::string_view credit);
 };
 
 }  // namespace jollop::data

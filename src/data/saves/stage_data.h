@@ -25,6 +25,8 @@ class StageData {
   nlohmann::ordered_json SnapshotObject() const;
 
   int DollarFinish() const { return dollarFinish; }
+  // The id under which the wallet records the payment of this level's dollar reward.
+  std::string DollarOfferId() const { return "dollar-" + id; }
   void SetDollarFinish(int value);
 
   std::string id;           // the level number in decimal

@@ -78,18 +78,32 @@ engine::Routine OrraGameFramework::Do(std::function<void()> finishCallback,
                                       std::function<void(const StorageFault&)> storageFault) {
   // Step 1: tables and saves, the launch count, the settings asset, the waiting steps.
   std::optional<StorageFault> fault;
-  try {
-    GameData::Instance().Init();
-    GameData::Instance().MainProfile().CountBoot();
-  } catch (const SaveFileUnavailable& e) {
-    fault = StorageFault{e.folder, platform::FileStore::WriteProblem::Failing, e.what()};
-  } catch (const std::exception&) {
-    co_return;  // GameData logged the one line that names the fault; start-up stops here
+  // A preferences store that could not be opened (full disk, permission, I/O) is tried again
+  // here; while it stays shut the player is told, as for the save folder.
+  if (platform::Preferences* prefs = platform::Current().prefs)
+    if (auto shut = prefs->TryOpen()) fault = StorageFault{shut->folder, shut->problem, shut->message};
+  if (!fault) {
+    try {
+      GameData::Instance().Init();
+      GameData::Instance().MainProfile().CountBoot();
+    } catch (const SaveFileUnavailable& e) {
+      fault = StorageFault{e.folder, platform::FileStore::WriteProblem::Failing, e.what()};
+    } catch (const std::exception&) {
+      co_return;  // GameData logged the one line that names the fault; start-up stops here
+    }
   }
   if (!fault) {
-    // From here on a save that fails in play is kept and tried again, and the player told.
+    // From here on a save or a preference that fails in play is kept and tried again, and
+    // the player told.
     SaveRetry::SetDeferring(true);
     SaveRetry::SetTroubleHandler([] { Utility::MakeToast(LTLocalization::GetText(text_key::kStorageRetrying)); });
+    if (platform::Preferences* prefs = platform::Current().prefs)
+      prefs->KeepFailedWrites([] {
+        SaveRetry::Failed("preferences store", [] {
+          platform::Preferences* p = platform::Current().prefs;
+          return !p || p->RetryKeptWrites();
+        });
+      });
   }
   if (fault) {
     // Nothing half set up stays behind: the next try starts from the files again.

@@ -215,6 +215,14 @@ void GameData::Load() {
   loaded.ParseTables(pieces);
   for (auto& profile : loaded.profileList) profile->RestoreOrCreate();
   for (auto& stage : loaded.stageDataList) stage->RestoreOrCreate();
+  // A dollar reward is paid first and marked taken right after; a game that ended between
+  // the two left the payment on record in the profile: the mark follows it now.
+  const Profile& paidBy = *loaded.profileList.front();
+  for (auto& stage : loaded.stageDataList) {
+    if (stage->DollarFinish() == 1 || !paidBy.Credited(stage->DollarOfferId())) continue;
+    platform::LogInfo("level " + stage->id + "'s dollar reward was paid when the game last ended; marked as taken");
+    stage->SetDollarFinish(1);
+  }
 
   claimTimerDataList = std::move(loaded.claimTimerDataList);
   globalConstDataList = std::move(loaded.globalConstDataList);

@@ -73,6 +73,10 @@ SqlitePreferences::SqlitePreferences(const std::string& path, const char* vfs) {
     Throw(rc, "cannot open preferences database " + path + ": " + message);
   }
   try {
+    // SQLite falls back to reading a file it may not write (permission, a read-only disk, an
+    // immutable file): every later set would fail, so the store counts as out of reach.
+    if (sqlite3_db_readonly(db_, "main") == 1)
+      Throw(SQLITE_READONLY, "preferences database " + path + " can be read but not written");
     sqlite3_busy_timeout(db_, 5000);
     // The value column has no declared type, so SQLite keeps integers and texts as given.
     Check(sqlite3_exec(db_,
@@ -166,6 +170,17 @@ void SqlitePreferences::SetInt(std::string_view key, int value) {
   BindText(upsert_, 1, key);
   sqlite3_bind_int64(upsert_, 2, value);
   Run(upsert_, "write");
+}
+
+void SqlitePreferences::SetInts(const IntValues& values) {
+  Check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "write");
+  try {
+    for (const auto& [key, value] : values) SetInt(key, value);
+    Check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), "write");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 std::string SqlitePreferences::GetString(std::string_view key, std::string_view fallback) {

@@ -40,6 +40,8 @@ class SqlitePreferences final : public Preferences {
 
   int GetInt(std::string_view key, int fallback = 0) override;
   void SetInt(std::string_view key, int value) override;
+  // One transaction: all of the values are committed, or none.
+  void SetInts(const IntValues& values) override;
   std::string GetString(std::string_view key, std::string_view fallback = "") override;
   void SetString(std::string_view key, std::string_view value) override;
   bool HasKey(std::string_view key) override;

@@ -47,21 +47,24 @@ void DollarPopup::OnAdsFinished() {
   if (!board) return;  // the reward belongs to a level
   const int level = board->PlayedLevel().id;
   const std::string id = std::to_string(level);
-  // The credit is stored first and the level's paid mark right after it, in the same frame:
-  // a game that ends between the two keeps the dollars (the offer may come back once),
-  // never the mark without the dollars.
+  auto& stages = data::GameData::Instance().stageDataDictionary;
+  data::StageData* stage = nullptr;
+  if (auto it = stages.find(id); it != stages.end() && it->second) stage = it->second.get();
+  else platform::LogWarning("dollar reward: no stage record for level " + id);
+  // The payment carries the level's offer id, saved with the new balance; the level's paid
+  // mark follows. A game that ends between the two finds the payment on record at the next
+  // start, which sets the mark then: the reward is paid once, never twice or not at all.
+  const std::string offer = stage ? stage->DollarOfferId() : std::string();
   // The server credits it as this level's dollar reward, once.
   server::EarningsQueue::Instance().Expect("dollar", level);
   BuyDollarsBar* bar = BuyDollarsBar::instance;
   if (bar) {
-    bar->FlyDollar(addDollar);
+    bar->FlyDollar(addDollar, offer);
   } else {
     platform::LogWarning("dollar reward: no dollar bar on this screen; credited directly");
-    if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->dollarsSystem.BuyDollars(addDollar);
+    if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->dollarsSystem.BuyDollarsOnce(addDollar, offer);
   }
-  auto& stages = data::GameData::Instance().stageDataDictionary;
-  if (auto it = stages.find(id); it != stages.end() && it->second) it->second->SetDollarFinish(1);
-  else platform::LogWarning("dollar reward: no stage record for level " + id);
+  if (stage) stage->SetDollarFinish(1);
   if (!bar) board->ShowWinPopup();
   Close();
 }

@@ -21,13 +21,20 @@ int SaturatingAdd(int a, int b) {
 
 }  // namespace
 
-void CoinsSystem::BuyCoins(int amount) {
+void CoinsSystem::BuyCoins(int amount) { BuyCoinsOnce(amount, {}); }
+
+bool CoinsSystem::BuyCoinsOnce(int amount, std::string_view offerId) {
   data::Profile& profile = TheProfile();
+  if (profile.Credited(offerId)) return false;
   const int before = profile.Coin();
-  profile.SetCoin(SaturatingAdd(profile.Coin(), amount));
-  // The server credits what the game earned from this record, at the next sync.
-  server::EarningsQueue::Instance().Earned(profile.Coin() - before, 0);
+  const int after = SaturatingAdd(before, amount);
+  // The server credits what the game earned from this record, at the next sync. It is
+  // queued before the balance is saved: a game that ends between the two is credited by the
+  // server (and the local balance put right at that sync) rather than losing the coins there.
+  server::EarningsQueue::Instance().Earned(after - before, 0, offerId.substr(0, offerId.find('@')));
+  profile.SetCoin(after, offerId);
   onCoinsUpdated.Invoke(profile.Coin());
+  return true;
 }
 
 void CoinsSystem::SpendCoins(int amount) {
@@ -43,11 +50,16 @@ void CoinsSystem::SpendCoins(int amount) {
 
 std::string DollarsSystem::Format(float dollars) { return fmt::format("{:.2f}", dollars); }
 
-void DollarsSystem::BuyDollars(float amount) {
+void DollarsSystem::BuyDollars(float amount) { BuyDollarsOnce(amount, {}); }
+
+bool DollarsSystem::BuyDollarsOnce(float amount, std::string_view offerId) {
   data::Profile& profile = TheProfile();
-  profile.SetDollar(profile.Dollar() + amount);
-  server::EarningsQueue::Instance().Earned(0, amount);
+  if (profile.Credited(offerId)) return false;
+  // Queued first, as for coins.
+  server::EarningsQueue::Instance().Earned(0, amount, offerId.substr(0, offerId.find('@')));
+  profile.SetDollar(profile.Dollar() + amount, offerId);
   onDollarsUpdated.Invoke(profile.Dollar());
+  return true;
 }
 
 void DollarsSystem::SpendCoins(int amount) {

@@ -4,6 +4,7 @@
 // after which the wallet's own listeners get the new balance. Balances never go below 0
 // through the wallets; callers check affordability before spending.
 #include <string>
+#include <string_view>
 
 #include "progress/models/listener_list.h"
 
@@ -15,6 +16,12 @@ class CoinsSystem {
  public:
   // Coin += amount (saturating at the int range), then the listeners.
   void BuyCoins(int amount);
+  // The payment of one offer: as BuyCoins, with `offerId` stored in the same save as the
+  // new balance. An offer already paid pays nothing (false), so an offer whose own flag was
+  // not stored yet when the game ended is never paid twice. An '@' and a detail after the
+  // id are kept with it in the profile (Profile::CreditDetail); the earning record takes the
+  // id alone.
+  bool BuyCoinsOnce(int amount, std::string_view offerId);
   // Coin -= amount, then Coin = max(0, Coin): two writes, two saves, two events.
   void SpendCoins(int amount);
   void Subscribe(const void* owner, ListenerList<int>::Callback callback) {
@@ -31,6 +38,8 @@ class DollarsSystem {
   static std::string Format(float dollars);
 
   void BuyDollars(float amount);
+  // As CoinsSystem::BuyCoinsOnce.
+  bool BuyDollarsOnce(float amount, std::string_view offerId);
   // Dollar -= amount, then Dollar = max(0, Dollar); the name is the wallets' shared one.
   void SpendCoins(int amount);
   void Subscribe(const void* owner, ListenerList<float>::Callback callback) {

@@ -117,9 +117,10 @@ void BuyCoinsBar::ShowAmount() {
   if (data::Profile* p = TheProfile(); p && numCoinsText) numCoinsText->text = FormatThousands(p->Coin() - unshown_);
 }
 
-void BuyCoinsBar::Prepay(int coinsCount) {
-  unshown_ += coinsCount;
-  Credit("coins", [coinsCount](PuzzleMatchManager& m) { m.coinsSystem.BuyCoins(coinsCount); });
+void BuyCoinsBar::Prepay(int coinsCount, std::string_view offerId) {
+  bool paid = false;
+  Credit("coins", [&](PuzzleMatchManager& m) { paid = m.coinsSystem.BuyCoinsOnce(coinsCount, offerId); });
+  if (paid) unshown_ += coinsCount;
   ShowAmount();
 }
 
@@ -182,10 +183,11 @@ void BuyDollarsBar::ShowAmount() {
     numDollarsText->text = DollarsSystem::Format(std::max(0.0f, p->Dollar() - unshown_));
 }
 
-void BuyDollarsBar::FlyDollar(float dollarsCount) {
+void BuyDollarsBar::FlyDollar(float dollarsCount, std::string_view offerId) {
   // Stored before anything is shown: a game that ends during the burst keeps the dollars.
-  unshown_ += dollarsCount;
-  Credit("dollars", [dollarsCount](PuzzleMatchManager& m) { m.dollarsSystem.BuyDollars(dollarsCount); });
+  bool paid = false;
+  Credit("dollars", [&](PuzzleMatchManager& m) { paid = m.dollarsSystem.BuyDollarsOnce(dollarsCount, offerId); });
+  if (paid) unshown_ += dollarsCount;
   ShowAmount();
   // The routine runs on the scene controller: the bar itself may be hidden (no cash layer),
   // and a hidden object runs no routines.

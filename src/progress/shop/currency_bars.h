@@ -3,6 +3,7 @@
 // coins (or dollars) flies from the middle of the screen into the bar's icon and the
 // balance is credited when the burst arrives. The plus buttons lead to the cash-out popup.
 #include <functional>
+#include <string_view>
 #include <string>
 
 #include "engine/core/component.h"
@@ -40,8 +41,9 @@ class BuyCoinsBar : public engine::Component {
   // coins credited earlier through Prepay land with the same burst.
   void AddCoins(int coinsCount, std::function<void()> finishHandler = {}, int prepaidShown = 0);
   // Credits coins now that a later burst shows (AddCoins with `prepaidShown`): the amount
-  // keeps showing the balance without them until then.
-  void Prepay(int coinsCount);
+  // keeps showing the balance without them until then. With an `offerId` the coins pay that
+  // offer, once (CoinsSystem::BuyCoinsOnce).
+  void Prepay(int coinsCount, std::string_view offerId = {});
   void OnMoreButtonPressed();
 
   // A bar node "BuyCoinsBar" under `parent` (icon "Icon/Icon", amount, plus button).
@@ -71,8 +73,9 @@ class BuyDollarsBar : public engine::Component {
 
   void AddDollars(float dollarCount);
   // Credits the dollars at once, then the burst; the amount shows them when it lands, and
-  // then (on the level screen) the win popup opens.
-  void FlyDollar(float dollarsCount);
+  // then (on the level screen) the win popup opens. With an `offerId` the dollars pay that
+  // offer, once (DollarsSystem::BuyDollarsOnce).
+  void FlyDollar(float dollarsCount, std::string_view offerId = {});
   void OnMoreButtonPressed();
 
   static BuyDollarsBar& Create(engine::Node& parent, BaseScene* scene);

@@ -9,6 +9,7 @@
 // the streak starts again at day 1.
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "server/claim_timer_helper.h"
@@ -40,9 +41,14 @@ class DailySignIn {
   State Open();
   // The press of day button `days` (1-based): claims the period when something is
   // claimable; the reward is paid only when `days` is the day claimed. `creditFirst`, when
-  // given, gets the day's coins before the claim is stored.
-  ClaimResult ClaimDay(int days, const std::function<void(int coins)>& creditFirst = {});
+  // given, gets the day's coins and the claim's offer id before the claim is stored; it
+  // pays them through the wallet with that id (CoinsSystem::BuyCoinsOnce).
+  ClaimResult ClaimDay(int days, const std::function<void(int coins, const std::string& offerId)>& creditFirst = {});
   bool Claimable() const;
+  // What the wallet records with the day's coins, in the same save, for a claim of the
+  // period after the last stored claim made at `claimTime`: the offer id "signin-" + last
+  // claim time, and "@" + claimTime.
+  std::string OfferId(int claimTime) const;
 
   // The coins of 0-based day `dayIndex` from the sign-in table.
   static std::optional<int> CoinsForDay(int dayIndex);
@@ -52,6 +58,9 @@ class DailySignIn {
 
  private:
   void Refresh();
+  // A day paid whose claim a game that ended right after did not store: claimed now as the
+  // claim would have been at the payment.
+  void SettlePaidClaim();
 
   server::ClaimTimerObject* timer_;
   server::ClaimClock now_;

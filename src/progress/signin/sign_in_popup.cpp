@@ -56,10 +56,10 @@ void MySignInPopup::OnDayBtnClick(int days) {
   // The day's coins are the player's from the claim on: stored before it, shown by the coin
   // popup (whose video adds the doubling) however the popup is left.
   bool paid = false;
-  const DailySignIn::ClaimResult result = signIn_->ClaimDay(days, [&paid](int coins) {
+  const DailySignIn::ClaimResult result = signIn_->ClaimDay(days, [&paid](int coins, const std::string& offer) {
     server::EarningsQueue::Instance().Expect("signin");
-    if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(coins);
-    else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoins(coins);
+    if (BuyCoinsBar* bar = BuyCoinsBar::instance) bar->Prepay(coins, offer);
+    else if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.BuyCoinsOnce(coins, offer);
     else return;
     paid = true;
   });
