@@ -123,6 +123,12 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
     return 1;
   }
   GameStore store(*db, config);
+  try {
+    store.PrepareTokenKey();
+  } catch (const std::exception& e) {
+    LogEvent(LogLevel::Error, "database_unavailable", {{"database", db->Describe()}, {"error", e.what()}});
+    return 1;
+  }
   GameServer server(config, store);
   if (!server.Bind()) {
     LogEvent(LogLevel::Error, "cannot_listen", {{"address", config.listenAddress}, {"port", config.port}});
