@@ -1,5 +1,7 @@
 #include "game_store.h"
 
+#include "audit.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -374,18 +376,19 @@ std::vector<CashOutRecord> GameStore::ListCashOuts(const std::string& status) {
   return out;
 }
 
-bool GameStore::Approve(std::int64_t id, std::int64_t now) {
+bool GameStore::Approve(std::int64_t id, std::int64_t now, const std::string& actor) {
   bool done = false;
   db_.Run([&](Transaction& tx) {
     done = !tx.Query("UPDATE cashouts SET status = 'paid', decided_at = $2 WHERE id = $1 AND status = 'pending' "
                      "RETURNING id",
                      {id, now})
                 .empty();
+    if (done) WriteAudit(tx, {0, now, actor, "cashout.approve", "cashout " + std::to_string(id), "pending", "paid"});
   });
   return done;
 }
 
-bool GameStore::Reject(std::int64_t id, std::int64_t now) {
+bool GameStore::Reject(std::int64_t id, std::int64_t now, const std::string& actor) {
   bool done = false;
   db_.Run([&](Transaction& tx) {
     done = false;
@@ -402,18 +405,26 @@ bool GameStore::Reject(std::int64_t id, std::int64_t now) {
     const std::int64_t cents = AsInt(rows[0][0]), coins = AsInt(rows[0][1]);
     if (!Ledger::Post(tx, user, *balance, {"refund", id, {}, coins, cents}, Bounds(), now))
       throw std::runtime_error("the refund would leave the balance bounds");
+    WriteAudit(tx, {0, now, actor, "cashout.reject", "cashout " + std::to_string(id), "pending", "rejected"});
     done = true;
   });
   return done;
 }
 
 bool GameStore::Adjust(const std::string& userId, std::int64_t coinDelta, std::int64_t centsDelta,
-                       const std::string& note, std::int64_t now) {
+                       const std::string& note, std::int64_t now, const std::string& actor, Balance* after) {
+  auto text = [](const Balance& b) {
+    return std::to_string(b.coins) + " coins, " + std::to_string(b.cents) + " cents";
+  };
   bool done = false;
   db_.Run([&](Transaction& tx) {
     auto balance = Ledger::Lock(tx, db_.dialect(), userId);
+    Balance next;
     done = balance && Ledger::Post(tx, userId, *balance, {"adjust", std::nullopt, note, coinDelta, centsDelta},
-                                   Bounds(), now);
+                                   Bounds(), now, &next);
+    if (!done) return;
+    WriteAudit(tx, {0, now, actor, "ledger.adjust", "user " + userId + ": " + note, text(*balance), text(next)});
+    if (after) *after = next;
   });
   return done;
 }
@@ -500,7 +511,14 @@ std::vector<GameStore::HistoryEntry> GameStore::History(const std::string& userI
   return out;
 }
 
-bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now) {
+bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now,
+                         const std::string& actor) {
+  // The audit row names the newest stored version before and after.
+  auto newest = [&](Transaction& tx) {
+    const auto rows =
+        tx.Query("SELECT version FROM user_data_history WHERE user_id = $1 ORDER BY id DESC LIMIT 1", {userId});
+    return rows.empty() ? std::string("none") : "version " + rows[0][0].value_or("");
+  };
   bool done = false;
   db_.Run([&](Transaction& tx) {
     auto balance = Ledger::Lock(tx, db_.dialect(), userId);
@@ -517,7 +535,10 @@ bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std:
     auto text = [](const std::optional<std::string>& c) { return c ? SqlValue(*c) : SqlValue(nullptr); };
     const std::vector<SqlValue> values{userId,      version,    text(o[0]), balance->coins, balance->cents,
                                        AsInt(o[1]), text(o[2]), text(o[3]), text(o[4]),     now};
+    const std::string before = newest(tx);
     WriteUserData(tx, values, "rollback", config_.historyVersions);
+    WriteAudit(tx, {0, now, actor, "users.rollback", "user " + userId + " history " + std::to_string(historyId), before,
+                    newest(tx)});
   });
   return done;
 }

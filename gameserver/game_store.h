@@ -91,17 +91,18 @@ class GameStore {
   // for the disk; a SQLite database is served by one process, which counts in memory.
   bool Allow(const std::string& bucket, int limit, int windowSeconds, std::int64_t now);
 
-  // Operator's work on the payout queue.
+  // Operator's work on the payout queue. Each action below writes its audit row (by
+  // `actor`, with the state before and after) in its own transaction: both or neither.
   std::vector<CashOutRecord> ListCashOuts(const std::string& status);
   // pending -> paid. False when there is no such pending request.
-  bool Approve(std::int64_t id, std::int64_t now);
+  bool Approve(std::int64_t id, std::int64_t now, const std::string& actor);
   // pending -> rejected, and a refund entry puts the amount back on the user's balance.
-  bool Reject(std::int64_t id, std::int64_t now);
+  bool Reject(std::int64_t id, std::int64_t now, const std::string& actor);
 
   // The operator's explicit ledger entry (kind "adjust"), the only way besides the rules
   // to change a balance. False for an unknown user or a result outside the bounds.
   bool Adjust(const std::string& userId, std::int64_t coinDelta, std::int64_t centsDelta, const std::string& note,
-              std::int64_t now);
+              std::int64_t now, const std::string& actor, Balance* after = nullptr);
 
   // The user's balance as the ledger has it; nothing for an unknown user.
   std::optional<Balance> BalanceOf(const std::string& userId);
@@ -129,7 +130,7 @@ class GameStore {
   std::vector<CashOutRecord> CashOutsOf(const std::string& userId);
   // Makes the history entry's game data the stored copy again, as a new version above the
   // current. The balances stay as the ledger has them: money paid out is not restored.
-  bool Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now);
+  bool Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now, const std::string& actor);
 
   LedgerCheck CheckLedger();
 
