@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -162,26 +163,45 @@ struct HttpFront::Impl {
 class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& front, tcp::socket socket, std::string peer)
-      : front_(front), peer_(std::move(peer)), buffer_(BufferLimit(front.config)) {
-    if (front.useTls) tlsStream_.emplace(std::move(socket), front.tls);
-    else plainStream_.emplace(std::move(socket));
+      : front_(front), peer_(std::move(peer)), buffer_(BufferLimit(front.config)), helloTimer_(socket.get_executor()) {
+    plainStream_.emplace(std::move(socket));
   }
-  ~Session() { front_.Release(peer_, weak_from_this()); }
+  ~Session() {
+    front_.stats.buffered.fetch_sub(held_);
+    front_.Release(peer_, weak_from_this());
+  }
 
   void Start() {
-    if (tlsStream_) {
-      Tcp().expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
-      tlsStream_->async_handshake(ssl::stream_base::server,
-                                  [self = shared_from_this()](beast::error_code ec) {
-                                    if (ec == beast::error::timeout) self->front_.stats.timedOut.fetch_add(1);
-                                    if (ec) return self->Close(ec);
-                                    self->handshakeDone_ = true;
-                                    self->ReadRequest();
-                                  });
-    } else {
+    if (!front_.useTls) {
       handshakeDone_ = true;
-      ReadRequest();
+      return ReadRequest();
     }
+    // The TLS state (some 40 KB) is made when the client's first byte arrives: a
+    // connection that sends nothing costs only its socket until the read time-out.
+    helloTimer_.expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
+    helloTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->front_.stats.timedOut.fetch_add(1);
+      self->Cut();
+    });
+    plainStream_->socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      self->helloTimer_.cancel();
+      if (ec || !self->plainStream_->socket().is_open()) return self->Close(ec);
+      beast::tcp_stream tcp = std::move(*self->plainStream_);
+      self->plainStream_.reset();
+      self->tlsStream_.emplace(std::move(tcp), self->front_.tls);
+      self->Handshake();
+    });
+  }
+
+  void Handshake() {
+    Tcp().expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
+    tlsStream_->async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+      if (ec == beast::error::timeout) self->front_.stats.timedOut.fetch_add(1);
+      if (ec) return self->Close(ec);
+      self->handshakeDone_ = true;
+      self->ReadRequest();
+    });
   }
 
   // On the strand: a connection with no request under way closes now; one in the middle
@@ -199,6 +219,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  static constexpr std::size_t kKeptBufferBytes = 16 * 1024;
   static std::size_t BufferLimit(const ServerConfig& c) {
     return static_cast<std::size_t>(c.maxHeaderBytes) + 64 * 1024;
   }
@@ -210,8 +231,36 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   }
   bool Started() const { return buffer_.size() > 0 || (parser_ && parser_->got_some()); }
 
+  // The bytes this connection holds: its read buffer and the body being read (which the
+  // parser reserves in full once the head gives its length).
+  std::int64_t Footprint() const {
+    std::int64_t bytes = static_cast<std::int64_t>(buffer_.capacity());
+    if (parser_) bytes += static_cast<std::int64_t>(parser_->get().body().capacity());
+    return bytes;
+  }
+  // Brings the front's count up to date; false (the count unchanged) when this
+  // connection's growth would take it past the cap.
+  bool Account() {
+    const std::int64_t now = Footprint();
+    const std::int64_t delta = now - held_;
+    if (delta > 0 && front_.stats.buffered.fetch_add(delta) + delta > front_.config.maxBufferedBytes) {
+      front_.stats.buffered.fetch_sub(delta);
+      return false;
+    }
+    if (delta <= 0) front_.stats.buffered.fetch_add(delta);
+    held_ = now;
+    return true;
+  }
+  // Gives back what the last request held (its body went with its answer).
+  void ReleaseBuffers() {
+    if (parser_) parser_.reset();
+    if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
+    Account();
+  }
+
   void ReadRequest() {
     if (Stopping()) return Cut();
+    ReleaseBuffers();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(front_.config.maxHeaderBytes));
     parser_->body_limit(front_.config.maxBodyBytes);
@@ -247,6 +296,10 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
       return Close(ec);
     }
     if (ec) return Close(ec);
+    if (!Account()) {
+      front_.stats.overBudget.fetch_add(1);
+      return Refuse(503, "over_buffer_budget");
+    }
     if (parser_->is_header_done() && !headerChecked_) {
       headerChecked_ = true;
       const auto& fields = parser_->get();
@@ -348,12 +401,14 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
     httplib::Request req;
     req.remote_addr = peer_;
     if (parser_ && parser_->is_header_done()) req.path = std::string(parser_->get().target());
+    ReleaseBuffers();  // nothing more of this request is read
     httplib::Response res;
     res.status = status;
+    if (status == 503) res.set_header("Retry-After", "1");
     if (front_.onError) front_.onError(req, res);
     if (status != 413) LogEvent(LogLevel::Warning, event, {{"remote", peer_}, {"path", req.path}});  // 413: onError logs
     keepAlive_ = false;
-    linger_ = status == 413;  // a flood of header lines is cut at once
+    linger_ = status == 413 || status == 503;  // a flood of header lines is cut at once
     busy_ = true;
     Write(res);
   }
@@ -397,6 +452,8 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   bool linger_ = false;  // the answer is a refusal: drain what the client still sends
   bool busy_ = false;
   bool handshakeDone_ = false;
+  net::steady_timer helloTimer_;  // the read time-out before the first byte
+  std::int64_t held_ = 0;         // bytes counted in the front's buffered total
 };
 
 void HttpFront::Impl::Accept() {
@@ -458,6 +515,8 @@ HttpFront::HttpFront(const ServerConfig& config) : impl_(std::make_unique<Impl>(
   SSL_CTX* ctx = tls.native_handle();
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+  // A connection waiting between requests gives its TLS record buffers back.
+  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   beast::error_code ec;
   if (SSL_CTX_set_cipher_list(ctx, kTls12Suites) != 1) impl_->tlsValid = false;
   tls.use_certificate_chain_file(config.certificatePath, ec);

@@ -322,6 +322,37 @@ TEST(ServerFrontTest, AHeaderFloodIsCutAtTheCapAndMemoryStaysFlat) {
   EXPECT_EQ(SignIn(*Client(*f.server), "after-flood"), "UserData");
 }
 
+TEST(ServerFrontTest, RequestBytesHeldInAllAreCappedAndFreedWithTheirConnection) {
+  // Room for one large body at a time.
+  Fixture f(R"({"maxBodyBytes": 700000, "maxBufferedBytes": 1048576})");
+  const std::string head =
+      "POST /metrix/auth HTTP/1.1\r\nHost: localhost\r\nContent-Length: 600000\r\nConnection: close\r\n\r\n";
+  auto buffered = [&] { return Metric(MetricsPage(*f.server), "jollop_buffered_bytes"); };
+  auto waitFor = [&](auto done) {
+    const auto deadline = Clock::now() + 30s;
+    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return done();
+  };
+  auto holding = std::make_unique<TlsConnection>(*f.server);
+  ASSERT_TRUE(holding->ok());
+  ASSERT_TRUE(holding->Send(head + std::string(300000, 'a')));  // half its body, then nothing
+  ASSERT_TRUE(waitFor([&] { return buffered() >= 600000; })) << buffered();
+  {
+    TlsConnection second(*f.server);
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(second.Send(head + std::string(300000, 'b')));
+    EXPECT_TRUE(second.ReadAll().starts_with("HTTP/1.1 503")) << "a second large body was buffered past the cap";
+  }
+  EXPECT_EQ(Metric(MetricsPage(*f.server), "jollop_requests_over_buffer_budget_total"), 1);
+  // The held bytes go with their connection, and a large body is taken again.
+  holding.reset();
+  ASSERT_TRUE(waitFor([&] { return buffered() < 100000; })) << buffered();
+  TlsConnection third(*f.server);
+  ASSERT_TRUE(third.ok());
+  ASSERT_TRUE(third.Send(head + std::string(600000, 'c')));
+  EXPECT_TRUE(third.ReadAll().starts_with("HTTP/1.1 200")) << "the cap was not given back";
+}
+
 TEST(ServerFrontTest, IdleAndTricklingConnectionsAreClosedAtTheirTimeOuts) {
   Fixture f(R"({"readTimeoutSeconds": 2, "idleTimeoutSeconds": 2})");
   struct Case {
