@@ -1,6 +1,7 @@
 #include "http_front.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <httplib.h>
 #include <openssl/ssl.h>
 
@@ -134,10 +135,23 @@ struct HttpFront::Impl {
   // Declared last so that they go first: connections still held by the loop release
   // themselves into the members above.
   std::unique_ptr<net::thread_pool> workers;
-  net::io_context ioc;
-  // Keeps the loop running while a handler is out on a worker and nothing else waits.
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+  // One event loop per thread, each with its own connections: no loop waits on another's
+  // lock, and a handler's answer goes back to the loop that holds its connection.
+  std::vector<std::unique_ptr<net::io_context>> loops;
+  std::size_t nextLoop = 0;  // the loop the next accepted connection goes to (accept's thread only)
+  // Keep the loops running while a handler is out on a worker and nothing else waits.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   std::optional<tcp::acceptor> acceptor;
+
+  // Loop threads for the cores this process may use: about one for every two (the
+  // other half runs the handlers and the store), from 2 to 8.
+  static std::size_t LoopCount() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                                      : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp(usable / 2, 2, 8));
+  }
 
   bool Trusted(const std::string& address) const {
     for (const auto& entry : config.trustedProxies)
@@ -163,7 +177,11 @@ struct HttpFront::Impl {
 class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& front, tcp::socket socket, std::string peer)
-      : front_(front), peer_(std::move(peer)), buffer_(BufferLimit(front.config)), helloTimer_(socket.get_executor()) {
+      : front_(front),
+        peer_(std::move(peer)),
+        buffer_(BufferLimit(front.config)),
+        executor_(socket.get_executor()),
+        helloTimer_(socket.get_executor()) {
     plainStream_.emplace(std::move(socket));
   }
   ~Session() {
@@ -207,10 +225,12 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   // On the strand: a connection with no request under way closes now; one in the middle
   // of a request gets its answer with "Connection: close".
   void StopIfIdle() {
-    net::dispatch(Tcp().get_executor(), [self = shared_from_this()] {
+    net::dispatch(executor_, [self = shared_from_this()] {
       if (!self->busy_ && (self->linger_ || !self->handshakeDone_ || !self->Started())) self->Cut();
     });
   }
+  // The connection's strand (safe to read from any thread: the streams change on it).
+  const tcp::socket::executor_type& Executor() const { return executor_; }
   // Ends the connection whatever it is doing.
   void Cut() {
     beast::error_code ignored;
@@ -452,12 +472,14 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   bool linger_ = false;  // the answer is a refusal: drain what the client still sends
   bool busy_ = false;
   bool handshakeDone_ = false;
+  tcp::socket::executor_type executor_;
   net::steady_timer helloTimer_;  // the read time-out before the first byte
   std::int64_t held_ = 0;         // bytes counted in the front's buffered total
 };
 
 void HttpFront::Impl::Accept() {
-  acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  net::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor->async_accept(net::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
     if (!ec) Admit(std::move(socket));
     else if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space)
@@ -501,11 +523,12 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     std::lock_guard lock(mutex);
     sessions.insert(session);
   }
-  session->Start();
+  net::dispatch(session->Executor(), [session] { session->Start(); });
 }
 
 HttpFront::HttpFront(const ServerConfig& config) : impl_(std::make_unique<Impl>(config)) {
   impl_->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(config.threads));
+  for (std::size_t i = 0; i < Impl::LoopCount(); ++i) impl_->loops.push_back(std::make_unique<net::io_context>(1));
   if (config.certificatePath.empty()) return;
   impl_->useTls = true;
   auto& tls = impl_->tls;
@@ -544,7 +567,7 @@ int HttpFront::Bind(const std::string& address, int port) {
   const auto ip = net::ip::make_address(address, ec);
   if (ec) return -1;
   tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
-  auto& acceptor = impl_->acceptor.emplace(impl_->ioc);
+  auto& acceptor = impl_->acceptor.emplace(*impl_->loops.front());
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
@@ -558,14 +581,13 @@ void HttpFront::Listen() {
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->stopping) return;
-    impl_->keepRunning.emplace(impl_->ioc.get_executor());
+    for (auto& loop : impl_->loops) impl_->keepRunning.push_back(net::make_work_guard(*loop));
   }
   impl_->Accept();
-  // A few loop threads do all the socket work (TLS included); the handlers run on workers.
-  const unsigned loops = std::max(2u, std::min(4u, std::thread::hardware_concurrency() / 4));
+  // The loop threads do all the socket work (TLS included); the handlers run on workers.
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < loops; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
+  for (std::size_t i = 1; i < impl_->loops.size(); ++i) threads.emplace_back([this, i] { impl_->loops[i]->run(); });
+  impl_->loops.front()->run();
   for (auto& t : threads) t.join();
 }
 
@@ -577,7 +599,7 @@ bool HttpFront::Stop(std::chrono::milliseconds deadline) {
     for (const auto& weak : impl_->sessions)
       if (auto s = weak.lock()) live.push_back(std::move(s));
   }
-  net::post(impl_->ioc, [this] {
+  net::post(*impl_->loops.front(), [this] {
     beast::error_code ignored;
     if (impl_->acceptor) impl_->acceptor->close(ignored);
   });
@@ -591,13 +613,13 @@ bool HttpFront::Stop(std::chrono::milliseconds deadline) {
       for (const auto& weak : impl_->sessions)
         if (auto s = weak.lock()) live.push_back(std::move(s));
   }
-  for (auto& s : live) net::post(impl_->ioc, [s] { s->Cut(); });
+  for (auto& s : live) net::post(s->Executor(), [s] { s->Cut(); });
   live.clear();
   {
     std::lock_guard lock(impl_->mutex);
-    impl_->keepRunning.reset();
+    impl_->keepRunning.clear();
   }
-  impl_->ioc.stop();
+  for (auto& loop : impl_->loops) loop->stop();
   impl_->workers->join();
   return clean;
 }

@@ -177,6 +177,7 @@ class SqliteDatabase final : public Database {
       }
       wake_.notify_one();
       job.finished.acquire();
+      job.WakeChildren();
       if (!job.error) return;
       try {
         std::rethrow_exception(job.error);
@@ -191,10 +192,18 @@ class SqliteDatabase final : public Database {
   std::int64_t DurableCommits() const override { return commits_.load(std::memory_order_relaxed); }
 
  private:
+  // Waking a waiting thread costs some microseconds, which the writer would spend once per
+  // job between two batches. So it wakes only the batch's first job; every woken caller
+  // wakes two more (a binary tree over the batch), and the writer goes on to the next batch.
   struct Job {
     const std::function<void(Transaction&)>* work;
     std::exception_ptr error;
-    std::binary_semaphore finished{0};  // released by the writer after the commit
+    std::binary_semaphore finished{0};  // released after the commit that holds this job
+    Job* children[2] = {nullptr, nullptr};
+    void WakeChildren() {
+      for (Job* child : children)
+        if (child) child->finished.release();
+    }
   };
   static constexpr std::size_t kMaxBatch = 512;
 
@@ -211,7 +220,10 @@ class SqliteDatabase final : public Database {
         }
       }
       RunBatch(batch);
-      for (Job* job : batch) job->finished.release();
+      for (std::size_t i = 0; i < batch.size(); ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+          batch[i]->children[c] = 2 * i + 1 + c < batch.size() ? batch[2 * i + 1 + c] : nullptr;
+      batch.front()->finished.release();  // the rest are woken down the tree
       batch.clear();
     }
   }
