@@ -11,12 +11,10 @@
 
 namespace jollop::gameserver {
 
-void RecordAudit(Database& db, const AuditEntry& e) {
-  db.Run([&](Transaction& tx) {
-    tx.Exec(
-        "INSERT INTO audit_log (at, actor, action, subject, before_state, after_state) VALUES ($1, $2, $3, $4, $5, $6)",
-        {e.at, e.actor, e.action, e.subject, e.before, e.after});
-  });
+void WriteAudit(Transaction& tx, const AuditEntry& e) {
+  tx.Exec(
+      "INSERT INTO audit_log (at, actor, action, subject, before_state, after_state) VALUES ($1, $2, $3, $4, $5, $6)",
+      {e.at, e.actor, e.action, e.subject, e.before, e.after});
 }
 
 std::vector<AuditEntry> ListAudit(Database& db, std::int64_t limit) {

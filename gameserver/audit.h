@@ -15,7 +15,9 @@ struct AuditEntry {
   std::string actor, action, subject, before, after;
 };
 
-void RecordAudit(Database& db, const AuditEntry& entry);
+// Written in the transaction of the action it records, so that the action and its row
+// are kept or lost together.
+void WriteAudit(Transaction& tx, const AuditEntry& entry);
 // Newest first, at most `limit`.
 std::vector<AuditEntry> ListAudit(Database& db, std::int64_t limit = 1000);
 

@@ -136,8 +136,9 @@ void GameServer::Routes() {
     const auto result = store_.Authenticate(*auth, Now());
     res.set_header("Token", result.token);
     res.set_content(server::Msg::Write(result.data), "application/json;charset=utf-8");
-    LogEvent(LogLevel::Info, "auth", {{"remote", req.remote_addr}, {"user", *result.data.UserId},
-                                      {"version", result.data.Version}});
+    if (LogEnabled(LogLevel::Info))
+      LogEvent(LogLevel::Info, "auth", {{"remote", req.remote_addr}, {"user", *result.data.UserId},
+                                        {"version", result.data.Version}});
   });
 
   http_->Post(kJobPath, [this, addressAllowed](const httplib::Request& req, httplib::Response& res) {
@@ -165,8 +166,9 @@ void GameServer::Routes() {
     if (auto* data = std::get_if<server::UserData>(&message)) {
       if (data->UserId != *user) return refuse(codes::kUnauthorized, "UserData of another user", *user);
       const std::string code = store_.StoreUserData(*user, *data, Now());
-      LogEvent(code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning, "upload",
-               {{"remote", req.remote_addr}, {"user", *user}, {"version", data->Version}, {"code", code}});
+      if (const LogLevel level = code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning; LogEnabled(level))
+        LogEvent(level, "upload",
+                 {{"remote", req.remote_addr}, {"user", *user}, {"version", data->Version}, {"code", code}});
       return Answer(res, code);
     }
     if (auto* cash = std::get_if<server::CashOutData>(&message)) {
@@ -175,7 +177,8 @@ void GameServer::Routes() {
       if (!store_.Allow("cashout:" + *user, config_.limits.cashOutsPerUserPerHour, 3600, Now()))
         return refuse(codes::kRateLimited, "user over the cash-out rate", *user, {}, cash->RequestId);
       const std::string code = store_.CashOut(*user, *cash, Now());
-      LogEvent(code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning, "cashout",
+      if (const LogLevel level = code == codes::kSuccess ? LogLevel::Info : LogLevel::Warning; LogEnabled(level))
+        LogEvent(level, "cashout",
                {{"remote", req.remote_addr}, {"user", *user}, {"type", cash->CashOutType},
                 {"email", Short(cash->Email.value_or(""))}, {"ads", cash->AdsCount},
                 {"requestId", Short(cash->RequestId.value_or(""))}, {"code", code}});

@@ -26,7 +26,9 @@ void GameServer::OperatorRoutes() {
     const std::string code = ServerMetrics::ResultOf(r, game);
     metrics_->Count(r, code);
     if (r.path == kHealthPath || r.path == kMetricsPath) return;  // polled often; the metrics count them
-    LogEvent(r.status == 200 ? LogLevel::Info : LogLevel::Warning, "request",
+    const LogLevel level = r.status == 200 ? LogLevel::Info : LogLevel::Warning;
+    if (!LogEnabled(level)) return;
+    LogEvent(level, "request",
              {{"method", r.method}, {"path", r.path}, {"remote", r.remote}, {"status", r.status}, {"code", code},
               {"ms", static_cast<double>(static_cast<std::int64_t>(r.seconds * 1e5)) / 100.0}});
   });

@@ -1,9 +1,15 @@
 #include "game_store.h"
 
+#include "audit.h"
+
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,6 +33,17 @@ SqlValue TextOrNull(const server::Text& t) { return t ? SqlValue(*t) : SqlValue(
 server::Text Cell(const std::optional<std::string>& c) { return c; }
 
 // True when the cell holds the value (NULL for null, integers as their decimal text).
+// Signed access tokens: "1.USER.EXPIRES.MAC", the MAC an HMAC-SHA256 of what precedes it.
+constexpr std::string_view kTokenForm = "1.";
+
+std::string TokenMac(const std::string& key, std::string_view signedPart) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(signedPart.data()),
+       signedPart.size(), mac, &size);
+  return Hex(mac, size);
+}
+
 bool Same(const std::optional<std::string>& cell, const SqlValue& value) {
   if (std::holds_alternative<std::nullptr_t>(value)) return !cell;
   if (!cell) return false;
@@ -40,12 +57,19 @@ bool Same(const std::optional<std::string>& cell, const SqlValue& value) {
 // history keeps the newest `keep` rows of the user (up to 7 more between prunings), and
 // every row that was the stored copy when one of the user's cash-outs was made (the
 // cash-out's history_id, set at the next change of the copy, before anything is dropped).
-void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const std::string& source, int keep) {
-  const auto stored = tx.Query(
-      "SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data WHERE user_id = $1",
-      {values[0]});
-  bool identical = !stored.empty();
-  for (std::size_t i = 0; identical && i < 7; ++i) identical = Same(stored[0][i], values[i + 2]);
+// `stored` is the stored copy's row as kStoredCopy reads it, when the caller read it already.
+constexpr const char* kStoredCopy =
+    "SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data, version FROM user_data WHERE user_id = $1";
+
+void WriteUserData(Transaction& tx, const std::vector<SqlValue>& values, const std::string& source, int keep,
+                   const SqlRow* stored = nullptr) {
+  std::vector<SqlRow> read;
+  if (!stored) {
+    read = tx.Query(kStoredCopy, {values[0]});
+    if (!read.empty()) stored = &read[0];
+  }
+  bool identical = stored != nullptr;
+  for (std::size_t i = 0; identical && i < 7; ++i) identical = Same((*stored)[i], values[i + 2]);
   if (identical) {
     tx.Exec("UPDATE user_data SET version = $2, updated_at = $3 WHERE user_id = $1", {values[0], values[1], values[9]});
     return;
@@ -91,14 +115,60 @@ std::string GameStore::HashToken(const std::string& token) {
   return Hex(digest, size);
 }
 
+std::string GameStore::SignToken(const std::string& key, const std::string& userId, std::int64_t expiresAt) {
+  std::string token = std::string(kTokenForm) + userId + "." + std::to_string(expiresAt);
+  token += "." + TokenMac(key, token);
+  return token;
+}
+
+void GameStore::PrepareTokenKey() {
+  TokenKey();
+  // Rows of the random tokens older servers stored are no longer made; the expired go.
+  try {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    db_.Run([&](Transaction& tx) { tx.Exec("DELETE FROM access_tokens WHERE expires_at <= $1", {now}); });
+  } catch (const DatabaseError&) {
+    // A full disk: they go at a later start.
+  }
+}
+
+const std::string& GameStore::TokenKey() {
+  std::lock_guard lock(tokenKeyMutex_);
+  if (!tokenKey_.empty()) return tokenKey_;
+  std::string key;
+  auto read = [&] {
+    db_.Run([&](Transaction& tx) {
+      const auto rows = tx.Query("SELECT value FROM server_keys WHERE name = 'token'");
+      key = rows.empty() ? std::string() : rows[0][0].value_or("");
+    });
+  };
+  read();
+  if (key.empty()) {
+    // Servers starting together each offer a key; all of them keep the one stored first.
+    const std::string offer = RandomHex(32);
+    db_.Run([&](Transaction& tx) {
+      tx.Exec("INSERT INTO server_keys (name, value) VALUES ('token', $1) ON CONFLICT (name) DO NOTHING", {offer});
+    });
+    read();
+  }
+  if (key.size() < 32) throw std::runtime_error("the access token key is missing from the database");
+  tokenKey_ = key;
+  return tokenKey_;
+}
+
 GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request, std::int64_t now) {
+  const std::string& key = TokenKey();
   AuthResult result;
-  db_.Run([&](Transaction& tx) {
+  bool mayWrite = true;  // false: the store cannot write, so a known user is only read
+  bool known = false;
+  auto work = [&](Transaction& tx) {
     const std::string device = request.DeviceId.value_or("");
     const std::string game = request.GameId.value_or("");
-    auto rows = tx.Query("SELECT user_id FROM users WHERE device_id = $1 AND game_id = $2", {device, game});
+    auto rows = tx.Query("SELECT user_id, facebook_id FROM users WHERE device_id = $1 AND game_id = $2", {device, game});
     std::string userId;
-    if (rows.empty()) {
+    known = !rows.empty();
+    if (!known) {
       userId = RandomHex(12);
       tx.Exec(
           "INSERT INTO users (user_id, device_id, game_id, table_name, facebook_id, created_at) "
@@ -113,13 +183,11 @@ GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request
                      Bounds(), now);
     } else {
       userId = *rows[0][0];
-      tx.Exec("UPDATE users SET facebook_id = $2 WHERE user_id = $1", {userId, TextOrNull(request.FacebookId)});
+      if (mayWrite && rows[0][1] != request.FacebookId)
+        tx.Exec("UPDATE users SET facebook_id = $2 WHERE user_id = $1", {userId, TextOrNull(request.FacebookId)});
     }
-    // Expired tokens of this user go; the new one is stored only as its hash.
-    tx.Exec("DELETE FROM access_tokens WHERE user_id = $1 AND expires_at <= $2", {userId, now});
-    result.token = RandomHex(32);
-    tx.Exec("INSERT INTO access_tokens (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
-            {HashToken(result.token), userId, now + config_.tokenLifetimeSeconds});
+    // The token is signed, not stored: issuing one writes nothing.
+    result.token = SignToken(key, userId, now + config_.tokenLifetimeSeconds);
     auto data = tx.Query(
         "SELECT version, table_name, coin, dollar_cents, ads, user_name, avatar, game_data FROM user_data "
         "WHERE user_id = $1",
@@ -127,6 +195,7 @@ GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request
     if (data.empty()) throw std::runtime_error("user data missing for " + userId);
     const SqlRow& r = data[0];
     UserData& d = result.data;
+    d = {};
     d.UserId = userId;
     d.Version = static_cast<int>(AsInt(r[0]));
     d.Table = Cell(r[1]);
@@ -136,16 +205,39 @@ GameStore::AuthResult GameStore::Authenticate(const server::AuthRequest& request
     d.UserName = Cell(r[5]);
     d.Avatar = Cell(r[6]);
     d.GameData = Cell(r[7]);
-  });
+  };
+  try {
+    db_.Run(work);
+  } catch (const DatabaseError& e) {
+    // A known user signs in without the Facebook id's update; a new one needs the disk.
+    if (!e.cannotWrite || !known) throw;
+    mayWrite = false;
+    db_.Run(work);
+  }
   return result;
 }
 
 std::optional<std::string> GameStore::UserForToken(const std::string& token, std::int64_t now) {
+  if (token.starts_with(kTokenForm)) {
+    const auto macAt = token.rfind('.');
+    const auto expiresAt = token.rfind('.', macAt - 1);
+    if (expiresAt == std::string::npos || expiresAt <= kTokenForm.size()) return std::nullopt;
+    const std::string_view signedPart(token.data(), macAt);
+    const std::string expected = TokenMac(TokenKey(), signedPart);
+    const std::string_view mac = std::string_view(token).substr(macAt + 1);
+    if (mac.size() != expected.size() || CRYPTO_memcmp(mac.data(), expected.data(), mac.size()) != 0)
+      return std::nullopt;
+    std::int64_t expires = 0;
+    const char* begin = token.data() + expiresAt + 1;
+    const char* end = token.data() + macAt;
+    if (std::from_chars(begin, end, expires).ptr != end || expires <= now) return std::nullopt;
+    return token.substr(kTokenForm.size(), expiresAt - kTokenForm.size());
+  }
   std::optional<std::string> user;
   db_.Run([&](Transaction& tx) {
     auto rows = tx.Query("SELECT user_id FROM access_tokens WHERE token_hash = $1 AND expires_at > $2",
                          {HashToken(token), now});
-    if (!rows.empty()) user = rows[0][0];
+    user = rows.empty() ? std::nullopt : rows[0][0];
   });
   return user;
 }
@@ -155,15 +247,19 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
       !DollarsToCents(upload.Dollar, Bounds().maxCents))
     return codes::kBadRequest;
   std::string code = codes::kSuccess;
+  // The stored copy and the balance in one read, the row locked as Ledger::Lock locks it.
+  const std::string read =
+      std::string(kStoredCopy) + (db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "");
   db_.Run([&](Transaction& tx) {
     code = codes::kSuccess;
-    auto balance = Ledger::Lock(tx, db_.dialect(), userId);
-    auto rows = tx.Query("SELECT version FROM user_data WHERE user_id = $1", {userId});
-    if (!balance || rows.empty()) {
+    const auto rows = tx.Query(read, {userId});
+    if (rows.empty()) {
       code = codes::kUnauthorized;
       return;
     }
-    if (upload.Version < AsInt(rows[0][0])) {
+    const SqlRow& stored = rows[0];
+    const std::optional<Balance> balance = Balance{AsInt(stored[1]), AsInt(stored[2])};
+    if (upload.Version < AsInt(stored[7])) {
       code = codes::kStale;
       return;
     }
@@ -178,7 +274,7 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
                                        TextOrNull(upload.Avatar),
                                        TextOrNull(upload.GameData),
                                        now};
-    WriteUserData(tx, values, "upload", config_.historyVersions);
+    WriteUserData(tx, values, "upload", config_.historyVersions, &stored);
   });
   return code;
 }
@@ -280,18 +376,19 @@ std::vector<CashOutRecord> GameStore::ListCashOuts(const std::string& status) {
   return out;
 }
 
-bool GameStore::Approve(std::int64_t id, std::int64_t now) {
+bool GameStore::Approve(std::int64_t id, std::int64_t now, const std::string& actor) {
   bool done = false;
   db_.Run([&](Transaction& tx) {
     done = !tx.Query("UPDATE cashouts SET status = 'paid', decided_at = $2 WHERE id = $1 AND status = 'pending' "
                      "RETURNING id",
                      {id, now})
                 .empty();
+    if (done) WriteAudit(tx, {0, now, actor, "cashout.approve", "cashout " + std::to_string(id), "pending", "paid"});
   });
   return done;
 }
 
-bool GameStore::Reject(std::int64_t id, std::int64_t now) {
+bool GameStore::Reject(std::int64_t id, std::int64_t now, const std::string& actor) {
   bool done = false;
   db_.Run([&](Transaction& tx) {
     done = false;
@@ -308,18 +405,26 @@ bool GameStore::Reject(std::int64_t id, std::int64_t now) {
     const std::int64_t cents = AsInt(rows[0][0]), coins = AsInt(rows[0][1]);
     if (!Ledger::Post(tx, user, *balance, {"refund", id, {}, coins, cents}, Bounds(), now))
       throw std::runtime_error("the refund would leave the balance bounds");
+    WriteAudit(tx, {0, now, actor, "cashout.reject", "cashout " + std::to_string(id), "pending", "rejected"});
     done = true;
   });
   return done;
 }
 
 bool GameStore::Adjust(const std::string& userId, std::int64_t coinDelta, std::int64_t centsDelta,
-                       const std::string& note, std::int64_t now) {
+                       const std::string& note, std::int64_t now, const std::string& actor, Balance* after) {
+  auto text = [](const Balance& b) {
+    return std::to_string(b.coins) + " coins, " + std::to_string(b.cents) + " cents";
+  };
   bool done = false;
   db_.Run([&](Transaction& tx) {
     auto balance = Ledger::Lock(tx, db_.dialect(), userId);
+    Balance next;
     done = balance && Ledger::Post(tx, userId, *balance, {"adjust", std::nullopt, note, coinDelta, centsDelta},
-                                   Bounds(), now);
+                                   Bounds(), now, &next);
+    if (!done) return;
+    WriteAudit(tx, {0, now, actor, "ledger.adjust", "user " + userId + ": " + note, text(*balance), text(next)});
+    if (after) *after = next;
   });
   return done;
 }
@@ -333,20 +438,43 @@ std::optional<Balance> GameStore::BalanceOf(const std::string& userId) {
 bool GameStore::TakeNonce(const std::string& nonce, std::int64_t now, int windowSeconds) {
   // A nonce older than twice the window can be forgotten: its time is refused anyway.
   const std::int64_t forget = now - 2 * std::int64_t{windowSeconds};
-  if (config_.authNonceStore == "memory") {
-    std::lock_guard lock(nonceMutex_);
-    if (nonces_.size() > 100000)
-      std::erase_if(nonces_, [forget](const auto& entry) { return entry.second < forget; });
-    return nonces_.emplace(nonce, now).second;
-  }
+  std::unique_lock lock(nonceMutex_);
+  if (nonces_.size() > 100000) std::erase_if(nonces_, [forget](const auto& entry) { return entry.second < forget; });
+  if (config_.authNonceStore == "memory") return nonces_.emplace(nonce, now).second;
+  // Nonces taken while the store could not write are kept here until it can.
+  std::erase_if(unwrittenNonces_, [forget](const auto& entry) { return entry.second < forget; });
+  if (unwrittenNonces_.count(nonce)) return false;
+  std::map<std::string, std::int64_t> toWrite;
+  toWrite.swap(unwrittenNonces_);
+  lock.unlock();
   bool fresh = false;
-  db_.Run([&](Transaction& tx) {
-    fresh = !tx.Query("INSERT INTO auth_nonces (nonce, seen_at) VALUES ($1, $2) ON CONFLICT (nonce) DO NOTHING "
-                      "RETURNING nonce",
-                      {nonce, now})
-                 .empty();
-    if (fresh && now % 16 == 0) tx.Exec("DELETE FROM auth_nonces WHERE seen_at < $1", {forget});
-  });
+  try {
+    db_.Run([&](Transaction& tx) {
+      for (const auto& [earlier, seenAt] : toWrite)
+        tx.Exec("INSERT INTO auth_nonces (nonce, seen_at) VALUES ($1, $2) ON CONFLICT (nonce) DO NOTHING",
+                {earlier, seenAt});
+      fresh = !tx.Query("INSERT INTO auth_nonces (nonce, seen_at) VALUES ($1, $2) ON CONFLICT (nonce) DO NOTHING "
+                        "RETURNING nonce",
+                        {nonce, now})
+                   .empty();
+      if (fresh && now % 16 == 0) tx.Exec("DELETE FROM auth_nonces WHERE seen_at < $1", {forget});
+    });
+  } catch (const DatabaseError& e) {
+    if (!e.cannotWrite) {
+      lock.lock();
+      unwrittenNonces_.merge(toWrite);
+      throw;
+    }
+    // The store cannot write (a full disk): the nonce is checked against the stored ones
+    // and kept in memory, so that signing in still works and a replay is still refused.
+    bool seen = true;
+    db_.Run([&](Transaction& tx) {
+      seen = !tx.Query("SELECT 1 FROM auth_nonces WHERE nonce = $1", {nonce}).empty();
+    });
+    lock.lock();
+    unwrittenNonces_.merge(toWrite);
+    return !seen && unwrittenNonces_.emplace(nonce, now).second;
+  }
   return fresh;
 }
 
@@ -383,7 +511,14 @@ std::vector<GameStore::HistoryEntry> GameStore::History(const std::string& userI
   return out;
 }
 
-bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now) {
+bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now,
+                         const std::string& actor) {
+  // The audit row names the newest stored version before and after.
+  auto newest = [&](Transaction& tx) {
+    const auto rows =
+        tx.Query("SELECT version FROM user_data_history WHERE user_id = $1 ORDER BY id DESC LIMIT 1", {userId});
+    return rows.empty() ? std::string("none") : "version " + rows[0][0].value_or("");
+  };
   bool done = false;
   db_.Run([&](Transaction& tx) {
     auto balance = Ledger::Lock(tx, db_.dialect(), userId);
@@ -400,7 +535,10 @@ bool GameStore::Rollback(const std::string& userId, std::int64_t historyId, std:
     auto text = [](const std::optional<std::string>& c) { return c ? SqlValue(*c) : SqlValue(nullptr); };
     const std::vector<SqlValue> values{userId,      version,    text(o[0]), balance->coins, balance->cents,
                                        AsInt(o[1]), text(o[2]), text(o[3]), text(o[4]),     now};
+    const std::string before = newest(tx);
     WriteUserData(tx, values, "rollback", config_.historyVersions);
+    WriteAudit(tx, {0, now, actor, "users.rollback", "user " + userId + " history " + std::to_string(historyId), before,
+                    newest(tx)});
   });
   return done;
 }

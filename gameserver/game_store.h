@@ -58,15 +58,23 @@ class GameStore {
   GameStore(Database& db, const ServerConfig& config) : db_(db), config_(config) {}
 
   // The user of this device and game, created on first sight, with the stored data (a
-  // fresh record of version 0 for a new user) and a fresh access token.
+  // fresh record of version 0 for a new user) and a fresh access token. Signing in a known
+  // user writes nothing (unless its Facebook id changed, and then only when the store can
+  // write), so it works on a full disk.
   struct AuthResult {
     server::UserData data;
     std::string token;
   };
   AuthResult Authenticate(const server::AuthRequest& request, std::int64_t now);
 
-  // The user id an access token belongs to while it is valid.
+  // The user id an access token belongs to while it is valid. Tokens carry the user and
+  // their expiry under an HMAC of the key every server on the database shares, so checking
+  // one reads nothing; tokens of older servers (random, stored as a hash) are looked up.
   std::optional<std::string> UserForToken(const std::string& token, std::int64_t now);
+
+  // Loads the token key, making it on the first start of a database. Done by `serve`
+  // before it listens; otherwise at the first token.
+  void PrepareTokenKey();
 
   // Keeps the upload's game data when its Version is at least the stored one (with a
   // history row); otherwise refuses it with kStale. Its Coin and Dollar never change the
@@ -83,17 +91,18 @@ class GameStore {
   // for the disk; a SQLite database is served by one process, which counts in memory.
   bool Allow(const std::string& bucket, int limit, int windowSeconds, std::int64_t now);
 
-  // Operator's work on the payout queue.
+  // Operator's work on the payout queue. Each action below writes its audit row (by
+  // `actor`, with the state before and after) in its own transaction: both or neither.
   std::vector<CashOutRecord> ListCashOuts(const std::string& status);
   // pending -> paid. False when there is no such pending request.
-  bool Approve(std::int64_t id, std::int64_t now);
+  bool Approve(std::int64_t id, std::int64_t now, const std::string& actor);
   // pending -> rejected, and a refund entry puts the amount back on the user's balance.
-  bool Reject(std::int64_t id, std::int64_t now);
+  bool Reject(std::int64_t id, std::int64_t now, const std::string& actor);
 
   // The operator's explicit ledger entry (kind "adjust"), the only way besides the rules
   // to change a balance. False for an unknown user or a result outside the bounds.
   bool Adjust(const std::string& userId, std::int64_t coinDelta, std::int64_t centsDelta, const std::string& note,
-              std::int64_t now);
+              std::int64_t now, const std::string& actor, Balance* after = nullptr);
 
   // The user's balance as the ledger has it; nothing for an unknown user.
   std::optional<Balance> BalanceOf(const std::string& userId);
@@ -121,16 +130,24 @@ class GameStore {
   std::vector<CashOutRecord> CashOutsOf(const std::string& userId);
   // Makes the history entry's game data the stored copy again, as a new version above the
   // current. The balances stay as the ledger has them: money paid out is not restored.
-  bool Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now);
+  bool Rollback(const std::string& userId, std::int64_t historyId, std::int64_t now, const std::string& actor);
 
   LedgerCheck CheckLedger();
 
   static std::string HashToken(const std::string& token);
+  // A token of `userId` valid until `expiresAt`, signed with `key`.
+  static std::string SignToken(const std::string& key, const std::string& userId, std::int64_t expiresAt);
   Database& database() { return db_; }
 
  private:
-  std::mutex nonceMutex_;  // the "memory" nonce store
+  const std::string& TokenKey();
+  std::mutex tokenKeyMutex_;
+  std::string tokenKey_;
+  // The "memory" nonce store, and with the "database" store the nonces taken while the
+  // store could not write (written once it can again).
+  std::mutex nonceMutex_;
   std::map<std::string, std::int64_t> nonces_;
+  std::map<std::string, std::int64_t> unwrittenNonces_;
   MoneyBounds Bounds() const { return {std::int64_t{config_.maxDollars} * 100}; }
   Database& db_;
   const ServerConfig& config_;

@@ -1,6 +1,7 @@
 #include "http_front.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <httplib.h>
 #include <openssl/ssl.h>
 
@@ -8,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -133,10 +135,23 @@ struct HttpFront::Impl {
   // Declared last so that they go first: connections still held by the loop release
   // themselves into the members above.
   std::unique_ptr<net::thread_pool> workers;
-  net::io_context ioc;
-  // Keeps the loop running while a handler is out on a worker and nothing else waits.
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+  // One event loop per thread, each with its own connections: no loop waits on another's
+  // lock, and a handler's answer goes back to the loop that holds its connection.
+  std::vector<std::unique_ptr<net::io_context>> loops;
+  std::size_t nextLoop = 0;  // the loop the next accepted connection goes to (accept's thread only)
+  // Keep the loops running while a handler is out on a worker and nothing else waits.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   std::optional<tcp::acceptor> acceptor;
+
+  // Loop threads for the cores this process may use: about one for every two (the
+  // other half runs the handlers and the store), from 2 to 8.
+  static std::size_t LoopCount() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                                      : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp(usable / 2, 2, 8));
+  }
 
   bool Trusted(const std::string& address) const {
     for (const auto& entry : config.trustedProxies)
@@ -162,35 +177,60 @@ struct HttpFront::Impl {
 class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& front, tcp::socket socket, std::string peer)
-      : front_(front), peer_(std::move(peer)), buffer_(BufferLimit(front.config)) {
-    if (front.useTls) tlsStream_.emplace(std::move(socket), front.tls);
-    else plainStream_.emplace(std::move(socket));
+      : front_(front),
+        peer_(std::move(peer)),
+        buffer_(BufferLimit(front.config)),
+        executor_(socket.get_executor()),
+        helloTimer_(socket.get_executor()) {
+    plainStream_.emplace(std::move(socket));
   }
-  ~Session() { front_.Release(peer_, weak_from_this()); }
+  ~Session() {
+    front_.stats.buffered.fetch_sub(held_);
+    front_.Release(peer_, weak_from_this());
+  }
 
   void Start() {
-    if (tlsStream_) {
-      Tcp().expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
-      tlsStream_->async_handshake(ssl::stream_base::server,
-                                  [self = shared_from_this()](beast::error_code ec) {
-                                    if (ec == beast::error::timeout) self->front_.stats.timedOut.fetch_add(1);
-                                    if (ec) return self->Close(ec);
-                                    self->handshakeDone_ = true;
-                                    self->ReadRequest();
-                                  });
-    } else {
+    if (!front_.useTls) {
       handshakeDone_ = true;
-      ReadRequest();
+      return ReadRequest();
     }
+    // The TLS state (some 40 KB) is made when the client's first byte arrives: a
+    // connection that sends nothing costs only its socket until the read time-out.
+    helloTimer_.expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
+    helloTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->front_.stats.timedOut.fetch_add(1);
+      self->Cut();
+    });
+    plainStream_->socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      self->helloTimer_.cancel();
+      if (ec || !self->plainStream_->socket().is_open()) return self->Close(ec);
+      beast::tcp_stream tcp = std::move(*self->plainStream_);
+      self->plainStream_.reset();
+      self->tlsStream_.emplace(std::move(tcp), self->front_.tls);
+      self->Handshake();
+    });
+  }
+
+  void Handshake() {
+    Tcp().expires_after(std::chrono::seconds(front_.config.readTimeoutSeconds));
+    tlsStream_->async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+      if (ec == beast::error::timeout) self->front_.stats.timedOut.fetch_add(1);
+      if (ec) return self->Close(ec);
+      self->handshakeDone_ = true;
+      self->ReadRequest();
+    });
   }
 
   // On the strand: a connection with no request under way closes now; one in the middle
   // of a request gets its answer with "Connection: close".
   void StopIfIdle() {
-    net::dispatch(Tcp().get_executor(), [self = shared_from_this()] {
+    net::dispatch(executor_, [self = shared_from_this()] {
       if (!self->busy_ && (self->linger_ || !self->handshakeDone_ || !self->Started())) self->Cut();
     });
   }
+  // The connection's strand (safe to read from any thread: the streams change on it).
+  const tcp::socket::executor_type& Executor() const { return executor_; }
   // Ends the connection whatever it is doing.
   void Cut() {
     beast::error_code ignored;
@@ -199,6 +239,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  static constexpr std::size_t kKeptBufferBytes = 16 * 1024;
   static std::size_t BufferLimit(const ServerConfig& c) {
     return static_cast<std::size_t>(c.maxHeaderBytes) + 64 * 1024;
   }
@@ -210,8 +251,36 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   }
   bool Started() const { return buffer_.size() > 0 || (parser_ && parser_->got_some()); }
 
+  // The bytes this connection holds: its read buffer and the body being read (which the
+  // parser reserves in full once the head gives its length).
+  std::int64_t Footprint() const {
+    std::int64_t bytes = static_cast<std::int64_t>(buffer_.capacity());
+    if (parser_) bytes += static_cast<std::int64_t>(parser_->get().body().capacity());
+    return bytes;
+  }
+  // Brings the front's count up to date; false (the count unchanged) when this
+  // connection's growth would take it past the cap.
+  bool Account() {
+    const std::int64_t now = Footprint();
+    const std::int64_t delta = now - held_;
+    if (delta > 0 && front_.stats.buffered.fetch_add(delta) + delta > front_.config.maxBufferedBytes) {
+      front_.stats.buffered.fetch_sub(delta);
+      return false;
+    }
+    if (delta <= 0) front_.stats.buffered.fetch_add(delta);
+    held_ = now;
+    return true;
+  }
+  // Gives back what the last request held (its body went with its answer).
+  void ReleaseBuffers() {
+    if (parser_) parser_.reset();
+    if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
+    Account();
+  }
+
   void ReadRequest() {
     if (Stopping()) return Cut();
+    ReleaseBuffers();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(front_.config.maxHeaderBytes));
     parser_->body_limit(front_.config.maxBodyBytes);
@@ -247,6 +316,10 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
       return Close(ec);
     }
     if (ec) return Close(ec);
+    if (!Account()) {
+      front_.stats.overBudget.fetch_add(1);
+      return Refuse(503, "over_buffer_budget");
+    }
     if (parser_->is_header_done() && !headerChecked_) {
       headerChecked_ = true;
       const auto& fields = parser_->get();
@@ -348,12 +421,14 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
     httplib::Request req;
     req.remote_addr = peer_;
     if (parser_ && parser_->is_header_done()) req.path = std::string(parser_->get().target());
+    ReleaseBuffers();  // nothing more of this request is read
     httplib::Response res;
     res.status = status;
+    if (status == 503) res.set_header("Retry-After", "1");
     if (front_.onError) front_.onError(req, res);
     if (status != 413) LogEvent(LogLevel::Warning, event, {{"remote", peer_}, {"path", req.path}});  // 413: onError logs
     keepAlive_ = false;
-    linger_ = status == 413;  // a flood of header lines is cut at once
+    linger_ = status == 413 || status == 503;  // a flood of header lines is cut at once
     busy_ = true;
     Write(res);
   }
@@ -397,10 +472,14 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
   bool linger_ = false;  // the answer is a refusal: drain what the client still sends
   bool busy_ = false;
   bool handshakeDone_ = false;
+  tcp::socket::executor_type executor_;
+  net::steady_timer helloTimer_;  // the read time-out before the first byte
+  std::int64_t held_ = 0;         // bytes counted in the front's buffered total
 };
 
 void HttpFront::Impl::Accept() {
-  acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  net::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor->async_accept(net::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
     if (!ec) Admit(std::move(socket));
     else if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space)
@@ -444,11 +523,12 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     std::lock_guard lock(mutex);
     sessions.insert(session);
   }
-  session->Start();
+  net::dispatch(session->Executor(), [session] { session->Start(); });
 }
 
 HttpFront::HttpFront(const ServerConfig& config) : impl_(std::make_unique<Impl>(config)) {
   impl_->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(config.threads));
+  for (std::size_t i = 0; i < Impl::LoopCount(); ++i) impl_->loops.push_back(std::make_unique<net::io_context>(1));
   if (config.certificatePath.empty()) return;
   impl_->useTls = true;
   auto& tls = impl_->tls;
@@ -458,6 +538,8 @@ HttpFront::HttpFront(const ServerConfig& config) : impl_(std::make_unique<Impl>(
   SSL_CTX* ctx = tls.native_handle();
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+  // A connection waiting between requests gives its TLS record buffers back.
+  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   beast::error_code ec;
   if (SSL_CTX_set_cipher_list(ctx, kTls12Suites) != 1) impl_->tlsValid = false;
   tls.use_certificate_chain_file(config.certificatePath, ec);
@@ -485,7 +567,7 @@ int HttpFront::Bind(const std::string& address, int port) {
   const auto ip = net::ip::make_address(address, ec);
   if (ec) return -1;
   tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
-  auto& acceptor = impl_->acceptor.emplace(impl_->ioc);
+  auto& acceptor = impl_->acceptor.emplace(*impl_->loops.front());
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
@@ -499,14 +581,13 @@ void HttpFront::Listen() {
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->stopping) return;
-    impl_->keepRunning.emplace(impl_->ioc.get_executor());
+    for (auto& loop : impl_->loops) impl_->keepRunning.push_back(net::make_work_guard(*loop));
   }
   impl_->Accept();
-  // A few loop threads do all the socket work (TLS included); the handlers run on workers.
-  const unsigned loops = std::max(2u, std::min(4u, std::thread::hardware_concurrency() / 4));
+  // The loop threads do all the socket work (TLS included); the handlers run on workers.
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < loops; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
+  for (std::size_t i = 1; i < impl_->loops.size(); ++i) threads.emplace_back([this, i] { impl_->loops[i]->run(); });
+  impl_->loops.front()->run();
   for (auto& t : threads) t.join();
 }
 
@@ -518,7 +599,7 @@ bool HttpFront::Stop(std::chrono::milliseconds deadline) {
     for (const auto& weak : impl_->sessions)
       if (auto s = weak.lock()) live.push_back(std::move(s));
   }
-  net::post(impl_->ioc, [this] {
+  net::post(*impl_->loops.front(), [this] {
     beast::error_code ignored;
     if (impl_->acceptor) impl_->acceptor->close(ignored);
   });
@@ -532,13 +613,13 @@ bool HttpFront::Stop(std::chrono::milliseconds deadline) {
       for (const auto& weak : impl_->sessions)
         if (auto s = weak.lock()) live.push_back(std::move(s));
   }
-  for (auto& s : live) net::post(impl_->ioc, [s] { s->Cut(); });
+  for (auto& s : live) net::post(s->Executor(), [s] { s->Cut(); });
   live.clear();
   {
     std::lock_guard lock(impl_->mutex);
-    impl_->keepRunning.reset();
+    impl_->keepRunning.clear();
   }
-  impl_->ioc.stop();
+  for (auto& loop : impl_->loops) loop->stop();
   impl_->workers->join();
   return clean;
 }

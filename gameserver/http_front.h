@@ -6,7 +6,10 @@
 //
 // Each connection is bounded: the request head in bytes and lines, the time from a
 // request's first byte to its last, the idle time between requests, the body size. Open
-// connections are capped per client address and in all. Requests and answers use
+// connections are capped per client address and in all, and the request bytes all of them
+// hold together are capped too (maxBufferedBytes). A connection that has sent nothing
+// yet holds no TLS state, and an idle one no TLS buffers, so the front's memory is at most
+// the buffer cap plus maxConnections times a small fixed cost. Requests and answers use
 // cpp-httplib's plain Request and Response records, so handlers read as before.
 #include <atomic>
 #include <chrono>
@@ -44,6 +47,8 @@ struct FrontStats {
   std::atomic<std::int64_t> timedOut{0};     // idle or read time-out
   std::atomic<std::int64_t> headerTooLarge{0};
   std::atomic<std::int64_t> bodyTooLarge{0};
+  std::atomic<std::int64_t> overBudget{0};  // refused: the request bytes held in all were at their cap
+  std::atomic<std::int64_t> buffered{0};    // request bytes held now (heads being read, bodies in work)
 };
 
 class HttpFront {

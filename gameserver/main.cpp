@@ -123,6 +123,12 @@ int Serve(ServerConfig& config, const std::string& portFile, bool https, const s
     return 1;
   }
   GameStore store(*db, config);
+  try {
+    store.PrepareTokenKey();
+  } catch (const std::exception& e) {
+    LogEvent(LogLevel::Error, "database_unavailable", {{"database", db->Describe()}, {"error", e.what()}});
+    return 1;
+  }
   GameServer server(config, store);
   if (!server.Bind()) {
     LogEvent(LogLevel::Error, "cannot_listen", {{"address", config.listenAddress}, {"port", config.port}});
@@ -272,14 +278,12 @@ int CashOuts(Command& c) {
     std::int64_t id = 0;
     if (c.words.size() != 3 || !ParseInt(c.words[2], id)) return Usage("cashouts " + action + " needs one request id");
     return WithStore(c.config, Access::Write, [&](GameStore& store) {
-      const bool done = action == "approve" ? store.Approve(id, Now()) : store.Reject(id, Now());
+      const std::string actor = CurrentOperator(c.operatorName);
+      const bool done = action == "approve" ? store.Approve(id, Now(), actor) : store.Reject(id, Now(), actor);
       if (!done) {
         std::fprintf(stderr, "jollop-server: no pending cash-out %lld\n", static_cast<long long>(id));
         return 1;
       }
-      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "cashout." + action,
-                                     "cashout " + std::to_string(id), "pending",
-                                     action == "approve" ? "paid" : "rejected"});
       std::printf("cash-out %lld %s\n", static_cast<long long>(id), action == "approve" ? "paid" : "rejected");
       return 0;
     });
@@ -315,18 +319,10 @@ int Users(Command& c) {
   std::int64_t historyId = 0;
   if (action == "rollback" && c.words.size() == 4 && ParseInt(c.words[3], historyId)) {
     return WithStore(c.config, Access::Write, [&](GameStore& store) {
-      const auto before = store.History(c.words[2]);
-      if (!store.Rollback(c.words[2], historyId, Now())) {
+      if (!store.Rollback(c.words[2], historyId, Now(), CurrentOperator(c.operatorName))) {
         std::fprintf(stderr, "jollop-server: no history entry %lld for that user\n", static_cast<long long>(historyId));
         return 1;
       }
-      const auto after = store.History(c.words[2]);
-      auto version = [](const std::vector<GameStore::HistoryEntry>& h) {
-        return h.empty() ? std::string("none") : "version " + std::to_string(h.front().version);
-      };
-      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "users.rollback",
-                                     "user " + c.words[2] + " history " + std::to_string(historyId), version(before),
-                                     version(after)});
       std::printf("restored history entry %lld\n", static_cast<long long>(historyId));
       return 0;
     });
@@ -355,19 +351,13 @@ int LedgerCommand(Command& c) {
   std::int64_t coins = 0, cents = 0;
   if (c.words.size() == 6 && c.words[1] == "adjust" && ParseInt(c.words[3], coins) && ParseInt(c.words[4], cents)) {
     return WithStore(c.config, Access::Write, [&](GameStore& store) {
-      auto text = [](const std::optional<Balance>& b) {
-        return b ? std::to_string(b->coins) + " coins, " + std::to_string(b->cents) + " cents" : std::string("none");
-      };
-      const auto before = store.BalanceOf(c.words[2]);
-      if (!store.Adjust(c.words[2], coins, cents, c.words[5], Now())) {
+      Balance balance;
+      if (!store.Adjust(c.words[2], coins, cents, c.words[5], Now(), CurrentOperator(c.operatorName), &balance)) {
         std::fprintf(stderr, "jollop-server: no such user, or the balance would leave its bounds\n");
         return 1;
       }
-      const auto balance = store.BalanceOf(c.words[2]);
-      RecordAudit(store.database(), {0, Now(), CurrentOperator(c.operatorName), "ledger.adjust",
-                                     "user " + c.words[2] + ": " + c.words[5], text(before), text(balance)});
-      std::printf("balance %lld coins, %lld cents\n", static_cast<long long>(balance->coins),
-                  static_cast<long long>(balance->cents));
+      std::printf("balance %lld coins, %lld cents\n", static_cast<long long>(balance.coins),
+                  static_cast<long long>(balance.cents));
       return 0;
     });
   }

@@ -100,6 +100,7 @@ ServerConfig ServerConfig::FromJsonText(const std::string& text) {
   m.Read("idleTimeoutSeconds", c.idleTimeoutSeconds);
   m.Read("connectionsPerAddress", c.connectionsPerAddress);
   m.Read("maxConnections", c.maxConnections);
+  m.Read("maxBufferedBytes", c.maxBufferedBytes);
   m.Read("shutdownSeconds", c.shutdownSeconds);
   m.Read("trustedProxies", c.trustedProxies);
   m.Read("cashOutLimit", c.cashOutLimit);
@@ -182,6 +183,7 @@ std::string ServerConfig::Problem(bool needCertificate) const {
       {"idleTimeoutSeconds", idleTimeoutSeconds, 1, 3600},
       {"connectionsPerAddress", connectionsPerAddress, 1, 1000000},
       {"maxConnections", maxConnections, 1, 1000000},
+      {"maxBufferedBytes", maxBufferedBytes, 1 << 20, 1LL << 40},
       {"shutdownSeconds", shutdownSeconds, 0, 3600},
       {"cashOutLimit", cashOutLimit, 1, 1000000},
       {"rateLimits.requestsPerAddressPerMinute", limits.requestsPerAddressPerMinute, 0, 1000000},
@@ -195,6 +197,9 @@ std::string ServerConfig::Problem(bool needCertificate) const {
     if (price <= 0) return "every card price must be positive";
   if (maxDollars <= 0 || maxDollars > 1000000000) return "maxDollars must be from 1 to 1000000000";
   if (cashOutLimit > maxDollars) return "cashOutLimit must not exceed maxDollars";
+  // One request of the largest size must fit.
+  if (maxBufferedBytes < static_cast<std::int64_t>(maxBodyBytes) + 2LL * maxHeaderBytes + (64 << 10))
+    return "maxBufferedBytes must hold one request of maxBodyBytes and maxHeaderBytes";
   if (openingCoins < 0 || openingCents < 0 || openingCents > std::int64_t{maxDollars} * 100)
     return "openingCoins and openingCents must be from 0 to the maxima";
   if (cashOutRepeatWindowSeconds < 0) return "cashOutRepeatWindowSeconds must not be negative";

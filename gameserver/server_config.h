@@ -51,6 +51,10 @@ struct ServerConfig {
   int idleTimeoutSeconds = 15;
   int connectionsPerAddress = 64;  // open connections of one client address
   int maxConnections = 10000;      // open connections in all
+  // Request bytes held in all (heads being read, bodies until their answer is written):
+  // a request that would go past it is answered 503 and its connection closed. With the
+  // fixed cost of a connection times maxConnections it bounds the front's memory.
+  std::int64_t maxBufferedBytes = 256LL << 20;
   int shutdownSeconds = 10;        // on SIGTERM, how long requests in flight may take
   // Addresses (or networks, "10.0.0.0/8") of proxies whose X-Forwarded-For is believed:
   // behind them the rate limits count the forwarded client address.

@@ -47,6 +47,7 @@ std::string MaskEmail(const std::string& email) {
 }
 
 void SetLogLevel(LogLevel level) { g_level = static_cast<int>(level); }
+bool LogEnabled(LogLevel level) { return static_cast<int>(level) >= g_level.load(std::memory_order_relaxed); }
 
 void LogEvent(LogLevel level, const std::string& event, nlohmann::ordered_json fields) {
   if (static_cast<int>(level) < g_level) return;

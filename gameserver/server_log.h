@@ -11,6 +11,9 @@ enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
 
 // Lines below `level` are dropped.
 void SetLogLevel(LogLevel level);
+// Whether lines of `level` are written: callers on the request path skip building the
+// fields of a line that would be dropped.
+bool LogEnabled(LogLevel level);
 // Writes {"time": ..., "level": ..., "event": event, "request": id, ...fields}: the id of
 // the request this thread is handling, if any. A field named "email" is masked.
 void LogEvent(LogLevel level, const std::string& event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());

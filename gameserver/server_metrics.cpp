@@ -65,6 +65,10 @@ std::string ServerMetrics::Text(const FrontStats& front, std::int64_t durableCom
          "# TYPE jollop_store_durable_commits_total counter\n"
          "jollop_store_durable_commits_total "
       << durableCommits << "\n";
+  out << "# HELP jollop_buffered_bytes Request bytes the connections hold now.\n"
+         "# TYPE jollop_buffered_bytes gauge\n"
+         "jollop_buffered_bytes "
+      << front.buffered.load() << "\n";
   out << "# HELP jollop_connections_open Open client connections.\n"
          "# TYPE jollop_connections_open gauge\n"
          "jollop_connections_open "
@@ -83,7 +87,10 @@ std::string ServerMetrics::Text(const FrontStats& front, std::int64_t durableCom
                                    "Requests refused for the size or number of their header lines.",
                                    front.headerTooLarge.load()},
                            Counter{"jollop_requests_body_too_large_total", "Requests refused for their body size.",
-                                   front.bodyTooLarge.load()}})
+                                   front.bodyTooLarge.load()},
+                           Counter{"jollop_requests_over_buffer_budget_total",
+                                   "Requests refused because the request bytes held in all were at their cap.",
+                                   front.overBudget.load()}})
     out << "# HELP " << c.name << " " << c.help << "\n# TYPE " << c.name << " counter\n"
         << c.name << " " << c.value << "\n";
   out << extra;

@@ -157,6 +157,11 @@ const char* const kMigrations[] = {
     // The ledger check looks up each cash-out's debit; without it SQLite scans the ledger
     // once per cash-out.
     "CREATE INDEX ledger_cashout ON ledger (cashout_id)",
+    // Keys the servers on this database share, made at random by the first one to need
+    // them (the access tokens' signing key).
+    R"(CREATE TABLE server_keys (
+         name TEXT PRIMARY KEY,
+         value TEXT NOT NULL))",
 };
 
 }  // namespace

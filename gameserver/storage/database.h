@@ -17,11 +17,15 @@ using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
 using SqlRow = std::vector<std::optional<std::string>>;
 
 // A statement failed; `retryable` when running the whole transaction again may succeed
-// (a lock held by another writer, a serialisation conflict, a lost connection).
+// (a lock held by another writer, a serialisation conflict, a lost connection, a full
+// disk). `cannotWrite` when the store refused to write (no space, an I/O error, a
+// read-only file): reads still work, and so do writes once the cause is gone.
 class DatabaseError : public std::runtime_error {
  public:
-  DatabaseError(const std::string& what, bool retryable) : std::runtime_error(what), retryable(retryable) {}
+  DatabaseError(const std::string& what, bool retryable, bool cannotWrite = false)
+      : std::runtime_error(what), retryable(retryable), cannotWrite(cannotWrite) {}
   bool retryable;
+  bool cannotWrite;
 };
 
 class Transaction {

@@ -116,6 +116,9 @@ class PostgresDatabase final : public Database {
           Release(std::move(c));
           throw DatabaseError(std::string("postgres: ") + e.what(), false);
         }
+      } catch (const pqxx::disk_full& e) {
+        Release(std::move(c));
+        throw DatabaseError(std::string("postgres: ") + e.what(), false, true);
       } catch (const pqxx::sql_error& e) {
         Release(std::move(c));
         throw DatabaseError(std::string("postgres: ") + e.what(), false);

@@ -117,7 +117,8 @@ class SqliteTransaction final : public Transaction {
     const int code = sqlite3_extended_errcode(db_);
     const bool busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
     const bool full = (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR;
-    throw DatabaseError(std::string("sqlite ") + step + ": " + sqlite3_errmsg(db_), busy || full);
+    const bool readOnly = (code & 0xff) == SQLITE_READONLY;
+    throw DatabaseError(std::string("sqlite ") + step + ": " + sqlite3_errmsg(db_), busy || full, full || readOnly);
   }
   sqlite3* db_;
   StatementCache& cache_;
@@ -176,6 +177,7 @@ class SqliteDatabase final : public Database {
       }
       wake_.notify_one();
       job.finished.acquire();
+      job.WakeChildren();
       if (!job.error) return;
       try {
         std::rethrow_exception(job.error);
@@ -190,10 +192,18 @@ class SqliteDatabase final : public Database {
   std::int64_t DurableCommits() const override { return commits_.load(std::memory_order_relaxed); }
 
  private:
+  // Waking a waiting thread costs some microseconds, which the writer would spend once per
+  // job between two batches. So it wakes only the batch's first job; every woken caller
+  // wakes two more (a binary tree over the batch), and the writer goes on to the next batch.
   struct Job {
     const std::function<void(Transaction&)>* work;
     std::exception_ptr error;
-    std::binary_semaphore finished{0};  // released by the writer after the commit
+    std::binary_semaphore finished{0};  // released after the commit that holds this job
+    Job* children[2] = {nullptr, nullptr};
+    void WakeChildren() {
+      for (Job* child : children)
+        if (child) child->finished.release();
+    }
   };
   static constexpr std::size_t kMaxBatch = 512;
 
@@ -210,39 +220,67 @@ class SqliteDatabase final : public Database {
         }
       }
       RunBatch(batch);
-      for (Job* job : batch) job->finished.release();
+      for (std::size_t i = 0; i < batch.size(); ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+          batch[i]->children[c] = 2 * i + 1 + c < batch.size() ? batch[2 * i + 1 + c] : nullptr;
+      batch.front()->finished.release();  // the rest are woken down the tree
       batch.clear();
     }
   }
 
-  // One transaction for the whole batch; each job in a savepoint of its own.
+  // One transaction for the whole batch; each job in a savepoint of its own. When the
+  // batch cannot commit (a full disk, an I/O error), the jobs that changed nothing only
+  // read: they run again in a transaction of their own, which writes nothing, so sign-in
+  // and reads keep working while writes fail.
   void RunBatch(std::vector<Job*>& batch) {
+    std::vector<Job*> readers;
+    RunJobs(batch, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE", &readers);
+    if (readers.empty()) return;
+    for (Job* job : readers) job->error = nullptr;
+    RunJobs(readers, "BEGIN", nullptr);
+  }
+
+  // Runs `jobs` in transactions started by `begin`. A job whose work succeeded without a
+  // change but whose transaction then failed goes to `readers` (when given) instead of
+  // keeping the transaction's error.
+  void RunJobs(std::vector<Job*>& jobs, const char* begin, std::vector<Job*>* readers) {
     SqliteTransaction tx(db_, *cache_);
+    std::vector<bool> wrote(jobs.size(), false);
+    // Marks the jobs from `from` to `to` (not those that failed by themselves) with the
+    // transaction's `error`.
+    auto lose = [&](std::size_t from, std::size_t to, const std::exception_ptr& error) {
+      for (std::size_t k = from; k < to; ++k) {
+        if (jobs[k]->error) continue;
+        if (readers && !wrote[k]) readers->push_back(jobs[k]);
+        jobs[k]->error = error;
+      }
+    };
     std::size_t first = 0;  // jobs before `first` were already decided by a lost transaction
-    while (first < batch.size()) {
+    while (first < jobs.size()) {
       try {
         // A read-only connection takes no write lock: an operator's long read never holds
         // back a serving process's writes.
-        tx.Exec(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+        tx.Exec(begin);
       } catch (...) {
-        for (std::size_t i = first; i < batch.size(); ++i) batch[i]->error = std::current_exception();
+        lose(first, jobs.size(), std::current_exception());
         return;
       }
       std::size_t i = first;
       bool lost = false;
-      for (; i < batch.size(); ++i) {
-        Job& job = *batch[i];
+      for (; i < jobs.size(); ++i) {
+        Job& job = *jobs[i];
+        const auto changesBefore = sqlite3_total_changes64(db_);
         try {
           tx.Exec("SAVEPOINT job");
           (*job.work)(tx);
           tx.Exec("RELEASE job");
+          wrote[i] = sqlite3_total_changes64(db_) != changesBefore;
         } catch (...) {
           job.error = std::current_exception();
           if (sqlite3_get_autocommit(db_)) {
             // SQLite rolled the whole transaction back (an I/O error, a full disk): the
             // jobs before this one lost their changes too.
-            for (std::size_t k = first; k < i; ++k)
-              if (!batch[k]->error) batch[k]->error = job.error;
+            lose(first, i, job.error);
             lost = true;
             break;
           }
@@ -260,8 +298,7 @@ class SqliteDatabase final : public Database {
       } catch (...) {
         const auto error = std::current_exception();
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        for (std::size_t k = first; k < batch.size(); ++k)
-          if (!batch[k]->error) batch[k]->error = error;
+        lose(first, jobs.size(), error);
       }
       return;
     }

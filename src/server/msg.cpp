@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 namespace jollop::server {
 namespace {
@@ -62,13 +63,118 @@ void ReadFloat(const nlohmann::json& o, const char* member, float& out) {
   out = static_cast<float>(v);
 }
 
+// One member of a record: its name on the wire and its field. A trailing member (of newer
+// peers) is written only when set; every other member is always written, null for an
+// absent text.
+template <typename T, typename V>
+struct Member {
+  const char* name;
+  V T::*field;
+  bool trailing = false;
+};
+
+// Each record's members in the order they go over the wire, after "name".
+template <typename T>
+constexpr auto Members();
+
+template <>
+constexpr auto Members<AuthRequest>() {
+  using M = AuthRequest;
+  return std::tuple{Member<M, Text>{"DeviceId", &M::DeviceId}, Member<M, Text>{"FacebookId", &M::FacebookId},
+                    Member<M, Text>{"GameId", &M::GameId}, Member<M, Text>{"Table", &M::Table},
+                    Member<M, std::optional<std::int64_t>>{"Time", &M::Time, true},
+                    Member<M, Text>{"Nonce", &M::Nonce, true}};
+}
+template <>
+constexpr auto Members<UserData>() {
+  using M = UserData;
+  return std::tuple{Member<M, Text>{"UserId", &M::UserId},     Member<M, int>{"Version", &M::Version},
+                    Member<M, Text>{"Table", &M::Table},       Member<M, int>{"Coin", &M::Coin},
+                    Member<M, float>{"Dollar", &M::Dollar},    Member<M, int>{"Ads", &M::Ads},
+                    Member<M, Text>{"UserName", &M::UserName}, Member<M, Text>{"Avatar", &M::Avatar},
+                    Member<M, Text>{"GameData", &M::GameData}};
+}
+template <>
+constexpr auto Members<CashOutData>() {
+  using M = CashOutData;
+  return std::tuple{Member<M, Text>{"UserId", &M::UserId},   Member<M, int>{"CashOutType", &M::CashOutType},
+                    Member<M, Text>{"Email", &M::Email},     Member<M, int>{"AdsCount", &M::AdsCount},
+                    Member<M, Text>{"GameId", &M::GameId},   Member<M, Text>{"RequestId", &M::RequestId, true}};
+}
+template <>
+constexpr auto Members<ResultCode>() {
+  using M = ResultCode;
+  return std::tuple{Member<M, Text>{"Code", &M::Code}, Member<M, Text>{"RequestId", &M::RequestId, true},
+                    Member<M, Text>{"Member", &M::Member, true}};
+}
+template <>
+constexpr auto Members<EarningsData>() {
+  using M = EarningsData;
+  return std::tuple{Member<M, Text>{"UserId", &M::UserId}, Member<M, Text>{"Earnings", &M::Earnings}};
+}
+template <>
+constexpr auto Members<BalanceData>() {
+  using M = BalanceData;
+  return std::tuple{Member<M, Text>{"UserId", &M::UserId}, Member<M, int>{"Coin", &M::Coin},
+                    Member<M, float>{"Dollar", &M::Dollar}, Member<M, Text>{"Done", &M::Done}};
+}
+template <>
+constexpr auto Members<RequestCode>() {
+  using M = RequestCode;
+  return std::tuple{Member<M, Text>{"UserId", &M::UserId}, Member<M, Text>{"Code", &M::Code}};
+}
+
+void WriteValue(ordered& j, const char* name, const Text& v, bool trailing) {
+  if (!trailing || v) j[name] = TextJson(v);
+}
+void WriteValue(ordered& j, const char* name, const std::optional<std::int64_t>& v, bool trailing) {
+  if (v) j[name] = *v;
+  else if (!trailing) j[name] = nullptr;
+}
+void WriteValue(ordered& j, const char* name, int v, bool) { j[name] = v; }
+void WriteValue(ordered& j, const char* name, float v, bool) { j[name] = FloatJson(v); }
+
+void ReadValue(const nlohmann::json& o, const char* name, Text& out) { ReadText(o, name, out); }
+void ReadValue(const nlohmann::json& o, const char* name, std::optional<std::int64_t>& out) { ReadInt64(o, name, out); }
+void ReadValue(const nlohmann::json& o, const char* name, int& out) { ReadInt(o, name, out); }
+void ReadValue(const nlohmann::json& o, const char* name, float& out) { ReadFloat(o, name, out); }
+
+template <typename T>
+void WriteRecord(ordered& j, const T& m) {
+  j["name"] = m.name;
+  std::apply([&](const auto&... member) { (WriteValue(j, member.name, m.*member.field, member.trailing), ...); },
+             Members<T>());
+}
+
+template <typename T>
+T ReadRecord(const nlohmann::json& o) {
+  T m;
+  if constexpr (std::is_same_v<T, UserData>) m.Table.reset();  // the table is the sender's, not assumed
+  std::apply([&](const auto&... member) { (ReadValue(o, member.name, m.*member.field), ...); }, Members<T>());
+  return m;
+}
+
+// The record of `name` among the message types, read from `o`; nothing for an unknown name.
+template <std::size_t I = 0>
+std::optional<Message> ReadNamed(const std::string& name, const nlohmann::json& o) {
+  if constexpr (I == std::variant_size_v<Message>) {
+    return std::nullopt;
+  } else {
+    using T = std::variant_alternative_t<I, Message>;
+    if (name == T::kName) return Message(ReadRecord<T>(o));
+    return ReadNamed<I + 1>(name, o);
+  }
+}
+
+template <std::size_t I = 0>
+bool KnownName(std::string_view name) {
+  if constexpr (I == std::variant_size_v<Message>) return false;
+  else return name == std::variant_alternative_t<I, Message>::kName || KnownName<I + 1>(name);
+}
+
 }  // namespace
 
-bool Msg::IsKnownName(std::string_view name) {
-  return name == AuthRequest::kName || name == UserData::kName || name == CashOutData::kName ||
-         name == ResultCode::kName || name == RequestCode::kName || name == EarningsData::kName ||
-         name == BalanceData::kName;
-}
+bool Msg::IsKnownName(std::string_view name) { return KnownName(name); }
 
 std::string_view Msg::NameOf(const Message& message) {
   return std::visit([](const auto& m) -> std::string_view { return m.name; }, message);
@@ -76,52 +182,7 @@ std::string_view Msg::NameOf(const Message& message) {
 
 nlohmann::ordered_json Msg::ToJson(const Message& message) {
   ordered j;
-  std::visit(
-      [&j](const auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        j["name"] = m.name;
-        if constexpr (std::is_same_v<T, AuthRequest>) {
-          j["DeviceId"] = TextJson(m.DeviceId);
-          j["FacebookId"] = TextJson(m.FacebookId);
-          j["GameId"] = TextJson(m.GameId);
-          j["Table"] = TextJson(m.Table);
-          if (m.Time) j["Time"] = *m.Time;
-          if (m.Nonce) j["Nonce"] = *m.Nonce;
-        } else if constexpr (std::is_same_v<T, UserData>) {
-          j["UserId"] = TextJson(m.UserId);
-          j["Version"] = m.Version;
-          j["Table"] = TextJson(m.Table);
-          j["Coin"] = m.Coin;
-          j["Dollar"] = FloatJson(m.Dollar);
-          j["Ads"] = m.Ads;
-          j["UserName"] = TextJson(m.UserName);
-          j["Avatar"] = TextJson(m.Avatar);
-          j["GameData"] = TextJson(m.GameData);
-        } else if constexpr (std::is_same_v<T, CashOutData>) {
-          j["UserId"] = TextJson(m.UserId);
-          j["CashOutType"] = m.CashOutType;
-          j["Email"] = TextJson(m.Email);
-          j["AdsCount"] = m.AdsCount;
-          j["GameId"] = TextJson(m.GameId);
-          if (m.RequestId) j["RequestId"] = *m.RequestId;
-        } else if constexpr (std::is_same_v<T, ResultCode>) {
-          j["Code"] = TextJson(m.Code);
-          if (m.RequestId) j["RequestId"] = *m.RequestId;
-          if (m.Member) j["Member"] = *m.Member;
-        } else if constexpr (std::is_same_v<T, EarningsData>) {
-          j["UserId"] = TextJson(m.UserId);
-          j["Earnings"] = TextJson(m.Earnings);
-        } else if constexpr (std::is_same_v<T, BalanceData>) {
-          j["UserId"] = TextJson(m.UserId);
-          j["Coin"] = m.Coin;
-          j["Dollar"] = FloatJson(m.Dollar);
-          j["Done"] = TextJson(m.Done);
-        } else {
-          j["UserId"] = TextJson(m.UserId);
-          j["Code"] = TextJson(m.Code);
-        }
-      },
-      message);
+  std::visit([&j](const auto& m) { WriteRecord(j, m); }, message);
   return j;
 }
 
@@ -132,67 +193,7 @@ Message Msg::FromJson(const nlohmann::json& o) {
   auto nameIt = o.find("name");
   if (nameIt == o.end() || !nameIt->is_string()) throw MessageError("the message has no name");
   const std::string name = nameIt->get<std::string>();
-  if (name == AuthRequest::kName) {
-    AuthRequest m;
-    ReadText(o, "DeviceId", m.DeviceId);
-    ReadText(o, "FacebookId", m.FacebookId);
-    ReadText(o, "GameId", m.GameId);
-    ReadText(o, "Table", m.Table);
-    ReadInt64(o, "Time", m.Time);
-    ReadText(o, "Nonce", m.Nonce);
-    return m;
-  }
-  if (name == UserData::kName) {
-    UserData m;
-    m.Table.reset();  // the table is the sender's, not assumed
-    ReadText(o, "UserId", m.UserId);
-    ReadInt(o, "Version", m.Version);
-    ReadText(o, "Table", m.Table);
-    ReadInt(o, "Coin", m.Coin);
-    ReadFloat(o, "Dollar", m.Dollar);
-    ReadInt(o, "Ads", m.Ads);
-    ReadText(o, "UserName", m.UserName);
-    ReadText(o, "Avatar", m.Avatar);
-    ReadText(o, "GameData", m.GameData);
-    return m;
-  }
-  if (name == CashOutData::kName) {
-    CashOutData m;
-    ReadText(o, "UserId", m.UserId);
-    ReadInt(o, "CashOutType", m.CashOutType);
-    ReadText(o, "Email", m.Email);
-    ReadInt(o, "AdsCount", m.AdsCount);
-    ReadText(o, "GameId", m.GameId);
-    ReadText(o, "RequestId", m.RequestId);
-    return m;
-  }
-  if (name == ResultCode::kName) {
-    ResultCode m;
-    ReadText(o, "Code", m.Code);
-    ReadText(o, "RequestId", m.RequestId);
-    ReadText(o, "Member", m.Member);
-    return m;
-  }
-  if (name == EarningsData::kName) {
-    EarningsData m;
-    ReadText(o, "UserId", m.UserId);
-    ReadText(o, "Earnings", m.Earnings);
-    return m;
-  }
-  if (name == BalanceData::kName) {
-    BalanceData m;
-    ReadText(o, "UserId", m.UserId);
-    ReadInt(o, "Coin", m.Coin);
-    ReadFloat(o, "Dollar", m.Dollar);
-    ReadText(o, "Done", m.Done);
-    return m;
-  }
-  if (name == RequestCode::kName) {
-    RequestCode m;
-    ReadText(o, "UserId", m.UserId);
-    ReadText(o, "Code", m.Code);
-    return m;
-  }
+  if (auto message = ReadNamed(name, o)) return std::move(*message);
   throw MessageError("unknown message name '" + name + "'");
 }
 

@@ -322,6 +322,37 @@ TEST(ServerFrontTest, AHeaderFloodIsCutAtTheCapAndMemoryStaysFlat) {
   EXPECT_EQ(SignIn(*Client(*f.server), "after-flood"), "UserData");
 }
 
+TEST(ServerFrontTest, RequestBytesHeldInAllAreCappedAndFreedWithTheirConnection) {
+  // Room for one large body at a time.
+  Fixture f(R"({"maxBodyBytes": 700000, "maxBufferedBytes": 1048576})");
+  const std::string head =
+      "POST /metrix/auth HTTP/1.1\r\nHost: localhost\r\nContent-Length: 600000\r\nConnection: close\r\n\r\n";
+  auto buffered = [&] { return Metric(MetricsPage(*f.server), "jollop_buffered_bytes"); };
+  auto waitFor = [&](auto done) {
+    const auto deadline = Clock::now() + 30s;
+    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return done();
+  };
+  auto holding = std::make_unique<TlsConnection>(*f.server);
+  ASSERT_TRUE(holding->ok());
+  ASSERT_TRUE(holding->Send(head + std::string(300000, 'a')));  // half its body, then nothing
+  ASSERT_TRUE(waitFor([&] { return buffered() >= 600000; })) << buffered();
+  {
+    TlsConnection second(*f.server);
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(second.Send(head + std::string(300000, 'b')));
+    EXPECT_TRUE(second.ReadAll().starts_with("HTTP/1.1 503")) << "a second large body was buffered past the cap";
+  }
+  EXPECT_EQ(Metric(MetricsPage(*f.server), "jollop_requests_over_buffer_budget_total"), 1);
+  // The held bytes go with their connection, and a large body is taken again.
+  holding.reset();
+  ASSERT_TRUE(waitFor([&] { return buffered() < 100000; })) << buffered();
+  TlsConnection third(*f.server);
+  ASSERT_TRUE(third.ok());
+  ASSERT_TRUE(third.Send(head + std::string(600000, 'c')));
+  EXPECT_TRUE(third.ReadAll().starts_with("HTTP/1.1 200")) << "the cap was not given back";
+}
+
 TEST(ServerFrontTest, IdleAndTricklingConnectionsAreClosedAtTheirTimeOuts) {
   Fixture f(R"({"readTimeoutSeconds": 2, "idleTimeoutSeconds": 2})");
   struct Case {
@@ -531,6 +562,42 @@ TEST(ServerFrontTest, AStoreFailureReachesTheGameAs1010AndSignInStillWorks) {
   EXPECT_EQ(Metric(MetricsPage(*f.server), "jollop_store_errors_total"), 1);
 }
 
+TEST(ServerFrontTest, AnAccessTokenVerifiesWithoutARowAndAnAlteredOneIsRefused) {
+  Fixture f("{}");
+  auto client = Client(*f.server);
+  std::string token, user, otherToken, other;
+  ASSERT_EQ(SignIn(*client, "signed", {}, &token, &user), "UserData");
+  ASSERT_EQ(SignIn(*client, "someone", {}, &otherToken, &other), "UserData");
+  // The store keeps no token: the token alone names its user and expiry.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((f.dir.path() / "server.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM access_tokens", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  server::UserData upload;
+  upload.UserId = user;
+  upload.Version = 1;
+  upload.GameData = "kept";
+  EXPECT_EQ(Job(*client, token, upload), "1005");
+
+  const auto macAt = token.rfind('.');
+  const auto expiresAt = token.rfind('.', macAt - 1);
+  std::string flipped = token;
+  flipped.back() = flipped.back() == '0' ? '1' : '0';
+  const std::string later = token.substr(0, expiresAt + 1) + "99999999999" + token.substr(macAt);
+  const std::string foreignUser = "1." + other + token.substr(expiresAt);
+  struct Case {
+    const char* what;
+    std::string token;
+  };
+  for (const Case& c : {Case{"a changed MAC", flipped}, Case{"a later expiry", later},
+                        Case{"another user under this MAC", foreignUser}, Case{"the MAC cut short", token.substr(0, macAt + 10)},
+                        Case{"no MAC", token.substr(0, macAt)}, Case{"only the form", "1."}, Case{"dots only", "1..."}}) {
+    upload.Version = 2;
+    EXPECT_EQ(Job(*client, c.token, upload), "1003") << c.what;
+  }
+}
+
 TEST(ServerStorageTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTheCashedOut) {
   Fixture f(R"({"historyVersions": 3, "rateLimits": {"cashOutsPerUserPerHour": 0}})");
   auto client = Client(*f.server);
@@ -613,9 +680,38 @@ TEST(ServerStorageTest, AFullDiskFailsUploadsWith1010UntilSpaceReturns) {
     auto health = client->Get(GameServer::kHealthPath);
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200) << "reads stopped with the disk full";
-    // Space returns: the server writes again by itself.
+    // A known player still signs in, and its new token needs no row; a new player needs
+    // the disk. The nonce of the full-disk sign-in is still taken once.
+    server::AuthRequest again;
+    again.DeviceId = "cramped";
+    again.FacebookId = "";
+    again.GameId = "com.jollop.game";
+    again.Time = static_cast<std::int64_t>(std::time(nullptr));
+    again.Nonce = jollop::testing::UniqueNonce();
+    const std::string body = server::Msg::Write(again);
+    auto signIn = [&](const std::string& text, std::string* fresh) {
+      auto res = client->Post(GameServer::kAuthPath, {{"Token", GameServer::AuthSignature(text, jollop::testing::kTestSigningKey)}},
+                              text, "application/json;charset=utf-8");
+      if (!res || res->status != 200) return std::string("no answer");
+      const server::Message m = server::Msg::Parse(res->body);
+      if (std::holds_alternative<server::UserData>(m)) {
+        if (fresh) *fresh = res->get_header_value("Token");
+        return std::string("UserData");
+      }
+      return std::get<server::ResultCode>(m).Code.value_or("");
+    };
+    std::string fullDiskToken;
+    EXPECT_EQ(signIn(body, &fullDiskToken), "UserData") << server.Log();
+    EXPECT_EQ(signIn(body, nullptr), "1003") << "a replayed sign-in was taken while the disk was full";
+    EXPECT_EQ(SignIn(*client, "newcomer"), "1010");
+    EXPECT_EQ(upload(), "1010");
+    // Space returns: the server writes again by itself, with the token issued meanwhile,
+    // and the nonce it kept in memory reaches the store.
     fs::remove(filler);
+    token = fullDiskToken;
     EXPECT_EQ(upload(), "1005");
+    EXPECT_EQ(SignIn(*client, "newcomer"), "UserData");
+    EXPECT_EQ(signIn(body, nullptr), "1003");
     EXPECT_GE(Metric(MetricsPage(server), "jollop_store_errors_total"), 2);
   }
 }

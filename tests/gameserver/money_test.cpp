@@ -132,7 +132,7 @@ TEST_P(Money, ARejectedCashOutsRefundReachesTheGameAndSurvivesItsNextSync) {
   EXPECT_EQ(CashOut(3, "anna@example.com"), "1005");
   profile->SetDollar(50);  // the cash-out screen's debit on the success
   WithStore([&](gameserver::GameStore& store, gameserver::Database&) {
-    ASSERT_TRUE(store.Reject(store.ListCashOuts("pending").at(0).id, 0));
+    ASSERT_TRUE(store.Reject(store.ListCashOuts("pending").at(0).id, 0, "operator"));
   });
   EXPECT_EQ(ServerCents(user), 15000);
   for (int sync = 0; sync < 2; ++sync) {
@@ -155,7 +155,7 @@ TEST_P(Money, TwoGiftCardsToOneAddressAreTwoDebitsAndTwoRequests) {
   EXPECT_EQ(CashOut(0, "anna@example.com"), "1006");
   // A rejected request does not block the next one for the same card and address.
   WithStore([&](gameserver::GameStore& store, gameserver::Database&) {
-    ASSERT_TRUE(store.Reject(store.ListCashOuts("pending").at(0).id, 0));
+    ASSERT_TRUE(store.Reject(store.ListCashOuts("pending").at(0).id, 0, "operator"));
   });
   EXPECT_EQ(CashOut(0, "anna@example.com"), "1005");
   EXPECT_EQ(Queued(), 2u);

@@ -37,6 +37,19 @@ class OperatorCommands : public ::testing::Test {
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
+  // The first column of the first row, as text ("" when there is none).
+  std::string Scalar(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out;
+    EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
+        sqlite3_column_text(stmt, 0))
+      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+  }
   std::int64_t Version() {
     auto db = OpenDatabase("sqlite:" + database, 1, /*readOnly=*/true);
     return SchemaVersion(*db);
@@ -116,6 +129,57 @@ TEST_F(OperatorCommands, EveryApprovalAndRejectionIsAuditedWithWhoAndTheStates) 
     EXPECT_EQ(entries[i]["after"], expected[i].after);
     EXPECT_GT(entries[i]["at"].get<std::int64_t>(), 0);
   }
+}
+
+TEST_F(OperatorCommands, AnActionAndItsAuditRowAreKeptOrLostTogether) {
+  ASSERT_EQ(server->Command({"migrate"}).exitCode, 0);
+  Sql("INSERT INTO users (user_id, device_id, game_id, created_at) VALUES ('u1', 'd1', 'g', 0);"
+      "INSERT INTO user_data (user_id, version, coin, dollar_cents, ads, game_data, updated_at) "
+      "VALUES ('u1', 3, 100, 20000, 0, 'new', 0);"
+      "INSERT INTO user_data_history (user_id, version, coin, dollar_cents, ads, game_data, source, created_at) "
+      "VALUES ('u1', 1, 0, 0, 0, 'old', 'upload', 0);"
+      "INSERT INTO cashouts (user_id, cash_out_type, email, ads_count, game_id, dollar_cents, coins, status, "
+      "created_at) VALUES ('u1', 3, 'a@example.com', 1, 'g', 10000, 0, 'pending', 0), "
+      "('u1', 3, 'a@example.com', 2, 'g', 10000, 0, 'pending', 0)");
+  struct Case {
+    std::vector<std::string> command;
+    const char* action;
+    const char* effect;  // a query of what the action changes
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {{"cashouts", "approve", "1"}, "cashout.approve", "SELECT status FROM cashouts WHERE id = 1", "pending", "paid"},
+      {{"cashouts", "reject", "2"}, "cashout.reject",
+       "SELECT status || ' ' || (SELECT COUNT(*) FROM ledger WHERE kind = 'refund') FROM cashouts WHERE id = 2",
+       "pending 0", "rejected 1"},
+      // After the refund of cash-out 2: 30000 cents.
+      {{"ledger", "adjust", "u1", "5", "0", "bonus"}, "ledger.adjust", "SELECT coin FROM user_data", "100", "105"},
+      {{"users", "rollback", "u1", "1"}, "users.rollback", "SELECT version || ' ' || game_data FROM user_data",
+       "3 new", "4 old"},
+  };
+  // The audit row cannot be written: the action is undone with it.
+  Sql("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'audit refused'); END");
+  for (const Case& c : cases) {
+    EXPECT_EQ(server->Command(c.command).exitCode, 1) << c.action;
+    EXPECT_EQ(Scalar(c.effect), c.before) << c.action << " happened without its audit row";
+  }
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log"), "0");
+  // Written: each action with exactly its own row.
+  Sql("DROP TRIGGER refuse_audit");
+  int rows = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> command = c.command;
+    command.insert(command.end(), {"--operator", "carol"});
+    EXPECT_EQ(server->Command(command).exitCode, 0) << c.action;
+    EXPECT_EQ(Scalar(c.effect), c.after) << c.action;
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log"), std::to_string(++rows)) << c.action;
+    EXPECT_EQ(Scalar("SELECT action || ' ' || actor FROM audit_log ORDER BY id DESC"), std::string(c.action) + " carol");
+  }
+  EXPECT_EQ(Scalar("SELECT before_state || ' -> ' || after_state FROM audit_log WHERE action = 'ledger.adjust'"),
+            "100 coins, 30000 cents -> 105 coins, 30000 cents");
+  EXPECT_EQ(Scalar("SELECT before_state || ' -> ' || after_state FROM audit_log WHERE action = 'users.rollback'"),
+            "version 1 -> version 4");
 }
 
 TEST_F(OperatorCommands, ABackupIsTakenWhileServingIsPrivateAndNeverOverwrites) {

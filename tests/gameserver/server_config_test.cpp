@@ -87,6 +87,8 @@ TEST(ServerConfigTest, MisspeltMembersAndValuesOutOfRangeAreRefusedByName) {
            Case{R"({"rateLimits": {"authPerDevicePerMinute": -3}})", "rateLimits.authPerDevicePerMinute", false},
            Case{R"({"readTimeoutSeconds": 0})", "readTimeoutSeconds", false},
            Case{R"({"connectionsPerAddress": 0})", "connectionsPerAddress", false},
+           Case{R"({"maxBufferedBytes": 4096})", "maxBufferedBytes", false},
+           Case{R"({"maxBodyBytes": 8388608, "maxBufferedBytes": 4194304})", "maxBufferedBytes", false},
            Case{R"({"trustedProxies": ["10.0.0.0/33"]})", "10.0.0.0/33", false},
            Case{R"({"trustedProxies": ["proxy.internal"]})", "proxy.internal", false},
        }) {
