@@ -1,5 +1,6 @@
 #include "game/desktop_services.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,10 +24,14 @@ std::unique_ptr<platform::Preferences> OpenPreferences(const std::string& dataDi
   } catch (const std::exception& e) {
     fault.folder = dataDir;
     fault.message = e.what();
-    // A file the game may not read or write; start-up probes the folder for the rest.
+    // A data folder that is a file (or lies under one), or a file the game may not read or
+    // write; start-up probes the folder for the rest.
     using Problem = platform::FileStore::WriteProblem;
     fault.problem = Problem::Failing;
-    if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    struct stat folder {};
+    if (::stat(dataDir.c_str(), &folder) == 0 ? !S_ISDIR(folder.st_mode) : errno == ENOTDIR)
+      fault.problem = Problem::NotAFolder;
+    else if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
       fault.problem = Problem::Denied;
     return nullptr;
   }
