@@ -30,19 +30,49 @@ bool IsMove(const GameModel& m, int idx) {
          (x > 0 && same(idx - 1)) || (x + 1 < w && same(idx + 1));
 }
 
+bool RandomBot::Probe(const GameModel& m, int idx) const {
+  TileEntity* const* cells = m.tileEntities.data();
+  const TileEntity* e = cells[idx];
+  if (e == nullptr || !e->acceptsTaps || m.blockers[idx] != nullptr) return false;
+  if (e->IsBooster()) return true;
+  if (!e->IsBlock()) return false;
+  // A piece's kind fixes its class, so a piece of a block's kind is a block.
+  const PieceKind kind = e->kind();
+  const auto same = [&](int ni) {
+    const TileEntity* o = cells[ni];
+    return o != nullptr && o->kind() == kind;
+  };
+  const int w = m.Width();
+  const unsigned on = onBoard_[static_cast<std::size_t>(idx)];
+  return ((on & 1u) != 0 && same(idx - w)) || ((on & 2u) != 0 && same(idx + w)) ||
+         ((on & 4u) != 0 && same(idx - 1)) || ((on & 8u) != 0 && same(idx + 1));
+}
+
 int RandomBot::ChooseMove(const GameModel& m) {
   const int cells = m.CellCount();
-  candidates_.reserve(static_cast<std::size_t>(cells));
+  if (m.Width() != tableWidth_ || m.Height() != tableHeight_) {
+    tableWidth_ = m.Width();
+    tableHeight_ = m.Height();
+    onBoard_.assign(static_cast<std::size_t>(cells), 0);
+    for (int i = 0; i < cells; ++i) {
+      const int x = i % tableWidth_;
+      const int y = i / tableWidth_;
+      onBoard_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+          (y > 0 ? 1 : 0) | (y + 1 < tableHeight_ ? 2 : 0) | (x > 0 ? 4 : 0) |
+          (x + 1 < tableWidth_ ? 8 : 0));
+    }
+    candidates_.reserve(static_cast<std::size_t>(cells));
+  }
   // Most boards have many moves: a few random probes find one without a scan.
   for (int tries = 0; tries < 16; ++tries) {
     const int idx = random_.Range(0, cells);
     // Each probe is uniform over all cells and the first hit is taken, so every cell that
     // makes a move is equally likely.
-    if (IsMove(m, idx)) return idx;
+    if (Probe(m, idx)) return idx;
   }
   candidates_.clear();
   for (int i = 0; i < cells; ++i)
-    if (IsMove(m, i)) candidates_.push_back(i);
+    if (Probe(m, i)) candidates_.push_back(i);
   if (candidates_.empty()) return -1;
   return candidates_[static_cast<std::size_t>(random_.Range(0, static_cast<int>(candidates_.size())))];
 }

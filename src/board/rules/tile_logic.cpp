@@ -45,9 +45,11 @@ float TileLogic::CreateTiles() {
   group_.Reset(cells);
   matchStack_.assign(static_cast<std::size_t>(cells), 0);
   onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  cellAt_.resize(static_cast<std::size_t>(cells));
   for (int i = 0; i < cells; ++i) {
     const int x = i % w;
     const int y = i / w;
+    cellAt_[static_cast<std::size_t>(i)] = {x, y};
     onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
                                             (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
   }
@@ -57,6 +59,7 @@ float TileLogic::CreateTiles() {
   for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
   fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
+  refillScratch_.assign(static_cast<std::size_t>(cells), 0);
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
@@ -251,8 +254,8 @@ int TileLogic::DestroyConnectedStones(int idx) {
   if (obstacles_ == 0) return 0;  // no ball or stone left on the board
   const GameModel& m = model_;
   const int w = m.Width();
-  const int x = idx % w;
-  const int y = idx / w;
+  const int x = cellAt_[static_cast<std::size_t>(idx)].x;
+  const int y = cellAt_[static_cast<std::size_t>(idx)].y;
   int score = 0;
   for (int n = 0; n < 4; ++n) {
     const int nx = x + kNeighbourDx[n];
@@ -358,6 +361,11 @@ void TileLogic::ApplyGravity() {
   dirtyColumns_ = 0;
   dirtyAll_ = false;
   const int h = model_.Height();
+  if (presenter_ == nullptr) {
+    SettleQuietly(all, dirty);
+    lowestEmptied_.fill(-1);
+    return;
+  }
   if (all) {
     for (int x = 0; x < w; ++x) SettleColumn(x, h - 1);
     lowestEmptied_.fill(-1);
@@ -368,6 +376,52 @@ void TileLogic::ApplyGravity() {
     SettleColumn(x, std::min<int>(lowestEmptied_[x], h - 1));
     lowestEmptied_[x] = -1;
   }
+}
+
+void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
+  // Columns without holes and stones close up at the bottom and are refilled from the top
+  // row down. Their new pieces are drawn in the same order as column by column (the
+  // closing up draws nothing), but all at the end, so the pass has one loop of refills
+  // instead of one per column; a column with holes or stones takes the general path,
+  // after the refills queued before it. Every loop over a column's cells runs the full
+  // height without a branch per cell, as whether a cell is empty cannot be predicted
+  // while the height is the same on every call. Below the lowest emptied row a column is
+  // full, and closing it up from the bottom row leaves that part as it is.
+  GameModel& m = model_;
+  const int w = m.Width();
+  const int h = m.Height();
+  TileEntity** const cells = m.tileEntities.data();
+  int* const refill = refillScratch_.data();
+  int queued = 0;
+  const auto flush = [&] {
+    for (int k = 0; k < queued; ++k) cells[refill[k]] = NewBlock();
+    queued = 0;
+  };
+  const auto settle = [&](int x) {
+    if (fixedInColumn_[x] != 0) {
+      flush();
+      SettleColumn(x, h - 1);
+      return;
+    }
+    const int bottom = x + (h - 1) * w;
+    int write = bottom;
+    for (int idx = bottom; idx >= 0; idx -= w) {
+      TileEntity* piece = cells[idx];
+      cells[write] = piece;
+      write -= piece != nullptr ? w : 0;
+    }
+    // Cells x, x + w, ..., write are empty now, top first.
+    for (int idx = x; idx <= bottom; idx += w) {
+      refill[queued] = idx;
+      queued += idx <= write ? 1 : 0;
+    }
+  };
+  if (all) {
+    for (int x = 0; x < w; ++x) settle(x);
+  } else {
+    for (std::uint64_t bits = columns; bits != 0; bits &= bits - 1) settle(std::countr_zero(bits));
+  }
+  flush();
 }
 
 void TileLogic::SettleColumn(int x, int fromRow) {

@@ -2,6 +2,7 @@
 // The board rules that act on cells: building the board, matching, destroying and scoring
 // pieces, booster patterns and chains, gravity and refill, collectables, hints and
 // regeneration. Cells are passed as indices (x + y * width).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -54,12 +55,12 @@ class TileLogic {
   // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
   void ApplyGravity();
   void MarkCellEmptied(int idx) {
-    const int w = model_.Width();
-    const int x = idx % w;
-    const int y = idx / w;
+    const int x = cellAt_[static_cast<std::size_t>(idx)].x;
+    const int y = cellAt_[static_cast<std::size_t>(idx)].y;
     if (x < kMaxDirtyColumns) {
       dirtyColumns_ |= std::uint64_t{1} << x;
-      if (y > lowestEmptied_[x]) lowestEmptied_[x] = static_cast<std::int16_t>(y);
+      // Written as a maximum rather than a test: which row is lower cannot be predicted.
+      lowestEmptied_[x] = std::max(lowestEmptied_[x], static_cast<std::int16_t>(y));
     } else {
       dirtyAll_ = true;
     }
@@ -89,7 +90,7 @@ class TileLogic {
   void SetMovable(int idx) {
     if (fixed_[idx] == kMovable) return;
     fixed_[idx] = kMovable;
-    const int x = idx % model_.Width();
+    const int x = cellAt_[static_cast<std::size_t>(idx)].x;
     --fixedInColumn_[x];
     // Cells below a stone may have stayed empty; the whole column must close up.
     if (x < kMaxDirtyColumns) lowestEmptied_[x] = std::numeric_limits<std::int16_t>::max();
@@ -101,6 +102,9 @@ class TileLogic {
   void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
   // Settles column x; `fromRow` is the lowest row that may have changed.
   void SettleColumn(int x, int fromRow);
+  // ApplyGravity without a presenter, for the columns in `columns` (every column when
+  // `all`).
+  void SettleQuietly(bool all, std::uint64_t columns);
   TileEntity* NewBlock();
   void MatchFrom(int idx, PieceKind kind, CellList& list);
   void RecomputeScores();
@@ -118,10 +122,18 @@ class TileLogic {
   std::deque<CellList> resolveScratch_;
   std::size_t depth_ = 0;
   std::vector<int> fallScratch_;
+  // The cells a quiet settling pass refills, in the order they are filled.
+  std::vector<int> refillScratch_;
   // Depth-first stack of the group search, one entry per cell at most.
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
   std::vector<std::uint8_t> onBoard_;
+  // Per cell, its column and row, so that the per-piece bookkeeping needs no division.
+  struct CellAt {
+    std::int32_t x;
+    std::int32_t y;
+  };
+  std::vector<CellAt> cellAt_;
   int obstacles_ = 0;     // balls and stones on the board (never fewer than there are)
   int collectables_ = 0;  // collectables on the board (never fewer than there are)
   // Holes and stones never move, so gravity reads them from here instead of from the
