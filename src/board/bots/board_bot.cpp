@@ -36,16 +36,21 @@ bool RandomBot::Probe(const GameModel& m, int idx) const {
   if (e == nullptr || !e->acceptsTaps || m.blockers[idx] != nullptr) return false;
   if (e->IsBooster()) return true;
   if (!e->IsBlock()) return false;
-  // A piece's kind fixes its class, so a piece of a block's kind is a block.
+  // A piece's kind fixes its class, so a piece of a block's kind is a block. The four
+  // neighbours are all read, without a branch each, as on a random board whether one
+  // matches cannot be predicted: off the board the cell itself is read and masked out, and
+  // an empty cell reads as a piece of no block's kind.
+  static const Blocker kNoPiece(BlockerType::Ice);
   const PieceKind kind = e->kind();
-  const auto same = [&](int ni) {
-    const TileEntity* o = cells[ni];
-    return o != nullptr && o->kind() == kind;
+  const auto same = [&](unsigned on, int ni) -> unsigned {
+    const TileEntity* o = cells[on != 0 ? ni : idx];
+    o = o != nullptr ? o : &kNoPiece;
+    return on & (o->kind() == kind ? 1u : 0u);
   };
   const int w = m.Width();
   const unsigned on = onBoard_[static_cast<std::size_t>(idx)];
-  return ((on & 1u) != 0 && same(idx - w)) || ((on & 2u) != 0 && same(idx + w)) ||
-         ((on & 4u) != 0 && same(idx - 1)) || ((on & 8u) != 0 && same(idx + 1));
+  return (same(on & 1u, idx - w) | same(on >> 1 & 1u, idx + w) | same(on >> 2 & 1u, idx - 1) |
+          same(on >> 3 & 1u, idx + 1)) != 0;
 }
 
 int RandomBot::ChooseMove(const GameModel& m) {

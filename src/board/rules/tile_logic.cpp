@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 namespace jollop::board {
@@ -104,6 +105,7 @@ float TileLogic::CreateTiles() {
       presenter_->PlacePiece(*m.tileEntities[i], pos);
     m.tilePositions.push_back(pos);
   }
+  RefreshKinds();
   fixed_.assign(static_cast<std::size_t>(cells), kMovable);
   fixedInColumn_.assign(static_cast<std::size_t>(w), 0);
   for (int i = 0; i < cells; ++i) {
@@ -124,6 +126,20 @@ float TileLogic::CreateTiles() {
   return totalW;
 }
 
+void TileLogic::RefreshKinds() {
+  const auto& cells = model_.tileEntities;
+  kinds_.resize(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) kinds_[i] = KindByte(cells[i]);
+}
+
+bool TileLogic::KindsAgree() const {
+  const auto& cells = model_.tileEntities;
+  if (kinds_.size() != cells.size()) return false;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (kinds_[i] != KindByte(cells[i])) return false;
+  return true;
+}
+
 void TileLogic::CreateBgTiles() {
   if (presenter_ == nullptr) return;
   for (int i = 0; i < model_.CellCount(); ++i)
@@ -138,16 +154,15 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
   // with its own neighbours before the next one. An explicit stack of (cell, neighbours
   // still to visit) replaces the recursion; whether a neighbour matches is worked out
   // without branches, as on a random board it cannot be predicted.
+  assert(KindsAgree());
   const GameModel& m = model_;
   const int w = m.Width();
-  TileEntity* const* cells = m.tileEntities.data();
-  // Stands in for an empty cell: its kind is no block's kind.
-  static const Blocker kNoPiece(BlockerType::Ice);
+  const std::uint8_t* kinds = kinds_.data();
+  const auto want = static_cast<std::uint8_t>(kind);
   const auto sameAt = [&](int ni) -> unsigned {
-    const TileEntity* e = cells[ni];
-    e = e != nullptr ? e : &kNoPiece;
-    // A piece's kind fixes its class, so a piece of a block's kind is a block.
-    return e->kind() == kind ? 1u : 0u;
+    // A piece's kind fixes its class, so a piece of a block's kind is a block; an empty
+    // cell's kind is no block's kind.
+    return kinds[ni] == want ? 1u : 0u;
   };
   // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
   // Off the board the cell itself is read, and the bit masked out.
@@ -282,6 +297,7 @@ int TileLogic::DestroyGroup(const CellList& group) {
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
   GameModel& m = model_;
   m.tileEntities[idx] = piece;
+  kinds_[static_cast<std::size_t>(idx)] = KindByte(piece);
   SetMovable(idx);
   if (presenter_ != nullptr) {
     presenter_->PlacePiece(*piece, m.tilePositions[idx]);
@@ -357,24 +373,18 @@ void TileLogic::ApplyGravity() {
   // Only columns where a cell was emptied since the last pass can change.
   const int w = model_.Width();
   const std::uint64_t dirty = dirtyColumns_;
+  const bool dirtyAllBefore = dirtyAll_;
   const bool all = dirtyAll_ || w > 64;
   dirtyColumns_ = 0;
   dirtyAll_ = false;
-  const int h = model_.Height();
+  // Cells may have been emptied from outside without a word per cell.
+  if (dirtyAllBefore) RefreshKinds();
   if (presenter_ == nullptr) {
     SettleQuietly(all, dirty);
-    lowestEmptied_.fill(-1);
-    return;
-  }
-  if (all) {
-    for (int x = 0; x < w; ++x) SettleColumn(x, h - 1);
-    lowestEmptied_.fill(-1);
-    return;
-  }
-  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) {
-    const int x = std::countr_zero(bits);
-    SettleColumn(x, std::min<int>(lowestEmptied_[x], h - 1));
-    lowestEmptied_[x] = -1;
+  } else if (all) {
+    for (int x = 0; x < w; ++x) SettleColumn(x);
+  } else {
+    for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) SettleColumn(std::countr_zero(bits));
   }
 }
 
@@ -385,22 +395,26 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
   // instead of one per column; a column with holes or stones takes the general path,
   // after the refills queued before it. Every loop over a column's cells runs the full
   // height without a branch per cell, as whether a cell is empty cannot be predicted
-  // while the height is the same on every call. Below the lowest emptied row a column is
-  // full, and closing it up from the bottom row leaves that part as it is.
+  // while the height is the same on every call.
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
   TileEntity** const cells = m.tileEntities.data();
+  std::uint8_t* const kinds = kinds_.data();
   int* const refill = refillScratch_.data();
   int queued = 0;
   const auto flush = [&] {
-    for (int k = 0; k < queued; ++k) cells[refill[k]] = NewBlock();
+    for (int k = 0; k < queued; ++k) {
+      TileEntity* piece = NewBlock();
+      cells[refill[k]] = piece;
+      kinds[refill[k]] = static_cast<std::uint8_t>(piece->kind());
+    }
     queued = 0;
   };
   const auto settle = [&](int x) {
     if (fixedInColumn_[x] != 0) {
       flush();
-      SettleColumn(x, h - 1);
+      SettleColumn(x);
       return;
     }
     const int bottom = x + (h - 1) * w;
@@ -408,9 +422,10 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
     for (int idx = bottom; idx >= 0; idx -= w) {
       TileEntity* piece = cells[idx];
       cells[write] = piece;
+      kinds[write] = kinds[idx];
       write -= piece != nullptr ? w : 0;
     }
-    // Cells x, x + w, ..., write are empty now, top first.
+    // Cells x, x + w, ..., write are to be refilled now, top first.
     for (int idx = x; idx <= bottom; idx += w) {
       refill[queued] = idx;
       queued += idx <= write ? 1 : 0;
@@ -424,30 +439,13 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
   flush();
 }
 
-void TileLogic::SettleColumn(int x, int fromRow) {
+void TileLogic::SettleColumn(int x) {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
   // Locals, so the compiler need not reload them after each presentation call.
   TileEntity** const cells = m.tileEntities.data();
   BoardPresenter* const presenter = presenter_;
-
-  if (presenter == nullptr && fixedInColumn_[x] == 0) {
-    // No hole or stone and nothing to show: the pieces keep their order and close up at
-    // the bottom, and the cells left above them are refilled from the top row down, which
-    // is what the general scan below does for such a column. Written without a branch per
-    // cell, as whether a cell is empty cannot be predicted. Below `fromRow` the column is
-    // full and stays as it is.
-    int write = x + fromRow * w;
-    for (int idx = write; idx >= 0; idx -= w) {
-      TileEntity* piece = cells[idx];
-      cells[write] = piece;
-      write -= piece != nullptr ? w : 0;
-    }
-    for (int idx = x; idx <= write; idx += w) cells[idx] = NewBlock();
-    return;
-  }
-
   const Vec2* const positions = m.tilePositions.data();
   const float fall = m.blockFallSpeed;
   const float stepY = m.blockHeight + m.verticalSpacing;
@@ -484,22 +482,24 @@ void TileLogic::SettleColumn(int x, int fromRow) {
   // the top stretch (above the first stone), lowest first. They are filled from the top
   // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
   const int n = tail - head;
-  if (n == 0) return;
-  const Vec2 top = positions[x];
-  for (int k = tail - 1, above = n; k >= head; --k, --above) {
-    const int idx = x + empties[k] * w;
-    TileEntity* piece = NewBlock();
-    cells[idx] = piece;
+  if (n > 0) {
+    const Vec2 top = positions[x];
+    for (int k = tail - 1, above = n; k >= head; --k, --above) {
+      const int idx = x + empties[k] * w;
+      TileEntity* piece = NewBlock();
+      cells[idx] = piece;
+      if (presenter != nullptr) {
+        presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+        presenter->MovePiece(*piece, positions[idx], fall);
+      }
+    }
     if (presenter != nullptr) {
-      presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
-      presenter->MovePiece(*piece, positions[idx], fall);
+      // Draw order for every piece of the refilled stretch, top to bottom.
+      for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
+        presenter->SetDrawOrder(*cells[x + y * w], h - y);
     }
   }
-  if (presenter != nullptr) {
-    // Draw order for every piece of the refilled stretch, top to bottom.
-    for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
-      presenter->SetDrawOrder(*cells[x + y * w], h - y);
-  }
+  for (int idx = x; idx < m.CellCount(); idx += w) kinds_[static_cast<std::size_t>(idx)] = KindByte(cells[idx]);
 }
 
 TileEntity* TileLogic::CreateNewBlock() { return NewBlock(); }
@@ -517,7 +517,8 @@ inline TileEntity* TileLogic::NewBlock() {
     const int c = random_.Range(0, static_cast<int>(colors.size()));
     piece = pools_.Get(static_cast<PieceKind>(colors[static_cast<std::size_t>(c)]));
   }
-  piece->Spawn();
+  // A pooled piece has its pool's presenter (see PiecePool::Get).
+  if (pools_.presenter() != nullptr) piece->Spawn();
   return piece;
 }
 
@@ -597,6 +598,7 @@ void TileLogic::RegenerateLevel() {
       pools_.Return(m.tileEntities[idx]);
       TileEntity* piece = CreateNewBlock();
       m.tileEntities[idx] = piece;
+      kinds_[static_cast<std::size_t>(idx)] = KindByte(piece);
       if (presenter_ != nullptr) {
         presenter_->PlacePiece(*piece, m.tilePositions[idx]);
         presenter_->SetDrawOrder(*piece, m.Height() - y);

@@ -55,15 +55,12 @@ class TileLogic {
   // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
   void ApplyGravity();
   void MarkCellEmptied(int idx) {
+    kinds_[static_cast<std::size_t>(idx)] = kNoKind;
     const int x = cellAt_[static_cast<std::size_t>(idx)].x;
-    const int y = cellAt_[static_cast<std::size_t>(idx)].y;
-    if (x < kMaxDirtyColumns) {
+    if (x < kMaxDirtyColumns)
       dirtyColumns_ |= std::uint64_t{1} << x;
-      // Written as a maximum rather than a test: which row is lower cannot be predicted.
-      lowestEmptied_[x] = std::max(lowestEmptied_[x], static_cast<std::int16_t>(y));
-    } else {
+    else
       dirtyAll_ = true;
-    }
   }
   void MarkAllColumnsDirty() { dirtyAll_ = true; }
   TileEntity* CreateNewBlock();
@@ -86,22 +83,27 @@ class TileLogic {
 
  private:
   void PlacePiece(TileEntity* piece, int idx);
+  static std::uint8_t KindByte(const TileEntity* piece) {
+    return piece != nullptr ? static_cast<std::uint8_t>(piece->kind()) : kNoKind;
+  }
+  // Rewrites the kind of every cell from the pieces.
+  void RefreshKinds();
+  // Whether every cell's kind is its piece's (for checks in debug builds).
+  bool KindsAgree() const;
   // Marks a cell as holding a piece that falls (a hole or stone there is gone).
   void SetMovable(int idx) {
     if (fixed_[idx] == kMovable) return;
     fixed_[idx] = kMovable;
     const int x = cellAt_[static_cast<std::size_t>(idx)].x;
     --fixedInColumn_[x];
-    // Cells below a stone may have stayed empty; the whole column must close up.
-    if (x < kMaxDirtyColumns) lowestEmptied_[x] = std::numeric_limits<std::int16_t>::max();
   }
   // The destruction rules without their presentation, for the loops over many cells.
   int RemoveIce(int idx);
   int RemovePiece(int idx, bool playSound);
   void ShowIceDestroyed(int idx);
   void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
-  // Settles column x; `fromRow` is the lowest row that may have changed.
-  void SettleColumn(int x, int fromRow);
+  // Settles column x, with its pieces' moves shown.
+  void SettleColumn(int x);
   // ApplyGravity without a presenter, for the columns in `columns` (every column when
   // `all`).
   void SettleQuietly(bool all, std::uint64_t columns);
@@ -128,6 +130,12 @@ class TileLogic {
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
   std::vector<std::uint8_t> onBoard_;
+  // Per cell, the kind of its piece (kNoKind: empty), kept beside `tileEntities` by every
+  // change made here, so that the group search reads one byte per neighbour instead of
+  // a piece through its pointer. Cells emptied from outside are brought in line by
+  // MarkCellEmptied, or by the next settling pass after MarkAllColumnsDirty.
+  static constexpr std::uint8_t kNoKind = 0xff;
+  std::vector<std::uint8_t> kinds_;
   // Per cell, its column and row, so that the per-piece bookkeeping needs no division.
   struct CellAt {
     std::int32_t x;
@@ -144,14 +152,6 @@ class TileLogic {
   std::vector<int> fixedInColumn_;
   static constexpr int kMaxDirtyColumns = 64;
   std::uint64_t dirtyColumns_ = 0;
-  // Per column, the lowest row emptied since it was last settled (-1: none). A column
-  // without holes and stones is full after settling, so only the cells from this row up
-  // can move.
-  std::array<std::int16_t, kMaxDirtyColumns> lowestEmptied_ = [] {
-    std::array<std::int16_t, kMaxDirtyColumns> rows{};
-    rows.fill(-1);
-    return rows;
-  }();
   bool dirtyAll_ = true;
 };
 
