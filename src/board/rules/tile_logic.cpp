@@ -60,7 +60,7 @@ float TileLogic::CreateTiles() {
   for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
   fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
-  refillScratch_.assign(static_cast<std::size_t>(cells), 0);
+  refillScratch_.assign(static_cast<std::size_t>(cells + h), 0);
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
@@ -342,11 +342,16 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
   BoosterContext scene{model_, random_, withFx ? presenter_ : nullptr};
   booster->Resolve(scene, idx, tiles);
   usedBoosters.Add(idx);
-  if (withFx) booster->ShowFx(scene, idx);
+  // Effects are only shown through a presenter; without one there is nothing to call.
+  if (scene.presenter != nullptr) booster->ShowFx(scene, idx);
   if (chain) {
     ++depth_;
+    const std::uint8_t* kinds = kinds_.data();
     for (int t : tiles) {
-      if (!IsBoosterBlock(model_.tileEntities[t]) || usedBoosters.Contains(t)) continue;
+      // Booster kinds follow each other from the horizontal bomb on.
+      const unsigned boosterOffset =
+          static_cast<unsigned>(kinds[t]) - static_cast<unsigned>(PieceKind::HorizontalBomb);
+      if (boosterOffset >= static_cast<unsigned>(kNumBoosterTypes) || usedBoosters.Contains(t)) continue;
       usedBoosters.Add(t);
       DestroyBoosterRecursive(t, blocksToDestroy, usedBoosters, chain, withFx);
     }
@@ -399,9 +404,11 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
-  TileEntity** const cells = m.tileEntities.data();
-  std::uint8_t* const kinds = kinds_.data();
-  int* const refill = refillScratch_.data();
+  // Neither array overlaps the other (a byte store could otherwise be taken to change the
+  // pieces' pointers, and every load would wait for the store before it).
+  TileEntity** const __restrict cells = m.tileEntities.data();
+  std::uint8_t* const __restrict kinds = kinds_.data();
+  int* const __restrict refill = refillScratch_.data();
   int queued = 0;
   const auto flush = [&] {
     for (int k = 0; k < queued; ++k) {
@@ -419,17 +426,18 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
     }
     const int bottom = x + (h - 1) * w;
     int write = bottom;
+    int empty = 0;
     for (int idx = bottom; idx >= 0; idx -= w) {
       TileEntity* piece = cells[idx];
       cells[write] = piece;
       kinds[write] = kinds[idx];
       write -= piece != nullptr ? w : 0;
+      empty += piece != nullptr ? 0 : 1;
     }
-    // Cells x, x + w, ..., write are to be refilled now, top first.
-    for (int idx = x; idx <= bottom; idx += w) {
-      refill[queued] = idx;
-      queued += idx <= write ? 1 : 0;
-    }
+    // The top `empty` cells are to be refilled now, top first. The whole column is written
+    // to the queue and only those counted, so the queue has room for one column more.
+    for (int y = 0, idx = x; y < h; ++y, idx += w) refill[queued + y] = idx;
+    queued += empty;
   };
   if (all) {
     for (int x = 0; x < w; ++x) settle(x);
