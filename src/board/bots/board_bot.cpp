@@ -38,14 +38,13 @@ bool RandomBot::Probe(const GameModel& m, int idx) const {
   if (!e->IsBlock()) return false;
   // A piece's kind fixes its class, so a piece of a block's kind is a block. The four
   // neighbours are all read, without a branch each, as on a random board whether one
-  // matches cannot be predicted: off the board the cell itself is read and masked out, and
-  // an empty cell reads as a piece of no block's kind.
-  static const Blocker kNoPiece(BlockerType::Ice);
-  const PieceKind kind = e->kind();
+  // matches cannot be predicted: off the board the cell itself is read and masked out.
+  // The kinds are read from the model's kind bytes (an empty cell's is no block's kind).
+  if (m.cellKinds.size() != m.tileEntities.size()) return IsMove(m, idx);
+  const std::uint8_t* kinds = m.cellKinds.data();
+  const std::uint8_t kind = kinds[idx];
   const auto same = [&](unsigned on, int ni) -> unsigned {
-    const TileEntity* o = cells[on != 0 ? ni : idx];
-    o = o != nullptr ? o : &kNoPiece;
-    return on & (o->kind() == kind ? 1u : 0u);
+    return on & (kinds[on != 0 ? ni : idx] == kind ? 1u : 0u);
   };
   const int w = m.Width();
   const unsigned on = onBoard_[static_cast<std::size_t>(idx)];

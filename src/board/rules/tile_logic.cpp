@@ -16,7 +16,7 @@ constexpr int kHintTries = 100;
 }  // namespace
 
 TileLogic::TileLogic(GameModel& model, GamePools& pools, Random& random, BoardPresenter* presenter)
-    : model_(model), pools_(pools), random_(random), presenter_(presenter) {}
+    : model_(model), pools_(pools), random_(random), presenter_(presenter), kinds_(model.cellKinds) {}
 
 void TileLogic::RecomputeScores() {
   const GameConfiguration& c = model_.gameConfig;

@@ -55,7 +55,7 @@ class TileLogic {
   // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
   void ApplyGravity();
   void MarkCellEmptied(int idx) {
-    kinds_[static_cast<std::size_t>(idx)] = kNoKind;
+    kinds_[static_cast<std::size_t>(idx)] = GameModel::kNoKind;
     const int x = cellAt_[static_cast<std::size_t>(idx)].x;
     if (x < kMaxDirtyColumns)
       dirtyColumns_ |= std::uint64_t{1} << x;
@@ -84,7 +84,7 @@ class TileLogic {
  private:
   void PlacePiece(TileEntity* piece, int idx);
   static std::uint8_t KindByte(const TileEntity* piece) {
-    return piece != nullptr ? static_cast<std::uint8_t>(piece->kind()) : kNoKind;
+    return piece != nullptr ? static_cast<std::uint8_t>(piece->kind()) : GameModel::kNoKind;
   }
   // Rewrites the kind of every cell from the pieces.
   void RefreshKinds();
@@ -130,12 +130,8 @@ class TileLogic {
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
   std::vector<std::uint8_t> onBoard_;
-  // Per cell, the kind of its piece (kNoKind: empty), kept beside `tileEntities` by every
-  // change made here, so that the group search reads one byte per neighbour instead of
-  // a piece through its pointer. Cells emptied from outside are brought in line by
-  // MarkCellEmptied, or by the next settling pass after MarkAllColumnsDirty.
-  static constexpr std::uint8_t kNoKind = 0xff;
-  std::vector<std::uint8_t> kinds_;
+  // The model's cellKinds (see there).
+  std::vector<std::uint8_t>& kinds_;
   // Per cell, its column and row, so that the per-piece bookkeeping needs no division.
   struct CellAt {
     std::int32_t x;
