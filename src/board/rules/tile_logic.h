@@ -2,7 +2,6 @@
 // The board rules that act on cells: building the board, matching, destroying and scoring
 // pieces, booster patterns and chains, gravity and refill, collectables, hints and
 // regeneration. Cells are passed as indices (x + y * width).
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
