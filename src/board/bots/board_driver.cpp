@@ -81,9 +81,14 @@ void BoardDriver::Advance(double seconds) {
     }
     bool ran = false;
     while (!queue_.empty() && queue_.back().time <= now_ + kEpsilon) {
-      const Event e = queue_.back();
+      // Field by field: the event was most often pushed a moment ago, one field at a time,
+      // and a copy of the whole would read it back across those stores, which stalls.
+      const Event& due = queue_.back();
+      const EventKind kind = due.kind;
+      const TimedStep step{due.stepKind, due.attempt, due.serial};
+      const std::uint32_t popupSerial = due.popupSerial;
       queue_.pop_back();
-      RunEvent(e);
+      RunEvent(kind, step, popupSerial);
       ran = true;
     }
     if (!ran && now_ >= end - kEpsilon) break;
@@ -91,20 +96,20 @@ void BoardDriver::Advance(double seconds) {
   now_ = std::max(now_, end);
 }
 
-void BoardDriver::RunEvent(const Event& e) {
-  switch (e.kind) {
+void BoardDriver::RunEvent(EventKind kind, const TimedStep& step, std::uint32_t popupSerial) {
+  switch (kind) {
     case EventKind::FlowStep:
-      flow_.RunStep(TimedStep{e.stepKind, e.attempt, e.serial});
+      flow_.RunStep(step);
       break;
     case EventKind::CloseGoalsPopup: {
       const bool wasOpen =
-          std::find(popupSerials_.begin(), popupSerials_.end(), e.popupSerial) != popupSerials_.end();
-      CloseNamed(e.popupSerial);
+          std::find(popupSerials_.begin(), popupSerials_.end(), popupSerial) != popupSerials_.end();
+      CloseNamed(popupSerial);
       if (wasOpen) flow_.StartGame();
       break;
     }
     case EventKind::ClosePopup:
-      CloseNamed(e.popupSerial);
+      CloseNamed(popupSerial);
       break;
   }
 }

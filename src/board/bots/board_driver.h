@@ -74,7 +74,7 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   }
   void Push(double delay, EventKind kind, StepKind stepKind, std::uint32_t attempt,
             std::uint32_t serial, std::uint32_t popupSerial);
-  void RunEvent(const Event& e);
+  void RunEvent(EventKind kind, const TimedStep& step, std::uint32_t popupSerial);
   void OpenNamed(std::string_view path);
   void CloseNamed(std::uint32_t serial);
 
