@@ -72,7 +72,10 @@ struct Session {
   // One move: the bot chooses, the tap resolves, the board settles and refills.
   void Move() {
     const int idx = bot.ChooseMove(driver.model());
-    if (idx >= 0) driver.TapIndex(idx);
+    if (idx >= 0) {
+      driver.TapIndex(idx);
+      ++taps;
+    }
     driver.Advance(0.6);
     ++moves;
   }
@@ -81,15 +84,20 @@ struct Session {
   BoardDriver driver;
   RandomBot bot;
   long long moves = 0;
+  long long taps = 0;  // moves in which the bot found something to tap
 };
 
 void BM_MovesRandomBot(benchmark::State& state) {
   Session s(static_cast<int>(state.range(0)));
   for (int i = 0; i < 1000; ++i) s.Move();
+  const long long tapsBefore = s.taps;
   for (auto _ : state) s.Move();
   state.SetItemsProcessed(state.iterations());
   state.counters["moves_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // The share of the timed moves that tapped something (the rest found no move).
+  state.counters["taps_per_move"] =
+      static_cast<double>(s.taps - tapsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MovesRandomBot)->Arg(5)->Arg(6);
 
@@ -97,6 +105,7 @@ BENCHMARK(BM_MovesRandomBot)->Arg(5)->Arg(6);
 // per cell, no pieces, goals, boosters, events or views), played by the same probing bot
 // (16 random probes, then a full scan and a random pick among the moves found) with the
 // same random source. A tap clears the group, the columns fall and the gaps refill at random.
+// Nothing reshuffles it: see taps_per_move.
 class BareBoard {
  public:
   static constexpr int kSide = 9;
@@ -160,6 +169,10 @@ class BareBoard {
     }
   }
   long long score() const { return score_; }
+  // Draws every cell anew (for a board left without a move).
+  void Reshuffle() {
+    for (auto& c : cell_) c = static_cast<std::uint8_t>(random_.Range(0, colours_));
+  }
 
  private:
   int colours_;
@@ -174,18 +187,56 @@ class BareBoard {
 void BM_BareMovesRandomBot(benchmark::State& state) {
   BareBoard board(static_cast<int>(state.range(0)), 7);
   Random bot(11);
+  long long taps = 0;
   auto move = [&] {
     const int i = board.ChooseMove(bot);
-    if (i >= 0) board.Tap(i);
+    if (i >= 0) {
+      board.Tap(i);
+      ++taps;
+    }
   };
   for (int i = 0; i < 1000; ++i) move();
+  const long long tapsBefore = taps;
   for (auto _ : state) move();
   benchmark::DoNotOptimize(board.score());
   state.SetItemsProcessed(state.iterations());
   state.counters["moves_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // This board is never reshuffled: once it has no move left, every move is the bot's
+  // failed search of a board that no longer changes. The share of timed moves that
+  // tapped tells how much of the figure is play.
+  state.counters["taps_per_move"] =
+      static_cast<double>(taps - tapsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareMovesRandomBot)->Arg(5)->Arg(6);
+
+// The same bare board, drawn anew whenever it has no move left (as a stuck level board is
+// regenerated), so that every timed move but those is a tap that clears, falls and
+// refills: the cost of play rather than of searching a dead board.
+void BM_BarePlayingMovesRandomBot(benchmark::State& state) {
+  BareBoard board(static_cast<int>(state.range(0)), 7);
+  Random bot(11);
+  long long taps = 0;
+  auto move = [&] {
+    const int i = board.ChooseMove(bot);
+    if (i >= 0) {
+      board.Tap(i);
+      ++taps;
+    } else {
+      board.Reshuffle();
+    }
+  };
+  for (int i = 0; i < 1000; ++i) move();
+  const long long tapsBefore = taps;
+  for (auto _ : state) move();
+  benchmark::DoNotOptimize(board.score());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["moves_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["taps_per_move"] =
+      static_cast<double>(taps - tapsBefore) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BarePlayingMovesRandomBot)->Arg(5)->Arg(6);
 
 void BM_AllocationsPerMove(benchmark::State& state) {
   Session s(5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_fixture.h"
+#include "board/bots/board_bot.h"
 
 namespace jollop::board::test {
 namespace {
@@ -205,6 +206,64 @@ TEST(Gravity, MatchesThePlainAlgorithmOnRandomBoards) {
             << "round " << round << " cell " << i;
       else
         EXPECT_EQ(m.tileEntities[i], expected[i]) << "round " << round << " cell " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jollop::board::test
+
+namespace jollop::board::test {
+namespace {
+
+// Without a presenter the rules take their quiet paths (settling, refills, pools); a board
+// must play exactly as it does with one: the same pieces in every cell and the same score
+// after every move, whatever holes, stones, balls, ice, collectables and boosters it holds.
+TEST(Gravity, PlaysTheSameWithAndWithoutAPresenter) {
+  struct Case {
+    const char* name;
+    RowsT rows;
+    RowsT ice;
+    int colours;
+  };
+  const Case cases[] = {
+      {"plain random board", {"RRRRRRR", "RRRRRRR", "RRRRRRR", "RRRRRRR", "RRRRRRR", "RRRRRRR"}, {}, 3},
+      {"holes, stones and balls",
+       {"RR.RRRR", "RSRRBRR", "RRRR.RR", "RRSRRRR", "BRRRRSR", "RR.RRRR"}, {}, 3},
+      {"ice and boosters",
+       {"RRRHRRR", "RRDRRRR", "RRRRRXR", "VRRRRRR", "RRRRRRR", "RRRRRRR"},
+       {"  ***  ", "       ", "*     *", "       ", "  ***  ", "       "}, 4},
+      {"collectables wanted", {"RRCRRRR", "RRRRRRR", "RRRRRCR", "RRRRRRR", "RRRRRRR", "RRRRRRR"}, {}, 2},
+  };
+  for (const auto& c : cases) {
+    Level level = MakeLevel(c.rows, c.ice);
+    level.availableColors.clear();
+    for (int k = 0; k < c.colours; ++k) level.availableColors.push_back(static_cast<ColorBlockType>(k));
+    level.limit = 1000;
+    level.collectableChance = 30;
+    level.goals.push_back([] {
+      auto goal = std::make_shared<CollectBlockGoal>();
+      goal->blockType = BlockType::Collectable;
+      goal->amount = 6;
+      return goal;
+    }());
+    Session shown(level, PlainConfig(), 5);
+    BoardDriver quiet(level, PlainConfig(), 5);
+    quiet.Start();
+    quiet.Advance(BoardDriver::kGoalsPopupTime);
+    RandomBot botA(3), botB(3);
+    for (int move = 0; move < 150 && !quiet.model().gameFinished; ++move) {
+      const int a = botA.ChooseMove(shown.model());
+      const int b = botB.ChooseMove(quiet.model());
+      ASSERT_EQ(a, b) << c.name << ", move " << move;
+      if (a >= 0) {
+        shown.driver->TapIndex(a);
+        quiet.TapIndex(b);
+      }
+      shown.Advance(0.7);
+      quiet.Advance(0.7);
+      ASSERT_EQ(Rows(quiet.model()), Rows(shown.model())) << c.name << ", move " << move;
+      ASSERT_EQ(quiet.model().gameState.score, shown.model().gameState.score) << c.name;
     }
   }
 }

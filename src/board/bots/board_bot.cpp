@@ -30,19 +30,53 @@ bool IsMove(const GameModel& m, int idx) {
          (x > 0 && same(idx - 1)) || (x + 1 < w && same(idx + 1));
 }
 
+bool RandomBot::Probe(const GameModel& m, int idx) const {
+  TileEntity* const* cells = m.tileEntities.data();
+  const TileEntity* e = cells[idx];
+  if (e == nullptr || !e->acceptsTaps || m.blockers[idx] != nullptr) return false;
+  if (e->IsBooster()) return true;
+  if (!e->IsBlock()) return false;
+  // A piece's kind fixes its class, so a piece of a block's kind is a block. The four
+  // neighbours are all read, without a branch each, as on a random board whether one
+  // matches cannot be predicted: off the board the cell itself is read and masked out.
+  // The kinds are read from the model's kind bytes (an empty cell's is no block's kind).
+  if (m.cellKinds.size() != m.tileEntities.size()) return IsMove(m, idx);
+  const std::uint8_t* kinds = m.cellKinds.data();
+  const std::uint8_t kind = kinds[idx];
+  const auto same = [&](unsigned on, int ni) -> unsigned {
+    return on & (kinds[on != 0 ? ni : idx] == kind ? 1u : 0u);
+  };
+  const int w = m.Width();
+  const unsigned on = onBoard_[static_cast<std::size_t>(idx)];
+  return (same(on & 1u, idx - w) | same(on >> 1 & 1u, idx + w) | same(on >> 2 & 1u, idx - 1) |
+          same(on >> 3 & 1u, idx + 1)) != 0;
+}
+
 int RandomBot::ChooseMove(const GameModel& m) {
   const int cells = m.CellCount();
-  candidates_.reserve(static_cast<std::size_t>(cells));
+  if (m.Width() != tableWidth_ || m.Height() != tableHeight_) {
+    tableWidth_ = m.Width();
+    tableHeight_ = m.Height();
+    onBoard_.assign(static_cast<std::size_t>(cells), 0);
+    for (int i = 0; i < cells; ++i) {
+      const int x = i % tableWidth_;
+      const int y = i / tableWidth_;
+      onBoard_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+          (y > 0 ? 1 : 0) | (y + 1 < tableHeight_ ? 2 : 0) | (x > 0 ? 4 : 0) |
+          (x + 1 < tableWidth_ ? 8 : 0));
+    }
+    candidates_.reserve(static_cast<std::size_t>(cells));
+  }
   // Most boards have many moves: a few random probes find one without a scan.
   for (int tries = 0; tries < 16; ++tries) {
     const int idx = random_.Range(0, cells);
     // Each probe is uniform over all cells and the first hit is taken, so every cell that
     // makes a move is equally likely.
-    if (IsMove(m, idx)) return idx;
+    if (Probe(m, idx)) return idx;
   }
   candidates_.clear();
   for (int i = 0; i < cells; ++i)
-    if (IsMove(m, i)) candidates_.push_back(i);
+    if (Probe(m, i)) candidates_.push_back(i);
   if (candidates_.empty()) return -1;
   return candidates_[static_cast<std::size_t>(random_.Range(0, static_cast<int>(candidates_.size())))];
 }

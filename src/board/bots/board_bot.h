@@ -33,8 +33,16 @@ class RandomBot final : public BoardBot {
   int ChooseMove(const GameModel& model) override;
 
  private:
+  // IsMove, with the neighbours of each cell read from a table instead of worked out by
+  // division.
+  bool Probe(const GameModel& model, int idx) const;
   Random random_;
   std::vector<int> candidates_;
+  // Per cell of a board of the size below, which neighbours exist: bit 0 up, 1 down,
+  // 2 left, 3 right.
+  std::vector<std::uint8_t> onBoard_;
+  int tableWidth_ = -1;
+  int tableHeight_ = -1;
 };
 
 // How much destroying each kind of piece does for the open goals of a board: a kind an

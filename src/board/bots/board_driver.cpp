@@ -5,9 +5,6 @@
 namespace jollop::board {
 
 namespace {
-bool Later(const auto& a, const auto& b) {
-  return a.time != b.time ? a.time > b.time : a.seq > b.seq;
-}
 constexpr double kEpsilon = 1e-9;
 }  // namespace
 
@@ -38,13 +35,15 @@ void BoardDriver::Start() {
   }
 }
 
-void BoardDriver::Push(double delay, EventKind kind, TimedStep step, std::uint32_t popupSerial) {
+void BoardDriver::Push(double delay, EventKind kind, StepKind stepKind, std::uint32_t attempt,
+                       std::uint32_t serial, std::uint32_t popupSerial) {
   // The queue is kept sorted latest first, so the next event is at the back. Few events are
   // pending at once and most new ones are the latest, so the insertion point is found near
-  // the front after a short scan from the back.
-  const Event e{now_ + delay, seq_++, kind, step, popupSerial};
+  // the front after a short scan from the back. Events due at the same time run in the
+  // order they were pushed, so the new one goes before every event that is not later.
+  const Event e{now_ + delay, attempt, serial, popupSerial, stepKind, kind};
   auto it = queue_.end();
-  while (it != queue_.begin() && Later(e, *(it - 1))) --it;
+  while (it != queue_.begin() && !(e.time < (it - 1)->time)) --it;
   if (it == queue_.end())
     queue_.push_back(e);
   else
@@ -57,15 +56,19 @@ void BoardDriver::Push(double delay, EventKind kind, TimedStep step, std::uint32
 #if defined(__clang__)
 [[clang::disable_tail_calls]]
 #endif
-void BoardDriver::After(double seconds, TimedStep step) { Push(seconds, EventKind::FlowStep, step); }
+void BoardDriver::After(double seconds, TimedStep step) {
+  Push(seconds, EventKind::FlowStep, step.kind, step.attempt, step.serial, 0);
+}
 
 void BoardDriver::Advance(double seconds) {
   const double end = now_ + seconds;
   while (true) {
     double next = end;
     if (!queue_.empty() && queue_.back().time < next) next = queue_.back().time;
-    // Split the interval where the idle hint falls due, so it fires on time.
-    const bool hintRuns = flow_.InputAccepted() && !model_.boosterMode;
+    // Split the interval where the idle hint falls due, so it fires on time. The flow's
+    // popups are this driver's, so whether it takes input is worked out here without
+    // asking through the presenter interface.
+    const bool hintRuns = InputAccepted() && !model_.boosterMode;
     if (hintRuns) {
       const double toHint = std::max(static_cast<double>(FlowTimings::kHintIdleTime - model_.accTime), 1e-4);
       if (now_ + toHint < next) next = now_ + toHint;
@@ -73,13 +76,19 @@ void BoardDriver::Advance(double seconds) {
     if (next > now_) {
       const double dt = next - now_;
       now_ = next;
-      flow_.Update(static_cast<float>(dt));
+      // Nothing has changed since the test above, so the flow's Update would find the same.
+      if (hintRuns) flow_.RunHintTimer(static_cast<float>(dt));
     }
     bool ran = false;
     while (!queue_.empty() && queue_.back().time <= now_ + kEpsilon) {
-      const Event e = queue_.back();
+      // Field by field: the event was most often pushed a moment ago, one field at a time,
+      // and a copy of the whole would read it back across those stores, which stalls.
+      const Event& due = queue_.back();
+      const EventKind kind = due.kind;
+      const TimedStep step{due.stepKind, due.attempt, due.serial};
+      const std::uint32_t popupSerial = due.popupSerial;
       queue_.pop_back();
-      RunEvent(e);
+      RunEvent(kind, step, popupSerial);
       ran = true;
     }
     if (!ran && now_ >= end - kEpsilon) break;
@@ -87,20 +96,20 @@ void BoardDriver::Advance(double seconds) {
   now_ = std::max(now_, end);
 }
 
-void BoardDriver::RunEvent(const Event& e) {
-  switch (e.kind) {
+void BoardDriver::RunEvent(EventKind kind, const TimedStep& step, std::uint32_t popupSerial) {
+  switch (kind) {
     case EventKind::FlowStep:
-      flow_.RunStep(e.step);
+      flow_.RunStep(step);
       break;
     case EventKind::CloseGoalsPopup: {
       const bool wasOpen =
-          std::find(popupSerials_.begin(), popupSerials_.end(), e.popupSerial) != popupSerials_.end();
-      CloseNamed(e.popupSerial);
+          std::find(popupSerials_.begin(), popupSerials_.end(), popupSerial) != popupSerials_.end();
+      CloseNamed(popupSerial);
       if (wasOpen) flow_.StartGame();
       break;
     }
     case EventKind::ClosePopup:
-      CloseNamed(e.popupSerial);
+      CloseNamed(popupSerial);
       break;
   }
 }
@@ -136,7 +145,7 @@ bool BoardDriver::IsPopupOpen() { return !popups_.empty(); }
 void BoardDriver::OpenLevelGoalsPopup(std::string_view path,
                                       const std::vector<std::shared_ptr<const Goal>>& goals) {
   OpenNamed(path);
-  Push(kGoalsPopupTime, EventKind::CloseGoalsPopup, {}, popupSerials_.back());
+  Push(kGoalsPopupTime, EventKind::CloseGoalsPopup, {}, 0, 0, popupSerials_.back());
   if (inner_) inner_->OpenLevelGoalsPopup(path, goals);
 }
 void BoardDriver::OpenWinPopup(std::string_view path, const WinPopupSetup& setup) {
@@ -158,10 +167,10 @@ void BoardDriver::OpenBuyBoostersPopup(std::string_view path, BoosterType t) {
 void BoardDriver::OpenPopup(std::string_view path) {
   OpenNamed(path);
   if (path == "Popups/BoosterAwardPopup")
-    Push(kBoosterAwardPopupTime, EventKind::ClosePopup, {}, popupSerials_.back());
+    Push(kBoosterAwardPopupTime, EventKind::ClosePopup, {}, 0, 0, popupSerials_.back());
   else if (path == "Popups/RegenLevelPopup") {
     ++regenerations_;
-    Push(kRegenPopupTime, EventKind::ClosePopup, {}, popupSerials_.back());
+    Push(kRegenPopupTime, EventKind::ClosePopup, {}, 0, 0, popupSerials_.back());
   }
   if (inner_) inner_->OpenPopup(path);
 }

@@ -56,15 +56,25 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
 
  private:
   enum class EventKind : std::uint8_t { FlowStep, CloseGoalsPopup, ClosePopup };
+  // The step's fields are kept one by one rather than as a TimedStep: the step arrives in
+  // registers, and copying it whole into the event made the copy read back across two
+  // partial stores, which stalls.
   struct Event {
     double time;
-    std::uint64_t seq;
-    EventKind kind;
-    TimedStep step;
+    std::uint32_t attempt;
+    std::uint32_t serial;
     std::uint32_t popupSerial;
+    StepKind stepKind;
+    EventKind kind;
   };
-  void Push(double delay, EventKind kind, TimedStep step = {}, std::uint32_t popupSerial = 0);
-  void RunEvent(const Event& e);
+  // The flow's InputAccepted, with the popups read from this driver directly.
+  bool InputAccepted() const {
+    return model_.gameStarted && !model_.gameFinished && !model_.currentlyAwardingBoosters &&
+           popups_.empty();
+  }
+  void Push(double delay, EventKind kind, StepKind stepKind, std::uint32_t attempt,
+            std::uint32_t serial, std::uint32_t popupSerial);
+  void RunEvent(EventKind kind, const TimedStep& step, std::uint32_t popupSerial);
   void OpenNamed(std::string_view path);
   void CloseNamed(std::uint32_t serial);
 
@@ -90,8 +100,7 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   bool begun_ = false;
 
   double now_ = 0;
-  std::uint64_t seq_ = 0;
-  std::vector<Event> queue_;  // sorted by (time, seq), latest first
+  std::vector<Event> queue_;  // sorted by time, latest first; same time: pushed last first
   std::vector<std::string> popups_;
   std::vector<std::uint32_t> popupSerials_;
   std::uint32_t nextPopupSerial_ = 1;

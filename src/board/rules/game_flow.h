@@ -107,6 +107,10 @@ class GameFlow {
   // Runs the idle-hint timer.
   void Update(float dt) {
     if (!InputAccepted() || model_.boosterMode) return;
+    RunHintTimer(dt);
+  }
+  // Update for a caller that has just found InputAccepted() true and booster mode off.
+  void RunHintTimer(float dt) {
     model_.accTime += dt;
     if (model_.accTime >= FlowTimings::kHintIdleTime) HintDue();
   }

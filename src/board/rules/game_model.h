@@ -1,5 +1,6 @@
 #pragma once
 // All state of one board: level, configuration, pieces per cell, ice layer, counters, flags.
+#include <cstdint>
 #include <vector>
 
 #include "board/rules/board_types.h"
@@ -19,6 +20,13 @@ struct GameModel {
   std::vector<TileEntity*> tileEntities;  // one per cell; nullptr is an empty cell
   std::vector<Blocker*> blockers;         // ice cover per cell, or nullptr
   std::vector<Vec2> tilePositions;        // world centre of each cell
+  // Per cell, the kind of its piece as a number (kNoKind: empty), kept beside
+  // `tileEntities` by every change the rules make, so that scans of the board read one
+  // byte per cell instead of a piece through its pointer. Code that empties cells of
+  // `tileEntities` directly brings it in line through TileLogic::MarkCellEmptied, or
+  // through the next settling pass after TileLogic::MarkAllColumnsDirty.
+  std::vector<std::uint8_t> cellKinds;
+  static constexpr std::uint8_t kNoKind = 0xff;
 
   GameState gameState;
   bool gameStarted = false;

@@ -24,7 +24,11 @@ class PiecePool {
     if (free_.empty()) return GetNew(presenter, nextId);
     TileEntity* piece = free_.back();
     free_.pop_back();
-    Activate(piece);
+    piece->active = true;
+    ++piece->activation;
+    // Every piece of a pool has the pool's presenter, so the test needs no load from the
+    // piece just taken.
+    if (presenter != nullptr) piece->OnActivate();
     return piece;
   }
   void Return(TileEntity* piece) {

@@ -228,7 +228,13 @@ void ColorBomb::Resolve(BoosterContext& scene, int idx, CellList& tiles) {
   const auto& colors = m.level.availableColors;
   const auto colour = static_cast<PieceKind>(
       colors[static_cast<std::size_t>(scene.random.Range(0, static_cast<int>(colors.size())))]);
-  if (tiles.empty()) {
+  if (tiles.empty() && m.cellKinds.size() == static_cast<std::size_t>(cells)) {
+    // Each cell is looked at once, so none is in the list yet. The kind bytes are read
+    // rather than the pieces (an empty cell's is no block's kind).
+    const std::uint8_t* kinds = m.cellKinds.data();
+    const auto want = static_cast<std::uint8_t>(colour);
+    tiles.AddNewWhere(cells, [&](int i) { return kinds[i] == want; });
+  } else if (tiles.empty()) {
     // Each cell is looked at once, so none is in the list yet.
     static const Blocker kNoPiece(BlockerType::Ice);  // an empty cell: no block's kind
     TileEntity* const* board = m.tileEntities.data();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 namespace jollop::board {
@@ -15,7 +16,7 @@ constexpr int kHintTries = 100;
 }  // namespace
 
 TileLogic::TileLogic(GameModel& model, GamePools& pools, Random& random, BoardPresenter* presenter)
-    : model_(model), pools_(pools), random_(random), presenter_(presenter) {}
+    : model_(model), pools_(pools), random_(random), presenter_(presenter), kinds_(model.cellKinds) {}
 
 void TileLogic::RecomputeScores() {
   const GameConfiguration& c = model_.gameConfig;
@@ -45,9 +46,11 @@ float TileLogic::CreateTiles() {
   group_.Reset(cells);
   matchStack_.assign(static_cast<std::size_t>(cells), 0);
   onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  cellAt_.resize(static_cast<std::size_t>(cells));
   for (int i = 0; i < cells; ++i) {
     const int x = i % w;
     const int y = i / w;
+    cellAt_[static_cast<std::size_t>(i)] = {x, y};
     onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
                                             (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
   }
@@ -57,6 +60,7 @@ float TileLogic::CreateTiles() {
   for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
   fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
+  refillScratch_.assign(static_cast<std::size_t>(cells + h), 0);
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
@@ -101,6 +105,7 @@ float TileLogic::CreateTiles() {
       presenter_->PlacePiece(*m.tileEntities[i], pos);
     m.tilePositions.push_back(pos);
   }
+  RefreshKinds();
   fixed_.assign(static_cast<std::size_t>(cells), kMovable);
   fixedInColumn_.assign(static_cast<std::size_t>(w), 0);
   for (int i = 0; i < cells; ++i) {
@@ -121,6 +126,20 @@ float TileLogic::CreateTiles() {
   return totalW;
 }
 
+void TileLogic::RefreshKinds() {
+  const auto& cells = model_.tileEntities;
+  kinds_.resize(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) kinds_[i] = KindByte(cells[i]);
+}
+
+bool TileLogic::KindsAgree() const {
+  const auto& cells = model_.tileEntities;
+  if (kinds_.size() != cells.size()) return false;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (kinds_[i] != KindByte(cells[i])) return false;
+  return true;
+}
+
 void TileLogic::CreateBgTiles() {
   if (presenter_ == nullptr) return;
   for (int i = 0; i < model_.CellCount(); ++i)
@@ -135,16 +154,15 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
   // with its own neighbours before the next one. An explicit stack of (cell, neighbours
   // still to visit) replaces the recursion; whether a neighbour matches is worked out
   // without branches, as on a random board it cannot be predicted.
+  assert(KindsAgree());
   const GameModel& m = model_;
   const int w = m.Width();
-  TileEntity* const* cells = m.tileEntities.data();
-  // Stands in for an empty cell: its kind is no block's kind.
-  static const Blocker kNoPiece(BlockerType::Ice);
+  const std::uint8_t* kinds = kinds_.data();
+  const auto want = static_cast<std::uint8_t>(kind);
   const auto sameAt = [&](int ni) -> unsigned {
-    const TileEntity* e = cells[ni];
-    e = e != nullptr ? e : &kNoPiece;
-    // A piece's kind fixes its class, so a piece of a block's kind is a block.
-    return e->kind() == kind ? 1u : 0u;
+    // A piece's kind fixes its class, so a piece of a block's kind is a block; an empty
+    // cell's kind is no block's kind.
+    return kinds[ni] == want ? 1u : 0u;
   };
   // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
   // Off the board the cell itself is read, and the bit masked out.
@@ -251,8 +269,8 @@ int TileLogic::DestroyConnectedStones(int idx) {
   if (obstacles_ == 0) return 0;  // no ball or stone left on the board
   const GameModel& m = model_;
   const int w = m.Width();
-  const int x = idx % w;
-  const int y = idx / w;
+  const int x = cellAt_[static_cast<std::size_t>(idx)].x;
+  const int y = cellAt_[static_cast<std::size_t>(idx)].y;
   int score = 0;
   for (int n = 0; n < 4; ++n) {
     const int nx = x + kNeighbourDx[n];
@@ -279,6 +297,7 @@ int TileLogic::DestroyGroup(const CellList& group) {
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
   GameModel& m = model_;
   m.tileEntities[idx] = piece;
+  kinds_[static_cast<std::size_t>(idx)] = KindByte(piece);
   SetMovable(idx);
   if (presenter_ != nullptr) {
     presenter_->PlacePiece(*piece, m.tilePositions[idx]);
@@ -323,11 +342,16 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
   BoosterContext scene{model_, random_, withFx ? presenter_ : nullptr};
   booster->Resolve(scene, idx, tiles);
   usedBoosters.Add(idx);
-  if (withFx) booster->ShowFx(scene, idx);
+  // Effects are only shown through a presenter; without one there is nothing to call.
+  if (scene.presenter != nullptr) booster->ShowFx(scene, idx);
   if (chain) {
     ++depth_;
+    const std::uint8_t* kinds = kinds_.data();
     for (int t : tiles) {
-      if (!IsBoosterBlock(model_.tileEntities[t]) || usedBoosters.Contains(t)) continue;
+      // Booster kinds follow each other from the horizontal bomb on.
+      const unsigned boosterOffset =
+          static_cast<unsigned>(kinds[t]) - static_cast<unsigned>(PieceKind::HorizontalBomb);
+      if (boosterOffset >= static_cast<unsigned>(kNumBoosterTypes) || usedBoosters.Contains(t)) continue;
       usedBoosters.Add(t);
       DestroyBoosterRecursive(t, blocksToDestroy, usedBoosters, chain, withFx);
     }
@@ -354,46 +378,82 @@ void TileLogic::ApplyGravity() {
   // Only columns where a cell was emptied since the last pass can change.
   const int w = model_.Width();
   const std::uint64_t dirty = dirtyColumns_;
+  const bool dirtyAllBefore = dirtyAll_;
   const bool all = dirtyAll_ || w > 64;
   dirtyColumns_ = 0;
   dirtyAll_ = false;
-  const int h = model_.Height();
-  if (all) {
-    for (int x = 0; x < w; ++x) SettleColumn(x, h - 1);
-    lowestEmptied_.fill(-1);
-    return;
-  }
-  for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) {
-    const int x = std::countr_zero(bits);
-    SettleColumn(x, std::min<int>(lowestEmptied_[x], h - 1));
-    lowestEmptied_[x] = -1;
+  // Cells may have been emptied from outside without a word per cell.
+  if (dirtyAllBefore) RefreshKinds();
+  if (presenter_ == nullptr) {
+    SettleQuietly(all, dirty);
+  } else if (all) {
+    for (int x = 0; x < w; ++x) SettleColumn(x);
+  } else {
+    for (std::uint64_t bits = dirty; bits != 0; bits &= bits - 1) SettleColumn(std::countr_zero(bits));
   }
 }
 
-void TileLogic::SettleColumn(int x, int fromRow) {
+void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
+  // Columns without holes and stones close up at the bottom and are refilled from the top
+  // row down. Their new pieces are drawn in the same order as column by column (the
+  // closing up draws nothing), but all at the end, so the pass has one loop of refills
+  // instead of one per column; a column with holes or stones takes the general path,
+  // after the refills queued before it. Every loop over a column's cells runs the full
+  // height without a branch per cell, as whether a cell is empty cannot be predicted
+  // while the height is the same on every call.
+  GameModel& m = model_;
+  const int w = m.Width();
+  const int h = m.Height();
+  // Neither array overlaps the other (a byte store could otherwise be taken to change the
+  // pieces' pointers, and every load would wait for the store before it).
+  TileEntity** const __restrict cells = m.tileEntities.data();
+  std::uint8_t* const __restrict kinds = kinds_.data();
+  int* const __restrict refill = refillScratch_.data();
+  int queued = 0;
+  const auto flush = [&] {
+    for (int k = 0; k < queued; ++k) {
+      TileEntity* piece = NewBlock();
+      cells[refill[k]] = piece;
+      kinds[refill[k]] = static_cast<std::uint8_t>(piece->kind());
+    }
+    queued = 0;
+  };
+  const auto settle = [&](int x) {
+    if (fixedInColumn_[x] != 0) {
+      flush();
+      SettleColumn(x);
+      return;
+    }
+    const int bottom = x + (h - 1) * w;
+    int write = bottom;
+    int empty = 0;
+    for (int idx = bottom; idx >= 0; idx -= w) {
+      TileEntity* piece = cells[idx];
+      cells[write] = piece;
+      kinds[write] = kinds[idx];
+      write -= piece != nullptr ? w : 0;
+      empty += piece != nullptr ? 0 : 1;
+    }
+    // The top `empty` cells are to be refilled now, top first. The whole column is written
+    // to the queue and only those counted, so the queue has room for one column more.
+    for (int y = 0, idx = x; y < h; ++y, idx += w) refill[queued + y] = idx;
+    queued += empty;
+  };
+  if (all) {
+    for (int x = 0; x < w; ++x) settle(x);
+  } else {
+    for (std::uint64_t bits = columns; bits != 0; bits &= bits - 1) settle(std::countr_zero(bits));
+  }
+  flush();
+}
+
+void TileLogic::SettleColumn(int x) {
   GameModel& m = model_;
   const int w = m.Width();
   const int h = m.Height();
   // Locals, so the compiler need not reload them after each presentation call.
   TileEntity** const cells = m.tileEntities.data();
   BoardPresenter* const presenter = presenter_;
-
-  if (presenter == nullptr && fixedInColumn_[x] == 0) {
-    // No hole or stone and nothing to show: the pieces keep their order and close up at
-    // the bottom, and the cells left above them are refilled from the top row down, which
-    // is what the general scan below does for such a column. Written without a branch per
-    // cell, as whether a cell is empty cannot be predicted. Below `fromRow` the column is
-    // full and stays as it is.
-    int write = x + fromRow * w;
-    for (int idx = write; idx >= 0; idx -= w) {
-      TileEntity* piece = cells[idx];
-      cells[write] = piece;
-      write -= piece != nullptr ? w : 0;
-    }
-    for (int idx = x; idx <= write; idx += w) cells[idx] = NewBlock();
-    return;
-  }
-
   const Vec2* const positions = m.tilePositions.data();
   const float fall = m.blockFallSpeed;
   const float stepY = m.blockHeight + m.verticalSpacing;
@@ -430,22 +490,24 @@ void TileLogic::SettleColumn(int x, int fromRow) {
   // the top stretch (above the first stone), lowest first. They are filled from the top
   // down, the k-th from the top with a piece that starts n - k + 1 cells above the top row.
   const int n = tail - head;
-  if (n == 0) return;
-  const Vec2 top = positions[x];
-  for (int k = tail - 1, above = n; k >= head; --k, --above) {
-    const int idx = x + empties[k] * w;
-    TileEntity* piece = NewBlock();
-    cells[idx] = piece;
+  if (n > 0) {
+    const Vec2 top = positions[x];
+    for (int k = tail - 1, above = n; k >= head; --k, --above) {
+      const int idx = x + empties[k] * w;
+      TileEntity* piece = NewBlock();
+      cells[idx] = piece;
+      if (presenter != nullptr) {
+        presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
+        presenter->MovePiece(*piece, positions[idx], fall);
+      }
+    }
     if (presenter != nullptr) {
-      presenter->PlacePiece(*piece, Vec2{top.x, top.y + stepY * static_cast<float>(above)});
-      presenter->MovePiece(*piece, positions[idx], fall);
+      // Draw order for every piece of the refilled stretch, top to bottom.
+      for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
+        presenter->SetDrawOrder(*cells[x + y * w], h - y);
     }
   }
-  if (presenter != nullptr) {
-    // Draw order for every piece of the refilled stretch, top to bottom.
-    for (int y = 0; y < h && fixedCells[x + y * w] != kStone; ++y)
-      presenter->SetDrawOrder(*cells[x + y * w], h - y);
-  }
+  for (int idx = x; idx < m.CellCount(); idx += w) kinds_[static_cast<std::size_t>(idx)] = KindByte(cells[idx]);
 }
 
 TileEntity* TileLogic::CreateNewBlock() { return NewBlock(); }
@@ -463,7 +525,8 @@ inline TileEntity* TileLogic::NewBlock() {
     const int c = random_.Range(0, static_cast<int>(colors.size()));
     piece = pools_.Get(static_cast<PieceKind>(colors[static_cast<std::size_t>(c)]));
   }
-  piece->Spawn();
+  // A pooled piece has its pool's presenter (see PiecePool::Get).
+  if (pools_.presenter() != nullptr) piece->Spawn();
   return piece;
 }
 
@@ -543,6 +606,7 @@ void TileLogic::RegenerateLevel() {
       pools_.Return(m.tileEntities[idx]);
       TileEntity* piece = CreateNewBlock();
       m.tileEntities[idx] = piece;
+      kinds_[static_cast<std::size_t>(idx)] = KindByte(piece);
       if (presenter_ != nullptr) {
         presenter_->PlacePiece(*piece, m.tilePositions[idx]);
         presenter_->SetDrawOrder(*piece, m.Height() - y);

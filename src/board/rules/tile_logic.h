@@ -54,15 +54,12 @@ class TileLogic {
   // `tileEntities` directly must call MarkCellEmptied or MarkAllColumnsDirty.
   void ApplyGravity();
   void MarkCellEmptied(int idx) {
-    const int w = model_.Width();
-    const int x = idx % w;
-    const int y = idx / w;
-    if (x < kMaxDirtyColumns) {
+    kinds_[static_cast<std::size_t>(idx)] = GameModel::kNoKind;
+    const int x = cellAt_[static_cast<std::size_t>(idx)].x;
+    if (x < kMaxDirtyColumns)
       dirtyColumns_ |= std::uint64_t{1} << x;
-      if (y > lowestEmptied_[x]) lowestEmptied_[x] = static_cast<std::int16_t>(y);
-    } else {
+    else
       dirtyAll_ = true;
-    }
   }
   void MarkAllColumnsDirty() { dirtyAll_ = true; }
   TileEntity* CreateNewBlock();
@@ -85,22 +82,30 @@ class TileLogic {
 
  private:
   void PlacePiece(TileEntity* piece, int idx);
+  static std::uint8_t KindByte(const TileEntity* piece) {
+    return piece != nullptr ? static_cast<std::uint8_t>(piece->kind()) : GameModel::kNoKind;
+  }
+  // Rewrites the kind of every cell from the pieces.
+  void RefreshKinds();
+  // Whether every cell's kind is its piece's (for checks in debug builds).
+  bool KindsAgree() const;
   // Marks a cell as holding a piece that falls (a hole or stone there is gone).
   void SetMovable(int idx) {
     if (fixed_[idx] == kMovable) return;
     fixed_[idx] = kMovable;
-    const int x = idx % model_.Width();
+    const int x = cellAt_[static_cast<std::size_t>(idx)].x;
     --fixedInColumn_[x];
-    // Cells below a stone may have stayed empty; the whole column must close up.
-    if (x < kMaxDirtyColumns) lowestEmptied_[x] = std::numeric_limits<std::int16_t>::max();
   }
   // The destruction rules without their presentation, for the loops over many cells.
   int RemoveIce(int idx);
   int RemovePiece(int idx, bool playSound);
   void ShowIceDestroyed(int idx);
   void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
-  // Settles column x; `fromRow` is the lowest row that may have changed.
-  void SettleColumn(int x, int fromRow);
+  // Settles column x, with its pieces' moves shown.
+  void SettleColumn(int x);
+  // ApplyGravity without a presenter, for the columns in `columns` (every column when
+  // `all`).
+  void SettleQuietly(bool all, std::uint64_t columns);
   TileEntity* NewBlock();
   void MatchFrom(int idx, PieceKind kind, CellList& list);
   void RecomputeScores();
@@ -118,10 +123,20 @@ class TileLogic {
   std::deque<CellList> resolveScratch_;
   std::size_t depth_ = 0;
   std::vector<int> fallScratch_;
+  // The cells a quiet settling pass refills, in the order they are filled.
+  std::vector<int> refillScratch_;
   // Depth-first stack of the group search, one entry per cell at most.
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
   std::vector<std::uint8_t> onBoard_;
+  // The model's cellKinds (see there).
+  std::vector<std::uint8_t>& kinds_;
+  // Per cell, its column and row, so that the per-piece bookkeeping needs no division.
+  struct CellAt {
+    std::int32_t x;
+    std::int32_t y;
+  };
+  std::vector<CellAt> cellAt_;
   int obstacles_ = 0;     // balls and stones on the board (never fewer than there are)
   int collectables_ = 0;  // collectables on the board (never fewer than there are)
   // Holes and stones never move, so gravity reads them from here instead of from the
@@ -132,14 +147,6 @@ class TileLogic {
   std::vector<int> fixedInColumn_;
   static constexpr int kMaxDirtyColumns = 64;
   std::uint64_t dirtyColumns_ = 0;
-  // Per column, the lowest row emptied since it was last settled (-1: none). A column
-  // without holes and stones is full after settling, so only the cells from this row up
-  // can move.
-  std::array<std::int16_t, kMaxDirtyColumns> lowestEmptied_ = [] {
-    std::array<std::int16_t, kMaxDirtyColumns> rows{};
-    rows.fill(-1);
-    return rows;
-  }();
   bool dirtyAll_ = true;
 };
 
