@@ -114,13 +114,13 @@ void EarningsQueue::Earned(int coins, float dollars, std::string_view offerId) {
   Add(std::move(e), offerId);
 }
 
-void EarningsQueue::Spent(int coins, float dollars) {
+void EarningsQueue::Spent(int coins, float dollars, std::string_view purchaseId) {
   if (coins <= 0 && dollars <= 0) return;
   Earning e;
   e.kind = "spend";
   e.coins = -std::max(0, coins);
   e.dollars = -std::max(0.0f, dollars);
-  Add(std::move(e));
+  Add(std::move(e), purchaseId);
 }
 
 std::vector<Earning> EarningsQueue::Pending() {

@@ -42,7 +42,8 @@ class EarningsQueue {
   // the record's id: a second credit of that offer while its record waits here adds none,
   // and the server takes the id once.
   void Earned(int coins, float dollars, std::string_view offerId = {});
-  void Spent(int coins, float dollars);
+  // A spend for one purchase passes the purchase's id, likewise recorded once.
+  void Spent(int coins, float dollars, std::string_view purchaseId = {});
 
   std::vector<Earning> Pending();
   // The pending records as the JSON array text of an EarningsData.

@@ -125,6 +125,9 @@ class KillWorld : public testing::LevelScreenWorld {
   int DollarFinish() { return data::GameData::Instance().stageDataDictionary.at("3")->DollarFinish(); }
   int Claims() { return prefs->GetInt("daily_reward_trigger_times"); }
   int StreakDays() { return prefs->GetInt("daily_reward_continue_periods"); }
+  int Dynamites() { return prefs->GetInt("num_boosters_2"); }
+  void SetDynamites(int count) { prefs->SetInt("num_boosters_2", count); }
+  void SetCoinsTo(int coins) { profile().SetCoin(coins); }
   using LevelScreenWorld::Boot;
   using LevelScreenWorld::Coins;
   using LevelScreenWorld::Find;
@@ -354,6 +357,29 @@ const Offer kOffers[] = {
        w.Press("LevelCanvas/SignInPopup/Panel/CloseButton");
        w.host().StepSeconds(1);  // the popup closes
        return due;
+     }},
+    {"a dynamite bought with coins", -150,
+     [](KillWorld& w) {
+       w.Boot();
+       w.SetDynamites(0);
+       w.OpenLevel(w.Winnable());
+       w.SetCoinsTo(157);
+       return w.Coins();
+     },
+     [](KillWorld& w) {
+       if (!w.Press("GameCanvas/Hud/BoosterBar/Booster2")) return false;
+       w.host().StepSeconds(0.4);
+       if (w.TopPopup() != "BuyBoostersPopup") return false;
+       w.host().ClickPath("GameCanvas/BuyBoostersPopup/Panel/BuyButton");
+       w.host().StepSeconds(0.6);
+       return true;
+     },
+     [](KillWorld& w) { return w.Coins(); },
+     [](KillWorld&) { return server::EarningsQueue::Instance().PendingCoins(); },
+     [](KillWorld& w) { return w.Dynamites() == 1; },
+     [](KillWorld& w) {
+       w.OpenLevel(w.Winnable());
+       return w.Dynamites() == 0;
      }},
 };
 

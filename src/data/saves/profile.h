@@ -60,8 +60,8 @@ class Profile {
   // its payment there).
   void SetCoin(int value, std::string_view credit);
   void SetDollar(float value, std::string_view credit);
-  // Whether the offer with this id (the part before any '@') was paid: one of the last
-  // kCreditsKept offers paid.
+  // Whether the offer with this id (the part before any '@') was paid, or the purchase with
+  // this id paid for: one of the last kCreditsKept recorded.
   bool Credited(std::string_view offerId) const;
   // The detail kept with that offer's payment (empty when none), or nothing when unpaid.
   std::optional<std::string> CreditDetail(std::string_view offerId) const;

@@ -82,6 +82,7 @@ void PuzzleMatchManager::OnCreate() {
   environment_ = std::make_unique<ManagerEnvironment>(*this);
   LoadConfiguration();
   WriteFirstStartDefaults();
+  CoinsSystem::SettleUnfinishedPurchase(coinsSystem);
 }
 
 void PuzzleMatchManager::OnDestroy() {

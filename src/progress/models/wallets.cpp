@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "data/tables/game_data.h"
+#include "platform/log.h"
+#include "platform/platform.h"
 #include "server/earnings_queue.h"
 
 namespace jollop::progress {
@@ -46,6 +48,47 @@ void CoinsSystem::SpendCoins(int amount) {
   profile.SetCoin(std::max(0, profile.Coin()));
   server::EarningsQueue::Instance().Spent(before - profile.Coin(), 0);
   onCoinsUpdated.Invoke(profile.Coin());
+}
+
+bool CoinsSystem::SpendCoinsOnce(int amount, std::string_view purchaseId) {
+  data::Profile& profile = TheProfile();
+  if (profile.Credited(purchaseId)) return false;
+  const int before = profile.Coin();
+  const int after = std::max(0, SaturatingAdd(before, amount == std::numeric_limits<int>::min()
+                                                         ? std::numeric_limits<int>::max()
+                                                         : -amount));
+  // Queued before the balance is saved, under the purchase's id: a game that ends between
+  // the two queues it once more at the next start, which the id makes a no-op.
+  server::EarningsQueue::Instance().Spent(before - after, 0, purchaseId);
+  profile.SetCoin(after, purchaseId);
+  onCoinsUpdated.Invoke(profile.Coin());
+  return true;
+}
+
+namespace {
+std::string PurchaseId(int number) { return "purchase-" + std::to_string(number); }
+}  // namespace
+
+void CoinsSystem::BuyWithCoins(int cost, const std::vector<std::pair<std::string, int>>& goods) {
+  platform::Preferences& prefs = platform::Prefs();
+  const int number = SaturatingAdd(prefs.GetInt(kPurchaseNumberKey, 0), 1);
+  platform::Preferences::IntValues values = goods;
+  values.emplace_back(kPurchaseNumberKey, number);
+  values.emplace_back(kPurchaseDueKey, std::max(0, cost));
+  prefs.SetInts(values);
+  SpendCoinsOnce(cost, PurchaseId(number));
+  prefs.SetInt(kPurchaseDueKey, 0);
+}
+
+void CoinsSystem::SettleUnfinishedPurchase(CoinsSystem& coins) {
+  platform::Preferences& prefs = platform::Prefs();
+  const int due = prefs.GetInt(kPurchaseDueKey, 0);
+  if (due <= 0) return;
+  const int number = prefs.GetInt(kPurchaseNumberKey, 0);
+  if (coins.SpendCoinsOnce(due, PurchaseId(number)))
+    platform::LogInfo("purchase " + std::to_string(number) + " was delivered when the game last ended; its " +
+                      std::to_string(due) + " coins are spent now");
+  prefs.SetInt(kPurchaseDueKey, 0);
 }
 
 std::string DollarsSystem::Format(float dollars) { return fmt::format("{:.2f}", dollars); }

@@ -5,6 +5,8 @@
 // through the wallets; callers check affordability before spending.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "progress/models/listener_list.h"
 
@@ -24,6 +26,20 @@ class CoinsSystem {
   bool BuyCoinsOnce(int amount, std::string_view offerId);
   // Coin -= amount, then Coin = max(0, Coin): two writes, two saves, two events.
   void SpendCoins(int amount);
+  // The payment for one purchase: Coin = max(0, Coin - amount) with `purchaseId` stored in
+  // the same save (as BuyCoinsOnce stores an offer's id). A purchase already paid for
+  // pays nothing (false).
+  bool SpendCoinsOnce(int amount, std::string_view purchaseId);
+  // Buys goods kept in the preferences (a booster pack's new stock) for `cost` coins, so
+  // that a game ending at any moment neither loses the coins nor gives the goods free:
+  // the goods and a note of the payment due are stored in one step, the coins are spent
+  // with the purchase's id, then the note is cleared. SettleUnfinishedPurchase, at the next
+  // start, pays what a game that ended between those steps still owed.
+  void BuyWithCoins(int cost, const std::vector<std::pair<std::string, int>>& goods);
+  static void SettleUnfinishedPurchase(CoinsSystem& coins);
+  // The purchase counter and the cost still due for the last purchase (0 when paid).
+  static constexpr std::string_view kPurchaseNumberKey = "coin_purchase_number";
+  static constexpr std::string_view kPurchaseDueKey = "coin_purchase_due";
   void Subscribe(const void* owner, ListenerList<int>::Callback callback) {
     onCoinsUpdated.Subscribe(owner, std::move(callback));
   }

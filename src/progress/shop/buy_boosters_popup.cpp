@@ -79,8 +79,17 @@ void BuyBoostersPopup::OnBuyButtonPressed() {
     PlayEffectSound("Button");
     return;
   }
-  if (PuzzleMatchManager* m = PuzzleMatchManager::instance) m->coinsSystem.SpendCoins(cost);
-  AddPack();
+  PuzzleMatchManager* m = PuzzleMatchManager::instance;
+  if (!m) {
+    AddPack();
+    return;
+  }
+  // The pack and its payment are one purchase: a game that ends half-way through it
+  // finishes the payment at its next start.
+  const std::string stockKey = BoosterModel::KeyFor(static_cast<int>(*booster));
+  const int stock = platform::Prefs().GetInt(stockKey, 0) + Amount();
+  m->coinsSystem.BuyWithCoins(cost, {{stockKey, stock}});
+  ShowPack(stock);
 }
 
 void BuyBoostersPopup::OnAdsFinished() {
@@ -90,12 +99,16 @@ void BuyBoostersPopup::OnAdsFinished() {
 }
 
 void BuyBoostersPopup::AddPack() {
-  if (coinParticles) coinParticles->Play();
-  PlayEffectSound("CoinsPopButton");
   const std::string stockKey = BoosterModel::KeyFor(static_cast<int>(*booster));
   auto& prefs = platform::Prefs();
   const int stock = prefs.GetInt(stockKey, 0) + Amount();
   prefs.SetInt(stockKey, stock);
+  ShowPack(stock);
+}
+
+void BuyBoostersPopup::ShowPack(int stock) {
+  if (coinParticles) coinParticles->Play();
+  PlayEffectSound("CoinsPopButton");
   board->ShowBoosterStock(*booster, stock);
 }
 

@@ -43,6 +43,7 @@ class BuyBoostersPopup : public Popup, public OverBoard {
 
  private:
   void AddPack();
+  void ShowPack(int stock);
   int Cost() const;
   int Amount() const;
 };
