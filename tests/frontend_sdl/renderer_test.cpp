@@ -411,6 +411,65 @@ TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
   EXPECT_EQ(cache.drawCount(), 2u);
 }
 
+// What Prepare made is what the list draws: rendering it afterwards draws no picture and no
+// text, with pictures drawn in place or on the worker; prepared texts stay while undrawn
+// until the next preparation lets them go.
+TEST(Prepare, ShowingWhatWasPreparedMakesNothingNew) {
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "background drawing" : "drawn in place");
+    std::string error;
+    auto target = OffscreenTarget::Create(200, 300, &error);
+    ASSERT_TRUE(target) << error;
+    SdlRenderer renderer(target->renderer());
+    renderer.textures().SetBackgroundDrawing(background);
+    DrawList list;
+    list.screenWidth = 200;
+    list.screenHeight = 300;
+    DrawItem panel;
+    panel.kind = DrawItem::Kind::Image;
+    panel.texture = "UI/Panel";
+    panel.center = {100, 150};
+    panel.size = {150.4f, 90.6f};
+    DrawItem label;
+    label.kind = DrawItem::Kind::Text;
+    label.text = "Settings";
+    label.fontSize = 24;
+    label.center = {100, 200};
+    label.size = {160, 40};
+    label.bestFit = true;
+    label.minFontSize = 8;
+    DrawItem burst;
+    burst.kind = DrawItem::Kind::Particles;
+    burst.texture = "BlockBurst";
+    burst.center = {100, 100};
+    burst.size = {30, 30};
+    list.items = {panel, label, burst};
+
+    renderer.Prepare(list);
+    renderer.textures().FinishBackgroundDrawing();
+    const std::size_t pictures = renderer.textures().drawCount(), texts = renderer.text().renderCount();
+    EXPECT_GE(pictures, 2u) << "the panel and the burst's particles";
+    if (renderer.text().hasFonts()) {
+      EXPECT_EQ(texts, 1u);
+    }
+    // Long unseen, then shown through the burst's first moments.
+    DrawList empty = list;
+    empty.items.clear();
+    for (int frame = 0; frame < 300; ++frame) renderer.Render(empty);
+    for (int frame = 0; frame < 5; ++frame) {
+      list.items[2].stateTime = 0.02f * static_cast<float>(frame);
+      renderer.Render(list);
+    }
+    EXPECT_EQ(renderer.textures().drawCount(), pictures);
+    EXPECT_EQ(renderer.text().renderCount(), texts);
+
+    // A new preparation lets the old texts go as unused ones do.
+    renderer.Prepare(empty);
+    for (int frame = 0; frame < 300; ++frame) renderer.Render(empty);
+    EXPECT_EQ(renderer.text().cachedTexts(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace jollop::frontend
 

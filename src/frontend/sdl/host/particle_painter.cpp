@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/sdl/host/texture_cache.h"
@@ -114,6 +116,34 @@ void ParticlePainter::Beam(effects::Point at, bool horizontal, float halfLength,
   const SDL_Vertex c0 = vert(-halfLength, h, edge), c1 = vert(halfLength, h, edge);
   const SDL_Vertex v[] = {a0, a1, b1, a0, b1, b0, b0, b1, c1, b0, c1, c0};
   SDL_RenderGeometry(renderer_, nullptr, v, 12, nullptr, 0);
+}
+
+namespace {
+// Takes note of the sprites an effect tells, drawing nothing.
+class SpriteSizes final : public effects::ParticleCanvas {
+ public:
+  std::vector<std::pair<std::string, float>> seen;
+  void Sprite(std::string_view texture, effects::Point, float size, float, effects::Rgba) override {
+    for (const auto& [name, px] : seen)
+      if (name == texture) return;
+    seen.emplace_back(std::string(texture), size);
+  }
+  void Ring(effects::Point, float, float, effects::Rgba) override {}
+  void Beam(effects::Point, bool, float, float, effects::Rgba) override {}
+};
+}  // namespace
+
+void ParticlePainter::Prepare(const ParticleShot& shot) {
+  // The effect over its first moments, when every kind of its particles has shown: each
+  // picture at its first size. Later sizes are taken from that one by the cache.
+  SpriteSizes sizes;
+  const float length = EffectLength(shot.effect) > 0 ? EffectLength(shot.effect) : 1.0f;
+  ParticleShot at = shot;
+  for (int i = 0; i < 8; ++i) {
+    at.time = length * static_cast<float>(i) / 8;
+    effects::DrawEffect(at, sizes);
+  }
+  for (const auto& [name, px] : sizes.seen) textures_.Prepare(name, px, px);
 }
 
 void ParticlePainter::Draw(const ParticleShot& shot) {

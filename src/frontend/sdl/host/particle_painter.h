@@ -22,6 +22,8 @@ class ParticlePainter final : public effects::ParticleCanvas {
   ParticlePainter(const ParticlePainter&) = delete;
   ParticlePainter& operator=(const ParticlePainter&) = delete;
   void Draw(const ParticleShot& shot);
+  // Makes the pictures the effect's particles are drawn from, at the sizes they start at.
+  void Prepare(const ParticleShot& shot);
   // Number of sprites and shapes the last Draw emitted (tests and the benchmark read it).
   int lastPieces() const { return pieces_; }
 

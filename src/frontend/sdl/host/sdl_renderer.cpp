@@ -214,6 +214,41 @@ void SdlRenderer::Render(const engine::DrawList& list) {
   text_.EndFrame();
 }
 
+void SdlRenderer::Prepare(const engine::DrawList& list) {
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const float sx = list.screenWidth > 0 ? static_cast<float>(outW) / static_cast<float>(list.screenWidth) : 1.0f;
+  const float sy = list.screenHeight > 0 ? static_cast<float>(outH) / static_cast<float>(list.screenHeight) : 1.0f;
+  text_.Unpin();
+  for (const engine::DrawItem& item : list.items) {
+    const SDL_FPoint size{std::abs(item.size.x * sx), std::abs(item.size.y * sy)};
+    switch (item.kind) {
+      case engine::DrawItem::Kind::Sprite:
+      case engine::DrawItem::Kind::Image:
+        if (!item.texture.empty() && size.x >= 0.5f && size.y >= 0.5f) textures_.Prepare(item.texture, size.x, size.y);
+        break;
+      case engine::DrawItem::Kind::Text: {
+        float px = item.fontSize * sy;
+        if (item.bestFit && text_.hasFonts())
+          px = bestFit_.FontSize(item.text, px, item.minFontSize * sy, {size.x, size.y});
+        text_.Prepare(item.text, px, item.alignment, size.x);
+        break;
+      }
+      case engine::DrawItem::Kind::Particles: {
+        ParticleShot shot;
+        shot.effect = item.texture;
+        shot.center = {item.center.x * sx, static_cast<float>(outH) - item.center.y * sy};
+        shot.unit = std::max(size.x, size.y);
+        shot.color = item.color;
+        shot.screenWidth = outW;
+        shot.screenHeight = outH;
+        particles_.Prepare(shot);
+        break;
+      }
+    }
+  }
+}
+
 std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
   const std::size_t n = list.items.size();
   hashes_.resize(n);

@@ -25,6 +25,9 @@ class SdlRenderer final : public engine::Renderer {
   ~SdlRenderer() override;
 
   void Render(const engine::DrawList& list) override;
+  // Pictures at their sizes (drawn on the worker with background drawing on), texts at their
+  // fitted sizes (kept until the next call) and the pictures of particle effects.
+  void Prepare(const engine::DrawList& list) override;
   // The drawn size of a text at a font size (UI units in, UI units out).
   engine::Vec2 MeasureText(std::string_view text, float fontSize) { return text_.Measure(text, fontSize); }
 

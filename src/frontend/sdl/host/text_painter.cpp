@@ -184,6 +184,45 @@ TextPainter::Entry TextPainter::Make(std::string_view text, int face, int pixels
   return e;
 }
 
+TextPainter::Text& TextPainter::TextsOf(std::string_view text, int column) {
+  std::string key = std::to_string(column) + '|';
+  key.append(text);
+  return texts_[key];
+}
+
+void TextPainter::MakeRoom(Text& t) {
+  if (t.sizes.size() < kSizesPerText) return;
+  auto oldest = t.sizes.end();
+  for (auto it = t.sizes.begin(); it != t.sizes.end(); ++it)
+    if (!it->pinned && (oldest == t.sizes.end() || it->lastUsed < oldest->lastUsed)) oldest = it;
+  if (oldest == t.sizes.end()) return;  // all pinned: one more is kept
+  if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+  t.sizes.erase(oldest);
+}
+
+void TextPainter::Prepare(std::string_view text, float fontPixels, int alignment, float wrapWidth) {
+  if (text.empty() || !(fontPixels >= 1)) return;
+  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
+  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
+  const int column = std::clamp(alignment, 0, 8) % 3;
+  const int wrap = std::max(0, static_cast<int>(std::lround(wrapWidth)));
+  Text& t = TextsOf(text, column);
+  for (Entry& e : t.sizes)
+    if (e.pixels == pixels && e.wrap == wrap) {
+      e.pinned = true;
+      return;
+    }
+  MakeRoom(t);
+  t.sizes.push_back(Make(text, face, pixels, wrap, column));
+  t.sizes.back().lastUsed = frame_;
+  t.sizes.back().pinned = true;
+}
+
+void TextPainter::Unpin() {
+  for (auto& [key, t] : texts_)
+    for (Entry& e : t.sizes) e.pinned = false;
+}
+
 void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
                        engine::Color color) {
   if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return;
@@ -192,9 +231,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
   const int column = alignment % 3, row = alignment / 3;
   const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
-  std::string key = std::to_string(column) + '|';
-  key.append(text);
-  Text& t = texts_[key];
+  Text& t = TextsOf(text, column);
   if (t.askedFrame != frame_) {
     const bool same = t.askedPixels == pixels && t.askedWrap == wrap && t.askedFrame + 1 == frame_;
     t.askedFrames = same ? t.askedFrames + 1 : 1;
@@ -221,12 +258,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
     }
   }
   if (!found) {
-    if (t.sizes.size() >= kSizesPerText) {
-      auto oldest = std::min_element(t.sizes.begin(), t.sizes.end(),
-                                     [](const Entry& a, const Entry& b) { return a.lastUsed < b.lastUsed; });
-      if (oldest->texture) SDL_DestroyTexture(oldest->texture);
-      t.sizes.erase(oldest);
-    }
+    MakeRoom(t);
     t.sizes.push_back(Make(text, face, pixels, wrap, column));
     found = &t.sizes.back();
   }
@@ -267,7 +299,7 @@ void TextPainter::EndFrame() {
   ++frame_;
   for (auto it = texts_.begin(); it != texts_.end();) {
     std::erase_if(it->second.sizes, [this](const Entry& e) {
-      if (frame_ - e.lastUsed <= kKeepFrames) return false;
+      if (e.pinned || frame_ - e.lastUsed <= kKeepFrames) return false;
       if (e.texture) SDL_DestroyTexture(e.texture);
       return true;
     });

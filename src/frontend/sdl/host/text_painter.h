@@ -43,6 +43,11 @@ class TextPainter {
   // (row-major from upper-left), wrapping at the rectangle's width, rotated about its centre.
   void Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
             engine::Color color);
+  // Renders `text` as Draw would at this size, alignment and wrap width, and keeps it
+  // (however long it goes undrawn) until Unpin.
+  void Prepare(std::string_view text, float fontPixels, int alignment, float wrapWidth);
+  // Lets the renderings Prepare made go as unused ones do.
+  void Unpin();
   // The unwrapped size in pixels of `text` at a font of `fontPixels` (zero without fonts).
   engine::Vec2 Measure(std::string_view text, float fontPixels);
   // Call once per frame: releases texts not drawn for a while.
@@ -57,6 +62,7 @@ class TextPainter {
     int width = 0, height = 0;
     int pixels = 0, wrap = 0;  // the font size and wrap width it was made at
     std::uint64_t lastUsed = 0;
+    bool pinned = false;  // prepared ahead: kept while unused
   };
   // The renderings of one text (and column alignment) at the sizes it has been drawn at,
   // and the size last asked for with the frames it has held.
@@ -70,6 +76,10 @@ class TextPainter {
   static constexpr int kSteadyFrames = 4;
   static constexpr std::size_t kSizesPerText = 6;
   Entry Make(std::string_view text, int face, int pixels, int wrap, int column);
+  // The renderings of a text in a column, by the key Draw files them under.
+  Text& TextsOf(std::string_view text, int column);
+  // Makes room for one more rendering: the least recently used unpinned one goes.
+  static void MakeRoom(Text& t);
   // face: 0 Latin and Cyrillic, 1 CJK, 2 Thai.
   TTF_Font* Font(int face, int pixels);
 

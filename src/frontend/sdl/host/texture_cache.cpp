@@ -102,14 +102,22 @@ void TextureCache::FinishBackgroundDrawing() {
     std::unique_lock guard(lock_);
     wake_.wait(guard, [this] { return queued_.empty() && busy_ == 0; });
   }
-  TakeFinished();
+  TakeFinished(SIZE_MAX);
 }
 
-void TextureCache::TakeFinished() {
+void TextureCache::TakeFinished(std::size_t pixelBudget) {
+  // Uploading a picture costs the frame its pixels: a frame takes in what fits its budget
+  // (always one), the rest waits for the next ones, so a screen's worth of prepared
+  // pictures never lands on a single frame.
   std::deque<Job> done;
   {
     const std::lock_guard guard(lock_);
-    done.swap(finished_);
+    std::size_t taken = 0;
+    while (!finished_.empty() && (done.empty() || taken < pixelBudget)) {
+      taken += static_cast<std::size_t>(finished_.front().width) * static_cast<std::size_t>(finished_.front().height);
+      done.push_back(std::move(finished_.front()));
+      finished_.pop_front();
+    }
   }
   for (Job& job : done) {
     pending_.erase(job.name + '#' + std::to_string(job.width) + 'x' + std::to_string(job.height));
@@ -122,16 +130,19 @@ void TextureCache::TakeFinished() {
   }
 }
 
-SDL_Texture* TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height) {
+void TextureCache::Queue(const std::string& name, int width, int height) {
   const std::string key = name + '#' + std::to_string(width) + 'x' + std::to_string(height);
-  if (pending_.insert(key).second) {
-    ++draws_;
-    {
-      const std::lock_guard guard(lock_);
-      queued_.push_back({name, width, height, std::nullopt});
-    }
-    wake_.notify_one();
+  if (!pending_.insert(key).second) return;
+  ++draws_;
+  {
+    const std::lock_guard guard(lock_);
+    queued_.push_back({name, width, height, std::nullopt});
   }
+  wake_.notify_one();
+}
+
+SDL_Texture* TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height) {
+  Queue(name, width, height);
   // Meanwhile the nearest picture there is, preferring a larger one to blow up.
   Entry* best = nullptr;
   float bestScore = 0;
@@ -166,7 +177,7 @@ std::size_t TextureCache::size() const {
 
 void TextureCache::BeginFrame() {
   ++frame_;
-  if (worker_.joinable()) TakeFinished();
+  if (worker_.joinable()) TakeFinished(kUploadPixels);
   // Sizes not asked for since the last frame have broken their streak.
   if (frame_ % 30 == 0) std::erase_if(streaks_, [this](const auto& kv) { return kv.second.lastFrame + 1 < frame_; });
 }
@@ -204,6 +215,7 @@ SDL_Texture* TextureCache::Upload(const art::Image& image) {
 SDL_Texture* TextureCache::Make(const std::string& name, std::vector<Entry>& list, int width, int height) {
   std::optional<art::Image> image = source_ ? source_(name, width, height) : std::nullopt;
   ++draws_;
+  ++drawnInFrame_;
   if (!image || image->Empty()) {
     if (missing_.insert(name).second) platform::LogWarning("No picture named \"" + name + "\"; drawing a placeholder");
     image = PlaceholderImage(width, height);
@@ -227,6 +239,22 @@ SDL_Texture* TextureCache::Keep(std::vector<Entry>& list, SDL_Texture* tex, int 
   }
   list.push_back({tex, width, height, frame_});
   return tex;
+}
+
+void TextureCache::Prepare(std::string_view nameView, float width, float height) {
+  const int w = std::max(1, static_cast<int>(std::lround(width)));
+  const int h = std::max(1, static_cast<int>(std::lround(height)));
+  const std::string name(nameView);
+  std::vector<Entry>& list = byName_[name];
+  for (Entry& e : list)
+    if (e.width == w && e.height == h) {
+      e.lastUsed = frame_;
+      return;
+    }
+  if (worker_.joinable())
+    Queue(name, w, h);
+  else
+    Make(name, list, w, h);
 }
 
 SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float height) {

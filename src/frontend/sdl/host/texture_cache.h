@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,7 +48,7 @@ int SizeBucket(float pixels);
 class TextureCache {
  public:
   static constexpr int kSteadyFrames = 6;     // frames a size must hold to get its own texture
-  static constexpr std::size_t kPerName = 8;  // textures kept per name
+  static constexpr std::size_t kPerName = 16;  // textures kept per name
 
   TextureCache(SDL_Renderer* renderer, ImageSource source = CatalogueImageSource());
   ~TextureCache();
@@ -58,6 +59,9 @@ class TextureCache {
   void BeginFrame();
   // The texture to draw `name` at width x height pixels; null only when SDL fails.
   SDL_Texture* Get(std::string_view name, float width, float height);
+  // Makes the picture of `name` at width x height pixels (rounded) unless it is held: on the
+  // worker with background drawing on (taken in by a later frame), else at once.
+  void Prepare(std::string_view name, float width, float height);
   // Sets the alpha a texture is drawn with (and its blending: opaque pictures drawn fully
   // opaque are copied without it).
   void SetAlpha(SDL_Texture* texture, Uint8 alpha) const;
@@ -71,6 +75,7 @@ class TextureCache {
 
   std::size_t size() const;                          // textures held
   std::size_t drawCount() const { return draws_; }  // pictures drawn by the source so far
+  std::size_t drawnInFrame() const { return drawnInFrame_; }  // of them, drawn while a frame waited
   void Clear();
 
  private:
@@ -95,7 +100,10 @@ class TextureCache {
   // Asks the worker for a picture (once per name and size) and returns the texture that
   // stands in for it meanwhile.
   SDL_Texture* Later(const std::string& name, std::vector<Entry>& list, int width, int height);
-  void TakeFinished();
+  // Asks the worker for a picture unless it was asked already.
+  void Queue(const std::string& name, int width, int height);
+  void TakeFinished(std::size_t pixelBudget);
+  static constexpr std::size_t kUploadPixels = 1024 * 1024;  // finished pictures taken in per frame
   void Work();
 
   SDL_Renderer* renderer_;
@@ -106,6 +114,7 @@ class TextureCache {
   std::unordered_set<SDL_Texture*> opaque_;
   std::uint64_t frame_ = 1;
   std::size_t draws_ = 0;
+  std::size_t drawnInFrame_ = 0;
   bool software_ = false;
 
   std::thread worker_;
