@@ -248,6 +248,44 @@ TEST_F(RendererTest, EveryEffectIsVisibleWhileRunningAndGoneAfter) {
   }
 }
 
+// Effects drawn one after another go to SDL in a few batches (one per picture), not a draw a
+// piece, and look as they do drawn one effect at a time (an item between each one ends the
+// batch).
+TEST_F(RendererTest, EffectsInARowAreBatchedAndLookTheSame) {
+  DrawList batched = List(), apart = List();
+  for (int i = 0; i < 12; ++i) {
+    DrawItem p;
+    p.kind = DrawItem::Kind::Particles;
+    p.texture = i == 11 ? "Dynamite" : i == 10 ? "ColorBomb" : "BlockBurst";
+    p.center = {30.0f + static_cast<float>(i % 4) * 45, 60.0f + static_cast<float>(i / 4) * 80};
+    p.size = {40, 40};
+    p.color = {1, 0.6f, 0.3f, 1};
+    p.stateTime = 0.1f;
+    batched.items.push_back(p);
+    apart.items.push_back(p);
+    apart.items.push_back(Rect({0, 0}, {1, 1}, {0, 0, 0, 0}));  // draws nothing
+  }
+  renderer_->Render(apart);
+  const int apartDraws = renderer_->lastFrame().particleDraws;
+  std::vector<SDL_Color> one;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) one.push_back(target_->Pixel(x, y));
+  renderer_->Render(batched);
+  const int draws = renderer_->lastFrame().particleDraws;
+  EXPECT_LE(draws, 8) << "a draw per picture the effects use";
+  EXPECT_GE(apartDraws, 12 + 8) << "each effect its own draws";
+  long difference = 0;
+  int lit = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const SDL_Color a = one[static_cast<std::size_t>(y * kW + x)], b = target_->Pixel(x, y);
+      difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      lit += b.r + b.g + b.b > 60 ? 1 : 0;
+    }
+  EXPECT_GT(lit, 2000);
+  EXPECT_LT(static_cast<double>(difference) / (kW * kH * 3), 1.0) << "mean difference per channel";
+}
+
 TEST_F(RendererTest, ToastsShowOneAtATimeThenGo) {
   renderer_->ShowToast("Saved");
   renderer_->ShowToast("Again");

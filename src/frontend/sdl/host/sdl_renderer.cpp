@@ -336,6 +336,8 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
   SDL_Rect clip{};
   for (std::size_t i = begin; i < end; ++i) {
     const engine::DrawItem& item = list.items[i];
+    // Effects drawn one after another share their batches; anything else goes over them.
+    if (item.kind != engine::DrawItem::Kind::Particles) stats_.particleDraws += particles_.Flush();
     if (item.clipped) {
       // Whole pixels covering the mask's area, flipped to SDL's rows.
       const int x0 = static_cast<int>(std::floor(item.clipRect.x * sx));
@@ -345,11 +347,13 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
       if (r.w == 0 || r.h == 0) continue;  // masked away entirely
       if (!clipping || r.x != clip.x || r.y != clip.y || r.w != clip.w || r.h != clip.h) {
+        stats_.particleDraws += particles_.Flush();
         SDL_RenderSetClipRect(renderer_, &r);
         clip = r;
         clipping = true;
       }
     } else if (clipping) {
+      stats_.particleDraws += particles_.Flush();
       SDL_RenderSetClipRect(renderer_, nullptr);
       clipping = false;
     }
@@ -389,6 +393,7 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       }
     }
   }
+  stats_.particleDraws += particles_.Flush();
   if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 

@@ -33,6 +33,7 @@ class SdlRenderer final : public engine::Renderer {
 
   struct Stats {
     int sprites = 0, images = 0, texts = 0, particles = 0;
+    int particleDraws = 0;  // draw calls the particles took (a few batches, not one a piece)
   };
   const Stats& lastFrame() const { return stats_; }
   // Queues a system toast: a dark box with the message near the bottom of the screen, shown
