@@ -5,7 +5,8 @@
 // on the accelerated renderer, the present that makes the GPU finish the frame). Counters:
 // mean, p99 and max frame time in milliseconds over the measured frames, and what had to be
 // made while playing: pictures (pictures_in_frame of them drawn while the frame waited, the
-// rest on the texture cache's worker) and texts.
+// rest on the texture cache's worker) and texts; on the accelerated renderer the draw calls
+// of a frame (the batched pictures, texts and particles, and any text copied on its own).
 //
 // The accelerated rows need a display with OpenGL (a desktop, or Xvfb with Mesa):
 //   xvfb-run -s "-screen 0 1200x2000x24" taskset -c 2-5 jollop_level_frame_bench
@@ -153,7 +154,7 @@ void BM_LevelFrame(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("jollop-frame-bench-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::vector<double> ms;
-  double pictures = 0, picturesInFrame = 0, texts = 0;
+  double pictures = 0, picturesInFrame = 0, texts = 0, calls = 0;
   {
     app::DesktopServices services(dir.string(), "bench");
     frontend::SdlRenderer renderer(target.renderer());
@@ -220,6 +221,8 @@ void BM_LevelFrame(benchmark::State& state) {
         const auto begin = Clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        const frontend::SdlRenderer::Stats& drawn = renderer.lastFrame();
+        calls += drawn.pictureDraws + drawn.particleDraws + drawn.textCopies;
       }
     }
     // What had to be made while playing: each is drawing the frame could not take from a cache.
@@ -239,6 +242,7 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["pictures_made"] = pictures;
   state.counters["pictures_in_frame"] = picturesInFrame;
   state.counters["texts_made"] = texts;
+  if (accelerated) state.counters["draws_per_frame"] = ms.empty() ? 0 : calls / static_cast<double>(ms.size());
   state.SetLabel(target.driver);
 }
 BENCHMARK(BM_LevelFrame)

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "frontend/effects/sprite_motion.h"
+#include "frontend/sdl/host/texture_atlas.h"
 #include "frontend/sdl/host/texture_cache.h"
 #include "pixels.h"
 
@@ -549,6 +551,64 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
     EXPECT_NEAR(out.r, 204, 2) << "above the dimmer the picture is untouched";
     EXPECT_NEAR(target->Pixel(10, 300).g, 153, 2) << "left of the dimmer too";
   }
+}
+
+}  // namespace
+}  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
+// Pictures placed in an atlas page come back as they went in, each in a place of its own;
+// one too large is refused; a page whose pictures are all released is filled afresh.
+TEST(TextureAtlas, PlacesPicturesApartAndReusesAnEmptiedPage) {
+  std::string error;
+  auto target = OffscreenTarget::Create(64, 32, &error);
+  ASSERT_TRUE(target) << error;
+  TextureAtlas atlas(target->renderer(), 1);
+  auto solid = [](int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    std::vector<Uint8> px(static_cast<std::size_t>(w * h * 4));
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      px[i] = r;
+      px[i + 1] = g;
+      px[i + 2] = b;
+      px[i + 3] = 255;
+    }
+    return px;
+  };
+  const auto red = solid(20, 10, 255, 0, 0), blue = solid(12, 30, 0, 0, 255);
+  const TextureAtlas::Region a = atlas.Place(red.data(), 20 * 4, 20, 10);
+  const TextureAtlas::Region b = atlas.Place(blue.data(), 12 * 4, 12, 30);
+  ASSERT_NE(a.texture, nullptr);
+  ASSERT_EQ(a.texture, b.texture) << "one page";
+  EXPECT_FALSE(SDL_HasIntersection(&a.rect, &b.rect));
+  EXPECT_EQ(a.rect.w, 20);
+  EXPECT_EQ(b.rect.h, 30);
+
+  // Each region drawn at its own size shows its own colour to its very edge.
+  SDL_SetTextureBlendMode(a.texture, SDL_BLENDMODE_NONE);
+  const SDL_Rect left{0, 0, 20, 10}, right{40, 0, 12, 30};
+  SDL_RenderCopy(target->renderer(), a.texture, &a.rect, &left);
+  SDL_RenderCopy(target->renderer(), b.texture, &b.rect, &right);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{19, 9}, std::pair{10, 5}}) {
+    const SDL_Color c = target->Pixel(x, y);
+    EXPECT_EQ(std::make_tuple(c.r, c.g, c.b), std::make_tuple(255, 0, 0)) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{40, 0}, std::pair{51, 29}}) {
+    const SDL_Color c = target->Pixel(x, y);
+    EXPECT_EQ(std::make_tuple(c.r, c.g, c.b), std::make_tuple(0, 0, 255)) << x << "," << y;
+  }
+
+  const auto big = solid(TextureAtlas::kLargest + 1, 4, 1, 2, 3);
+  EXPECT_EQ(atlas.Place(big.data(), (TextureAtlas::kLargest + 1) * 4, TextureAtlas::kLargest + 1, 4).texture, nullptr);
+
+  atlas.Release(a);
+  atlas.Release(b);
+  const TextureAtlas::Region again = atlas.Place(blue.data(), 12 * 4, 12, 30);
+  EXPECT_EQ(again.texture, a.texture);
+  EXPECT_EQ(again.rect.x, 1) << "the emptied page starts over";
+  EXPECT_EQ(again.rect.y, 1);
+  EXPECT_EQ(atlas.pages(), 1);
 }
 
 }  // namespace

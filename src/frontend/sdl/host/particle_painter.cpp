@@ -70,10 +70,16 @@ void ParticlePainter::Quad(std::vector<SDL_Vertex>& out, const SDL_Vertex (&c)[4
 
 void ParticlePainter::Sprite(std::string_view texture, effects::Point at, float size, float rotation, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
-  SDL_Texture* tex = textures_.Get(texture, size, size);
+  const TextureCache::Picture pic = textures_.Find(texture, size, size);
+  SDL_Texture* tex = pic.texture;
   if (!tex || c.a == 0) return;
+  // Where the picture lies in its texture (an atlas page holds many).
+  int tw = 1, th = 1;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  const float u0 = static_cast<float>(pic.rect.x) / static_cast<float>(tw), u1 = static_cast<float>(pic.rect.x + pic.rect.w) / static_cast<float>(tw);
+  const float v0 = static_cast<float>(pic.rect.y) / static_cast<float>(th), v1 = static_cast<float>(pic.rect.y + pic.rect.h) / static_cast<float>(th);
   const float h = size / 2;
-  SDL_Vertex v[4] = {{{-h, -h}, c, {0, 0}}, {{h, -h}, c, {1, 0}}, {{h, h}, c, {1, 1}}, {{-h, h}, c, {0, 1}}};
+  SDL_Vertex v[4] = {{{-h, -h}, c, {u0, v0}}, {{h, -h}, c, {u1, v0}}, {{h, h}, c, {u1, v1}}, {{-h, h}, c, {u0, v1}}};
   // Spinning costs a rotated copy of every particle on the software renderer; there they fly
   // unturned, and an unturned quad is copied as a rectangle.
   const bool turned = spin_ && std::abs(rotation) > 0.01f;
