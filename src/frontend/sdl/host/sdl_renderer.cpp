@@ -60,7 +60,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles f
     : renderer_(renderer), textures_(renderer, std::move(source)), text_(renderer, std::move(fonts)),
       particles_(renderer, textures_) {
   software_ = IsSoftware(renderer);
-  cacheLayers_ = software_;
+  // One copy of the still layer replaces a screen's worth of blended pictures: fewer pixels
+  // for the software renderer and for a GPU's fill rate alike.
+  cacheLayers_ = true;
   if (!software_) {
     // Texts join the runs of quads like pictures, from atlas pages of their own.
     text_.UseAtlas([this](SDL_Texture* texture, const SDL_Rect& src, SDL_FRect dst, SDL_Color tint) {

@@ -49,7 +49,8 @@ class SdlRenderer final : public engine::Renderer {
   // The still layer: the leading items of the draw list that have not changed for a few
   // frames (the background, the board's frame and tiles, and a popup's dimmer once it has
   // faded in) are drawn once into a screen-sized texture and copied without blending after
-  // that. On by default on the software renderer, where every blended pixel costs.
+  // that. On by default: every blended pixel costs the software renderer, and a GPU its fill
+  // rate.
   void SetLayerCaching(bool on);
   bool layerCaching() const { return cacheLayers_; }
   // Items the last frame took from the still layer instead of drawing them.
