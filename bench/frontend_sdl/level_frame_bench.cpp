@@ -3,7 +3,10 @@
 // refill, the in-game settings popup opened every 600 frames and closed 150 frames later.
 // Each frame is the whole frame: the engine's update, its draw list and the renderer (and,
 // on the accelerated renderer, the present that makes the GPU finish the frame). Counters:
-// mean, p99 and max frame time in milliseconds over the measured frames.
+// mean, p99 and max frame time in milliseconds over the measured frames, and what had to be
+// made while playing: pictures (pictures_in_frame of them drawn while the frame waited, the
+// rest on the texture cache's worker) and texts; on the accelerated renderer the draw calls
+// of a frame (the batched pictures, texts and particles, and any text copied on its own).
 //
 // The accelerated rows need a display with OpenGL (a desktop, or Xvfb with Mesa):
 //   xvfb-run -s "-screen 0 1200x2000x24" taskset -c 2-5 jollop_level_frame_bench
@@ -128,6 +131,7 @@ class EffectsRenderer final : public engine::Renderer {
     AddEffects(copy_, bursts_, 0.05f + 0.4f * static_cast<float>(frame_++ % 24) / 24.0f);
     inner_.Render(copy_);
   }
+  void Prepare(const engine::DrawList& list) override { inner_.Prepare(list); }
 
  private:
   frontend::SdlRenderer& inner_;
@@ -150,6 +154,7 @@ void BM_LevelFrame(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("jollop-frame-bench-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::vector<double> ms;
+  double pictures = 0, picturesInFrame = 0, texts = 0, calls = 0;
   {
     app::DesktopServices services(dir.string(), "bench");
     frontend::SdlRenderer renderer(target.renderer());
@@ -192,6 +197,8 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     board::RandomBot bot(5);
     int popupOpenedAt = -1;
+    const std::size_t picturesBefore = renderer.textures().drawCount(), textsBefore = renderer.text().renderCount();
+    const std::size_t inFrameBefore = renderer.textures().drawnInFrame();
     ms.reserve(kFrames);
     for (auto _ : state) {
       for (int f = 0; f < kFrames; ++f) {
@@ -214,8 +221,14 @@ void BM_LevelFrame(benchmark::State& state) {
         const auto begin = Clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        const frontend::SdlRenderer::Stats& drawn = renderer.lastFrame();
+        calls += drawn.pictureDraws + drawn.particleDraws + drawn.textCopies;
       }
     }
+    // What had to be made while playing: each is drawing the frame could not take from a cache.
+    pictures = static_cast<double>(renderer.textures().drawCount() - picturesBefore);
+    picturesInFrame = static_cast<double>(renderer.textures().drawnInFrame() - inFrameBefore);
+    texts = static_cast<double>(renderer.text().renderCount() - textsBefore);
     host.renderer = nullptr;
     app::SetTextMeasure({});
     board::SelectedGameSetup() = board::GameSceneSetup{};
@@ -226,6 +239,10 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["p99_ms"] = t.p99;
   state.counters["max_ms"] = t.max;
   state.counters["frames"] = static_cast<double>(ms.size());
+  state.counters["pictures_made"] = pictures;
+  state.counters["pictures_in_frame"] = picturesInFrame;
+  state.counters["texts_made"] = texts;
+  if (accelerated) state.counters["draws_per_frame"] = ms.empty() ? 0 : calls / static_cast<double>(ms.size());
   state.SetLabel(target.driver);
 }
 BENCHMARK(BM_LevelFrame)

@@ -12,6 +12,28 @@ namespace jollop::progress {
 
 engine::Node* BaseScene::TopPopup() const { return currentPopups.empty() ? nullptr : currentPopups.back().live(); }
 
+void BaseScene::PrepareToShow(const std::vector<std::string>& popupPaths, engine::DrawList extra) {
+  engine::Host& h = host();
+  if (!h.renderer) return;
+  engine::DrawList list = std::move(extra);
+  list.screenWidth = h.screenWidth();
+  list.screenHeight = h.screenHeight();
+  engine::Node* surface = overlay ? overlay : &node();
+  for (const std::string& path : popupPaths) {
+    if (!h.resources().HasPrefab(path)) continue;
+    // Inactive, so none of the popup's components is created or started: it only lays out.
+    engine::Node& holder = engine::CreateUINode(*surface, "Prepared");
+    holder.StretchToParent();
+    holder.SetActive(false);
+    if (engine::Node* popup = h.resources().Instantiate(path, &holder)) {
+      engine::DrawList drawn = h.BuildDrawListOf(*popup);
+      for (engine::DrawItem& item : drawn.items) list.items.push_back(std::move(item));
+    }
+    h.Destroy(holder);
+  }
+  h.renderer->Prepare(list);
+}
+
 void BaseScene::OpenPopupByName(const std::string& popupName, std::function<void(engine::Node&)> onOpened) {
   StartRoutine(OpenPopupAsync(popupName, std::move(onOpened)));
 }

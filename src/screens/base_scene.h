@@ -9,6 +9,7 @@
 #include "engine/core/node.h"
 #include "engine/core/node_handle.h"
 #include "engine/core/routine.h"
+#include "engine/render/renderer.h"
 #include "engine/ui.h"
 
 namespace jollop::progress {
@@ -44,6 +45,11 @@ class BaseScene : public engine::Component {
   bool HasPopup() const { return !currentPopups.empty(); }
   // The top popup if it still exists.
   engine::Node* TopPopup() const;
+  // Hands the renderer everything the popups at these paths draw, and the items of `extra`,
+  // to make ready now (while the screen is loading) rather than on the frame that first shows
+  // them. Each popup is built hidden on the overlay for its layout, collected and removed;
+  // paths without a popup are skipped.
+  void PrepareToShow(const std::vector<std::string>& popupPaths, engine::DrawList extra = {});
 
  protected:
   void OnLateUpdate() override;

@@ -10,6 +10,7 @@
 
 #include "board/scene/game_scene_setup.h"
 #include "progress/popups/board_scene_parts.h"
+#include "progress/settings/settings_popup.h"
 #include "board/bots/memory_preferences.h"
 #include "board/rules/tile_entity.h"
 #include "engine/headless_host.h"
@@ -161,6 +162,42 @@ TEST_F(BoardRender, TapOnAGroupScoresAndBursts) {
   EXPECT_EQ(scene().model().currentLimit, m.level.limit - 1);
   EXPECT_GT(renderer_->lastFrame().particles, 0);  // the burst is still flying
   SDL_FreeSurface(png);
+}
+
+// While the board loads, the renderer is handed what its popups and effects draw: a burst
+// and the settings popup opening and closing in play then draw no picture while a frame
+// waits (pictures at the sizes of a pop-in may still come from the worker).
+TEST_F(BoardRender, PopupsAndEffectsArePreparedBeforePlay) {
+  Open(1);
+  progress::RegisterSettingsPopups(host().resources());
+  renderer_->textures().SetBackgroundDrawing(true);
+  for (int i = 0; i < 60 * 20; ++i) {
+    board::GameScene* s = board::GameScene::Instance();
+    if (s && s->loaded() && s->model().gameStarted && !s->IsPopupOpen()) break;
+    headless_->StepFrame();
+  }
+  ASSERT_TRUE(scene().model().gameStarted);
+  headless_->StepFrames(10);
+  renderer_->textures().FinishBackgroundDrawing();
+  const std::size_t before = renderer_->textures().drawnInFrame();
+
+  const board::GameModel& m = scene().model();
+  int cell = -1;
+  for (int i = 0; i < m.CellCount() && cell < 0; ++i)
+    if (i % m.Width() + 1 < m.Width() && m.tileEntities[i]->kind() == m.tileEntities[i + 1]->kind()) cell = i;
+  ASSERT_GE(cell, 0);
+  const engine::Vec2 at = scene().CellScreenPoint(cell);
+  host().input().PressPointer(at);
+  host().input().ReleasePointer(at);
+  headless_->StepFrames(5);
+  EXPECT_GT(renderer_->lastFrame().particles, 0) << "the burst is flying";
+  headless_->StepFrames(60);
+  scene().OnSettingsButtonPressed();
+  headless_->StepFrames(60);
+  ASSERT_TRUE(scene().IsPopupOpen());
+  scene().OnSettingsButtonPressed();
+  headless_->StepFrames(60);
+  EXPECT_EQ(renderer_->textures().drawnInFrame(), before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "frontend/sdl/host/particle_painter.h"
 #include "frontend/sdl/host/sdl_renderer.h"
 #include "frontend/effects/sprite_motion.h"
+#include "frontend/sdl/host/texture_atlas.h"
 #include "frontend/sdl/host/texture_cache.h"
 #include "pixels.h"
 
@@ -248,6 +250,44 @@ TEST_F(RendererTest, EveryEffectIsVisibleWhileRunningAndGoneAfter) {
   }
 }
 
+// Effects drawn one after another go to SDL in a few batches (one per picture), not a draw a
+// piece, and look as they do drawn one effect at a time (an item between each one ends the
+// batch).
+TEST_F(RendererTest, EffectsInARowAreBatchedAndLookTheSame) {
+  DrawList batched = List(), apart = List();
+  for (int i = 0; i < 12; ++i) {
+    DrawItem p;
+    p.kind = DrawItem::Kind::Particles;
+    p.texture = i == 11 ? "Dynamite" : i == 10 ? "ColorBomb" : "BlockBurst";
+    p.center = {30.0f + static_cast<float>(i % 4) * 45, 60.0f + static_cast<float>(i / 4) * 80};
+    p.size = {40, 40};
+    p.color = {1, 0.6f, 0.3f, 1};
+    p.stateTime = 0.1f;
+    batched.items.push_back(p);
+    apart.items.push_back(p);
+    apart.items.push_back(Rect({0, 0}, {1, 1}, {0, 0, 0, 0}));  // draws nothing
+  }
+  renderer_->Render(apart);
+  const int apartDraws = renderer_->lastFrame().particleDraws;
+  std::vector<SDL_Color> one;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) one.push_back(target_->Pixel(x, y));
+  renderer_->Render(batched);
+  const int draws = renderer_->lastFrame().particleDraws;
+  EXPECT_LE(draws, 8) << "a draw per picture the effects use";
+  EXPECT_GE(apartDraws, 12 + 8) << "each effect its own draws";
+  long difference = 0;
+  int lit = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const SDL_Color a = one[static_cast<std::size_t>(y * kW + x)], b = target_->Pixel(x, y);
+      difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      lit += b.r + b.g + b.b > 60 ? 1 : 0;
+    }
+  EXPECT_GT(lit, 2000);
+  EXPECT_LT(static_cast<double>(difference) / (kW * kH * 3), 1.0) << "mean difference per channel";
+}
+
 TEST_F(RendererTest, ToastsShowOneAtATimeThenGo) {
   renderer_->ShowToast("Saved");
   renderer_->ShowToast("Again");
@@ -411,6 +451,65 @@ TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
   EXPECT_EQ(cache.drawCount(), 2u);
 }
 
+// What Prepare made is what the list draws: rendering it afterwards draws no picture and no
+// text, with pictures drawn in place or on the worker; prepared texts stay while undrawn
+// until the next preparation lets them go.
+TEST(Prepare, ShowingWhatWasPreparedMakesNothingNew) {
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "background drawing" : "drawn in place");
+    std::string error;
+    auto target = OffscreenTarget::Create(200, 300, &error);
+    ASSERT_TRUE(target) << error;
+    SdlRenderer renderer(target->renderer());
+    renderer.textures().SetBackgroundDrawing(background);
+    DrawList list;
+    list.screenWidth = 200;
+    list.screenHeight = 300;
+    DrawItem panel;
+    panel.kind = DrawItem::Kind::Image;
+    panel.texture = "UI/Panel";
+    panel.center = {100, 150};
+    panel.size = {150.4f, 90.6f};
+    DrawItem label;
+    label.kind = DrawItem::Kind::Text;
+    label.text = "Settings";
+    label.fontSize = 24;
+    label.center = {100, 200};
+    label.size = {160, 40};
+    label.bestFit = true;
+    label.minFontSize = 8;
+    DrawItem burst;
+    burst.kind = DrawItem::Kind::Particles;
+    burst.texture = "BlockBurst";
+    burst.center = {100, 100};
+    burst.size = {30, 30};
+    list.items = {panel, label, burst};
+
+    renderer.Prepare(list);
+    renderer.textures().FinishBackgroundDrawing();
+    const std::size_t pictures = renderer.textures().drawCount(), texts = renderer.text().renderCount();
+    EXPECT_GE(pictures, 2u) << "the panel and the burst's particles";
+    if (renderer.text().hasFonts()) {
+      EXPECT_EQ(texts, 1u);
+    }
+    // Long unseen, then shown through the burst's first moments.
+    DrawList empty = list;
+    empty.items.clear();
+    for (int frame = 0; frame < 300; ++frame) renderer.Render(empty);
+    for (int frame = 0; frame < 5; ++frame) {
+      list.items[2].stateTime = 0.02f * static_cast<float>(frame);
+      renderer.Render(list);
+    }
+    EXPECT_EQ(renderer.textures().drawCount(), pictures);
+    EXPECT_EQ(renderer.text().renderCount(), texts);
+
+    // A new preparation lets the old texts go as unused ones do.
+    renderer.Prepare(empty);
+    for (int frame = 0; frame < 300; ++frame) renderer.Render(empty);
+    EXPECT_EQ(renderer.text().cachedTexts(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace jollop::frontend
 
@@ -452,6 +551,64 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
     EXPECT_NEAR(out.r, 204, 2) << "above the dimmer the picture is untouched";
     EXPECT_NEAR(target->Pixel(10, 300).g, 153, 2) << "left of the dimmer too";
   }
+}
+
+}  // namespace
+}  // namespace jollop::frontend
+
+namespace jollop::frontend {
+namespace {
+
+// Pictures placed in an atlas page come back as they went in, each in a place of its own;
+// one too large is refused; a page whose pictures are all released is filled afresh.
+TEST(TextureAtlas, PlacesPicturesApartAndReusesAnEmptiedPage) {
+  std::string error;
+  auto target = OffscreenTarget::Create(64, 32, &error);
+  ASSERT_TRUE(target) << error;
+  TextureAtlas atlas(target->renderer(), 1);
+  auto solid = [](int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    std::vector<Uint8> px(static_cast<std::size_t>(w * h * 4));
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      px[i] = r;
+      px[i + 1] = g;
+      px[i + 2] = b;
+      px[i + 3] = 255;
+    }
+    return px;
+  };
+  const auto red = solid(20, 10, 255, 0, 0), blue = solid(12, 30, 0, 0, 255);
+  const TextureAtlas::Region a = atlas.Place(red.data(), 20 * 4, 20, 10);
+  const TextureAtlas::Region b = atlas.Place(blue.data(), 12 * 4, 12, 30);
+  ASSERT_NE(a.texture, nullptr);
+  ASSERT_EQ(a.texture, b.texture) << "one page";
+  EXPECT_FALSE(SDL_HasIntersection(&a.rect, &b.rect));
+  EXPECT_EQ(a.rect.w, 20);
+  EXPECT_EQ(b.rect.h, 30);
+
+  // Each region drawn at its own size shows its own colour to its very edge.
+  SDL_SetTextureBlendMode(a.texture, SDL_BLENDMODE_NONE);
+  const SDL_Rect left{0, 0, 20, 10}, right{40, 0, 12, 30};
+  SDL_RenderCopy(target->renderer(), a.texture, &a.rect, &left);
+  SDL_RenderCopy(target->renderer(), b.texture, &b.rect, &right);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{19, 9}, std::pair{10, 5}}) {
+    const SDL_Color c = target->Pixel(x, y);
+    EXPECT_EQ(std::make_tuple(c.r, c.g, c.b), std::make_tuple(255, 0, 0)) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{40, 0}, std::pair{51, 29}}) {
+    const SDL_Color c = target->Pixel(x, y);
+    EXPECT_EQ(std::make_tuple(c.r, c.g, c.b), std::make_tuple(0, 0, 255)) << x << "," << y;
+  }
+
+  const auto big = solid(TextureAtlas::kLargest + 1, 4, 1, 2, 3);
+  EXPECT_EQ(atlas.Place(big.data(), (TextureAtlas::kLargest + 1) * 4, TextureAtlas::kLargest + 1, 4).texture, nullptr);
+
+  atlas.Release(a);
+  atlas.Release(b);
+  const TextureAtlas::Region again = atlas.Place(blue.data(), 12 * 4, 12, 30);
+  EXPECT_EQ(again.texture, a.texture);
+  EXPECT_EQ(again.rect.x, 1) << "the emptied page starts over";
+  EXPECT_EQ(again.rect.y, 1);
+  EXPECT_EQ(atlas.pages(), 1);
 }
 
 }  // namespace

@@ -396,6 +396,10 @@ TEST_F(XvfbGame, AcceleratedAndSoftwareRenderersDrawTheSamePicture) {
       gl.textures().FinishBackgroundDrawing();
       gl.Render(list);
       software.Render(list);
+      // Pictures from a few atlas pages, drawn in runs: a frame is a few draw calls.
+      const SdlRenderer::Stats& drawn = gl.lastFrame();
+      EXPECT_LT(drawn.pictureDraws + drawn.particleDraws + drawn.textCopies, 20)
+          << drawn.pictureDraws << " picture draws for " << drawn.sprites + drawn.images << " pictures";
       SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
       ASSERT_EQ(SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch), 0)
           << SDL_GetError();

@@ -141,6 +141,29 @@ void GameScene::OnStart() {
   flow_->CreateBgTiles();
   flow_->SetPurchasableBoostersData();
   FitBoardFrame();
+  StartRoutine(PrepareAhead());
+}
+
+engine::Routine GameScene::PrepareAhead() {
+  // A frame later, once the screen's canvases have their size.
+  co_await engine::NextFrame();
+  if (!host().renderer) co_return;
+  // One of each effect, never shown: the renderer makes the pictures its particles use.
+  engine::Node& shown = effectsRoot_->CreateChild("Prepared");
+  shown.SetActive(false);
+  for (const EffectLook& look : kEffects) {
+    auto& fx = shown.CreateChild(std::string(look.effect)).AddComponent<engine::ParticleEffect>();
+    fx.effect = look.effect;
+    fx.color = look.color;
+  }
+  engine::DrawList effects = host().BuildDrawListOf(shown);
+  host().Destroy(shown);
+  // Every popup the board can open.
+  PrepareToShow({"Popups/InGameSettingsPopup", "Popups/ExitGamePopup", "Popups/PassLevelPopup",
+                 "Popups/LevelGoalsPopup", "Popups/WinPopup", "Popups/LosePopup", "Popups/LosePopup-TimeLevel",
+                 "Popups/DollarPopup", "Popups/BoosterAwardPopup", "Popups/RegenLevelPopup",
+                 "Popups/BuyBoostersPopup", "Popups/BuyLivesPopup"},
+                std::move(effects));
 }
 
 void GameScene::FitBoardFrame() {

@@ -164,6 +164,8 @@ class GameScene : public progress::BaseScene, public StepScheduler, public Board
   // Shrinks and moves the view, when needed, so that the whole board lies in FreeBoardArea.
   void FitBoardToFreeArea();
   engine::Routine RunAfter(double seconds, TimedStep step);
+  // Has the renderer make what the popups and effects of this screen draw, while it loads.
+  engine::Routine PrepareAhead();
   framework::ObjectPool& EffectPool(EffectKind kind);
   engine::Vec2 WorldToCanvas(Vec2 world) const;
 

@@ -88,6 +88,10 @@ class Host {
 
   // Builds the current frame's draw list without rendering (front-ends and tests).
   DrawList BuildDrawList() const;
+  // Everything the subtree under `root` can draw, laid out where it stands: its inactive
+  // nodes, disabled graphics and stopped effects too. A UI subtree (a node with a rect) or a
+  // world one seen through the main camera; what a renderer prepares before it shows.
+  DrawList BuildDrawListOf(const Node& root) const;
 
   // Internal: component registry and lifecycle helpers used by Node.
   void RegisterComponent(Component* c);

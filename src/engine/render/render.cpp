@@ -17,13 +17,15 @@ struct WorldItem {
   DrawItem item;
 };
 
-void CollectWorld(const Node& n, const Camera& cam, std::vector<WorldItem>& out) {
-  if (!n.activeInHierarchy() || n.destroyRequested()) return;
+// `all`: everything the subtree can draw, its inactive nodes, disabled components and
+// stopped effects included (what a renderer prepares before the subtree shows).
+void CollectWorld(const Node& n, const Camera& cam, std::vector<WorldItem>& out, bool all = false) {
+  if ((!all && !n.activeInHierarchy()) || n.destroyRequested()) return;
   if (n.GetComponent<Canvas>()) return;  // UI is drawn afterwards
   const float ppu = cam.PixelsPerUnit();
   for (std::size_t i = 0; i < n.componentCount(); ++i) {
     const Component& c = n.component(i);
-    if (!c.enabled()) continue;
+    if (!all && !c.enabled()) continue;
     if (auto* s = dynamic_cast<const SpriteRenderer*>(&c)) {
       const Affine m = n.WorldMatrix();
       const Vec3 screen = cam.WorldToScreenPoint(m.Apply({0, 0, 0}));
@@ -41,7 +43,7 @@ void CollectWorld(const Node& n, const Camera& cam, std::vector<WorldItem>& out)
         d.stateTime = a->stateTime();
       }
       out.push_back({SortingLayerIndex(s->sortingLayer), s->sortingOrder, n.serial(), std::move(d)});
-    } else if (auto* p = dynamic_cast<const ParticleEffect*>(&c); p && p->isPlaying()) {
+    } else if (auto* p = dynamic_cast<const ParticleEffect*>(&c); p && (all || p->isPlaying())) {
       const Affine m = n.WorldMatrix();
       DrawItem d;
       d.kind = DrawItem::Kind::Particles;
@@ -54,7 +56,7 @@ void CollectWorld(const Node& n, const Camera& cam, std::vector<WorldItem>& out)
       out.push_back({SortingLayerIndex("Effects"), 1000, n.serial(), std::move(d)});
     }
   }
-  for (std::size_t i = 0; i < n.childCount(); ++i) CollectWorld(*n.child(i), cam, out);
+  for (std::size_t i = 0; i < n.childCount(); ++i) CollectWorld(*n.child(i), cam, out, all);
 }
 
 // The screen-space bounds of a node's rect.
@@ -77,15 +79,15 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-// `clip` is the mask area inherited from the ancestors (null: none).
-void CollectUI(const Node& n, std::vector<DrawItem>& out, const Rect* clip = nullptr) {
-  if (!n.activeInHierarchy() || n.destroyRequested()) return;
+// `clip` is the mask area inherited from the ancestors (null: none); `all` as for CollectWorld.
+void CollectUI(const Node& n, std::vector<DrawItem>& out, const Rect* clip = nullptr, bool all = false) {
+  if ((!all && !n.activeInHierarchy()) || n.destroyRequested()) return;
   for (std::size_t i = 0; i < n.componentCount(); ++i) {
     const Component& c = n.component(i);
-    if (!c.enabled()) continue;
+    if (!all && !c.enabled()) continue;
     const auto* g = dynamic_cast<const Graphic*>(&c);
     const auto* p = dynamic_cast<const ParticleEffect*>(&c);
-    if (!g && !(p && p->isPlaying())) continue;
+    if (!g && !(p && (all || p->isPlaying()))) continue;
     const Affine m = n.WorldMatrix();
     const Rect r = n.LocalRect();
     const Vec3 center = m.Apply({r.x + r.width / 2, r.y + r.height / 2, 0});
@@ -133,7 +135,7 @@ void CollectUI(const Node& n, std::vector<DrawItem>& out, const Rect* clip = nul
     inner = clip ? Intersect(*clip, ScreenBounds(n)) : ScreenBounds(n);
     clip = &inner;
   }
-  for (std::size_t i = 0; i < n.childCount(); ++i) CollectUI(*n.child(i), out, clip);
+  for (std::size_t i = 0; i < n.childCount(); ++i) CollectUI(*n.child(i), out, clip, all);
 }
 
 }  // namespace
@@ -165,6 +167,20 @@ DrawList Host::BuildDrawList() const {
     if (canvas->sortingOrder < 0) continue;
     canvas->Fit(screenWidth_, screenHeight_);
     CollectUI(canvas->node(), list.items);
+  }
+  return list;
+}
+
+DrawList Host::BuildDrawListOf(const Node& root) const {
+  DrawList list;
+  list.screenWidth = screenWidth_;
+  list.screenHeight = screenHeight_;
+  if (root.hasRect()) {
+    CollectUI(root, list.items, nullptr, true);
+  } else if (mainCamera) {
+    std::vector<WorldItem> world;
+    CollectWorld(root, *mainCamera, world, true);
+    for (auto& w : world) list.items.push_back(std::move(w.item));
   }
   return list;
 }

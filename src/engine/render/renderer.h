@@ -43,6 +43,10 @@ class Renderer {
  public:
   virtual ~Renderer() = default;
   virtual void Render(const DrawList& list) = 0;
+  // Makes ready, without drawing, the pictures and texts the list would draw, so that
+  // showing them later costs a frame nothing new. What one call prepares is kept until the
+  // next call replaces it. A renderer with nothing to make ahead ignores it.
+  virtual void Prepare(const DrawList& list) { (void)list; }
 };
 
 class AudioOutput {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/sdl/host/texture_cache.h"
@@ -52,27 +54,48 @@ SDL_Texture* ParticlePainter::BeamTexture(bool horizontal) {
   return tex;
 }
 
+std::vector<SDL_Vertex>& ParticlePainter::BatchFor(SDL_Texture* texture) {
+  for (std::size_t i = 0; i < used_; ++i)
+    if (batches_[i].texture == texture) return batches_[i].vertices;
+  if (used_ == batches_.size()) batches_.emplace_back();
+  Batch& b = batches_[used_++];
+  b.texture = texture;
+  b.vertices.clear();
+  return b.vertices;
+}
+
+void ParticlePainter::Quad(std::vector<SDL_Vertex>& out, const SDL_Vertex (&c)[4]) {
+  out.insert(out.end(), {c[0], c[1], c[2], c[0], c[2], c[3]});
+}
+
 void ParticlePainter::Sprite(std::string_view texture, effects::Point at, float size, float rotation, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
-  SDL_Texture* tex = textures_.Get(texture, size, size);
-  if (!tex) return;
-  SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-  textures_.SetAlpha(tex, c.a);
-  const SDL_FRect dst{at.x - size / 2, at.y - size / 2, size, size};
+  const TextureCache::Picture pic = textures_.Find(texture, size, size);
+  SDL_Texture* tex = pic.texture;
+  if (!tex || c.a == 0) return;
+  // Where the picture lies in its texture (an atlas page holds many).
+  int tw = 1, th = 1;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  const float u0 = static_cast<float>(pic.rect.x) / static_cast<float>(tw), u1 = static_cast<float>(pic.rect.x + pic.rect.w) / static_cast<float>(tw);
+  const float v0 = static_cast<float>(pic.rect.y) / static_cast<float>(th), v1 = static_cast<float>(pic.rect.y + pic.rect.h) / static_cast<float>(th);
+  const float h = size / 2;
+  SDL_Vertex v[4] = {{{-h, -h}, c, {u0, v0}}, {{h, -h}, c, {u1, v0}}, {{h, h}, c, {u1, v1}}, {{-h, h}, c, {u0, v1}}};
   // Spinning costs a rotated copy of every particle on the software renderer; there they fly
-  // unturned.
-  if (spin_ && std::abs(rotation) > 0.01f)
-    SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, rotation, nullptr, SDL_FLIP_NONE);
-  else
-    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+  // unturned, and an unturned quad is copied as a rectangle.
+  const bool turned = spin_ && std::abs(rotation) > 0.01f;
+  const float rad = rotation * kPi / 180, cs = turned ? std::cos(rad) : 1, sn = turned ? std::sin(rad) : 0;
+  for (SDL_Vertex& p : v) {
+    const float x = p.position.x, y = p.position.y;
+    p.position = {at.x + x * cs - y * sn, at.y + x * sn + y * cs};
+  }
+  Quad(BatchFor(tex), v);
 }
 
 void ParticlePainter::Ring(effects::Point at, float radius, float thickness, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
   const int segments = std::clamp(static_cast<int>(radius / 3), 16, 64);
   const float inner = std::max(0.0f, radius - thickness / 2), outer = radius + thickness / 2;
-  std::vector<SDL_Vertex> v;
-  v.reserve(static_cast<std::size_t>(segments) * 6);
+  std::vector<SDL_Vertex>& v = BatchFor(nullptr);
   SDL_Color faded = c;
   faded.a = 0;
   auto point = [&](float r, float a, SDL_Color col) {
@@ -81,29 +104,24 @@ void ParticlePainter::Ring(effects::Point at, float radius, float thickness, eff
   for (int i = 0; i < segments; ++i) {
     const float a0 = 2 * kPi * static_cast<float>(i) / segments, a1 = 2 * kPi * static_cast<float>(i + 1) / segments;
     // Soft inner edge, solid outer edge.
-    const SDL_Vertex p0 = point(inner, a0, faded), p1 = point(outer, a0, c), p2 = point(outer, a1, c),
-                     p3 = point(inner, a1, faded);
-    v.insert(v.end(), {p0, p1, p2, p0, p2, p3});
+    Quad(v, {point(inner, a0, faded), point(outer, a0, c), point(outer, a1, c), point(inner, a1, faded)});
   }
-  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
 }
 
 void ParticlePainter::Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
+  const float h = thickness / 2;
   if (pictures_ && c.a > 0) {
     if (SDL_Texture* tex = BeamTexture(horizontal)) {
-      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-      SDL_SetTextureAlphaMod(tex, c.a);
-      const float h = thickness / 2;
-      const SDL_FRect dst = horizontal ? SDL_FRect{at.x - halfLength, at.y - h, 2 * halfLength, thickness}
-                                       : SDL_FRect{at.x - h, at.y - halfLength, thickness, 2 * halfLength};
-      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+      const SDL_FRect r = horizontal ? SDL_FRect{at.x - halfLength, at.y - h, 2 * halfLength, thickness}
+                                     : SDL_FRect{at.x - h, at.y - halfLength, thickness, 2 * halfLength};
+      Quad(BatchFor(tex), {{{r.x, r.y}, c, {0, 0}}, {{r.x + r.w, r.y}, c, {1, 0}}, {{r.x + r.w, r.y + r.h}, c, {1, 1}},
+                           {{r.x, r.y + r.h}, c, {0, 1}}});
       return;
     }
   }
   SDL_Color edge = c;
   edge.a = 0;
-  const float h = thickness / 2;
   // Three bands: transparent edge, bright core, transparent edge.
   auto vert = [&](float along, float across, SDL_Color col) {
     return horizontal ? SDL_Vertex{{at.x + along, at.y + across}, col, {0, 0}}
@@ -112,13 +130,58 @@ void ParticlePainter::Beam(effects::Point at, bool horizontal, float halfLength,
   const SDL_Vertex a0 = vert(-halfLength, -h, edge), a1 = vert(halfLength, -h, edge);
   const SDL_Vertex b0 = vert(-halfLength, 0, c), b1 = vert(halfLength, 0, c);
   const SDL_Vertex c0 = vert(-halfLength, h, edge), c1 = vert(halfLength, h, edge);
-  const SDL_Vertex v[] = {a0, a1, b1, a0, b1, b0, b0, b1, c1, b0, c1, c0};
-  SDL_RenderGeometry(renderer_, nullptr, v, 12, nullptr, 0);
+  std::vector<SDL_Vertex>& v = BatchFor(nullptr);
+  v.insert(v.end(), {a0, a1, b1, a0, b1, b0, b0, b1, c1, b0, c1, c0});
 }
 
-void ParticlePainter::Draw(const ParticleShot& shot) {
+namespace {
+// Takes note of the sprites an effect tells, drawing nothing.
+class SpriteSizes final : public effects::ParticleCanvas {
+ public:
+  std::vector<std::pair<std::string, float>> seen;
+  void Sprite(std::string_view texture, effects::Point, float size, float, effects::Rgba) override {
+    for (const auto& [name, px] : seen)
+      if (name == texture) return;
+    seen.emplace_back(std::string(texture), size);
+  }
+  void Ring(effects::Point, float, float, effects::Rgba) override {}
+  void Beam(effects::Point, bool, float, float, effects::Rgba) override {}
+};
+}  // namespace
+
+void ParticlePainter::Prepare(const ParticleShot& shot) {
+  // The effect over its first moments, when every kind of its particles has shown: each
+  // picture at its first size. Later sizes are taken from that one by the cache.
+  SpriteSizes sizes;
+  const float length = EffectLength(shot.effect) > 0 ? EffectLength(shot.effect) : 1.0f;
+  ParticleShot at = shot;
+  for (int i = 0; i < 8; ++i) {
+    at.time = length * static_cast<float>(i) / 8;
+    effects::DrawEffect(at, sizes);
+  }
+  for (const auto& [name, px] : sizes.seen) textures_.Prepare(name, px, px);
+}
+
+void ParticlePainter::Draw(const ParticleShot& shot) { pieces_ = effects::DrawEffect(shot, *this); }
+
+int ParticlePainter::Flush() {
+  int draws = 0;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  pieces_ = effects::DrawEffect(shot, *this);
+  for (std::size_t i = 0; i < used_; ++i) {
+    Batch& b = batches_[i];
+    if (b.vertices.empty()) continue;
+    if (b.texture) {
+      // The tint is in each vertex's colour; the texture's own modulation stays neutral.
+      SDL_SetTextureColorMod(b.texture, 255, 255, 255);
+      SDL_SetTextureAlphaMod(b.texture, 255);
+      SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()), nullptr, 0);
+    ++draws;
+    b.vertices.clear();
+  }
+  used_ = 0;
+  return draws;
 }
 
 }  // namespace jollop::frontend

@@ -20,6 +20,8 @@ class ScreenShake final : public engine::Renderer {
   engine::Vec2 NextOffset();
 
   void Render(const engine::DrawList& list) override;
+  // Nothing to shake: what is made ahead is the inner renderer's.
+  void Prepare(const engine::DrawList& list) override { inner_.Prepare(list); }
 
  private:
   engine::Renderer& inner_;

@@ -60,7 +60,15 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles f
     : renderer_(renderer), textures_(renderer, std::move(source)), text_(renderer, std::move(fonts)),
       particles_(renderer, textures_) {
   software_ = IsSoftware(renderer);
-  cacheLayers_ = software_;
+  // One copy of the still layer replaces a screen's worth of blended pictures: fewer pixels
+  // for the software renderer and for a GPU's fill rate alike.
+  cacheLayers_ = true;
+  if (!software_) {
+    // Texts join the runs of quads like pictures, from atlas pages of their own.
+    text_.UseAtlas([this](SDL_Texture* texture, const SDL_Rect& src, SDL_FRect dst, SDL_Color tint) {
+      Quad(texture, SDL_BLENDMODE_BLEND, dst, &src, 0, false, tint);
+    });
+  }
   // A window's frames must not wait for pictures; an offscreen one draws them in place.
   if (SDL_RenderGetWindow(renderer)) textures_.SetBackgroundDrawing(true);
 }
@@ -79,7 +87,62 @@ void SdlRenderer::SetLayerCaching(bool on) {
   }
 }
 
+void SdlRenderer::Quad(SDL_Texture* texture, SDL_BlendMode blend, SDL_FRect dst, const SDL_Rect* src, double angle,
+                       bool flipX, SDL_Color color) {
+  if (texture != quadTexture_ || blend != quadBlend_) {
+    FlushQuads();
+    quadTexture_ = texture;
+    quadBlend_ = blend;
+  }
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  if (texture && src) {
+    int tw = 1, th = 1;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    u0 = static_cast<float>(src->x) / static_cast<float>(tw);
+    v0 = static_cast<float>(src->y) / static_cast<float>(th);
+    u1 = static_cast<float>(src->x + src->w) / static_cast<float>(tw);
+    v1 = static_cast<float>(src->y + src->h) / static_cast<float>(th);
+  }
+  if (flipX) std::swap(u0, u1);
+  // Turned about the rectangle's centre (SDL's angle is clockwise on screen).
+  const float rad = static_cast<float>(angle) * 3.14159265f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  const float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2, hw = dst.w / 2, hh = dst.h / 2;
+  const float corners[4][4] = {{-hw, -hh, u0, v0}, {hw, -hh, u1, v0}, {hw, hh, u1, v1}, {-hw, hh, u0, v1}};
+  const int first = static_cast<int>(quadVertices_.size());
+  for (const auto& c : corners)
+    quadVertices_.push_back({{cx + c[0] * cs - c[1] * sn, cy + c[0] * sn + c[1] * cs}, color, {c[2], c[3]}});
+  for (int i : {0, 1, 2, 0, 2, 3}) quadIndices_.push_back(first + i);
+}
+
+void SdlRenderer::FlushQuads() {
+  if (quadIndices_.empty()) return;
+  if (quadTexture_) {
+    // The tint rides in the vertices; the texture's own modulation stays neutral.
+    SDL_SetTextureColorMod(quadTexture_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(quadTexture_, 255);
+    SDL_SetTextureBlendMode(quadTexture_, quadBlend_);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, quadBlend_);
+  }
+  SDL_RenderGeometry(renderer_, quadTexture_, quadVertices_.data(), static_cast<int>(quadVertices_.size()),
+                     quadIndices_.data(), static_cast<int>(quadIndices_.size()));
+  ++stats_.pictureDraws;
+  quadVertices_.clear();
+  quadIndices_.clear();
+}
+
+void SdlRenderer::FlushAll() {
+  FlushQuads();
+  stats_.particleDraws += particles_.Flush();
+}
+
 void SdlRenderer::DrawPlainRect(SDL_FRect dst, double angle, engine::Color color) {
+  if (!software_) {
+    Quad(nullptr, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND, dst, nullptr, angle, false,
+         {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)});
+    return;
+  }
   const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
                        static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
   if (software_ && color.a < 1 && std::abs(angle) < 0.01 && whole.w * whole.h >= kShadeArea) {
@@ -141,37 +204,47 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   }
   // The picture is made at the item's own size; the motion only scales how it is drawn, so a
   // squash or pulse reuses the steady texture.
-  SDL_Texture* tex = textures_.Get(item.texture, size.x, size.y);
+  const TextureCache::Picture pic = textures_.Find(item.texture, size.x, size.y);
+  SDL_Texture* tex = pic.texture;
   if (!tex) return;
-  SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
-                         Byte(item.color.b * m.brightness));
-  textures_.SetAlpha(tex, Byte(item.color.a));
   // The motion's offset is in the engine's y-up pixels.
   const float cx = center.x + m.offset.x, cy = center.y - m.offset.y;
   SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
   SDL_FPoint pivot{w / 2, h / 2};
-  const SDL_Rect* src = nullptr;
-  SDL_Rect part;
+  SDL_Rect part = pic.rect;
+  const SDL_Rect* src = &part;
   if (item.fill) {
     // Filled images show their left part only, up to the fill amount.
     const float amount = std::clamp(item.fillAmount, 0.0f, 1.0f);
     if (amount <= 0) return;
-    int pw = 0, ph = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &pw, &ph);
-    part = {0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(pw) * amount))), ph};
-    src = &part;
+    part.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(pic.rect.w) * amount)));
     dst.w = w * amount;
   }
   const double angle = -(item.rotation + m.rotation);
   const bool plain = std::abs(angle) < 0.01 && !item.flipX;
   // A picture shown at its texture's own size goes to whole pixels: the software renderer
   // then copies it row by row instead of stretching it by a fraction of a pixel.
-  int tw = 0, th = 0;
-  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  const int tw = pic.rect.w, th = pic.rect.h;
   const bool exact = plain && tw == static_cast<int>(std::lround(w)) && th == static_cast<int>(std::lround(h));
   SDL_Rect whole{static_cast<int>(std::lround(dst.x + (w - static_cast<float>(tw)) / 2)),
                  static_cast<int>(std::lround(dst.y + (h - static_cast<float>(th)) / 2)), tw, th};
-  if (exact && src) whole.w = src->w;
+  if (exact) whole.w = src->w;
+  if (!software_) {
+    const SDL_Color tint{Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
+                         Byte(item.color.b * m.brightness), Byte(item.color.a)};
+    // A picture at its own size goes to whole pixels, sampled texel for texel.
+    if (exact) dst = {static_cast<float>(whole.x), static_cast<float>(whole.y), static_cast<float>(whole.w), static_cast<float>(whole.h)};
+    Quad(tex, SDL_BLENDMODE_BLEND, dst, src, angle, item.flipX, tint);
+    if (m.brightness > 1.01f) {
+      // Brighter than its tint allows (a hint's glow): the picture once more, added on top.
+      const SDL_Color glow{tint.r, tint.g, tint.b, Byte((m.brightness - 1) * item.color.a)};
+      Quad(tex, SDL_BLENDMODE_ADD, dst, src, angle, item.flipX, glow);
+    }
+    return;
+  }
+  SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
+                         Byte(item.color.b * m.brightness));
+  textures_.SetAlpha(tex, Byte(item.color.a));
   auto copy = [&] {
     // The plain copy is much cheaper than the rotating one on the software renderer.
     if (exact)
@@ -211,7 +284,43 @@ void SdlRenderer::Render(const engine::DrawList& list) {
   }
   DrawItems(list, first, list.items.size(), f);
   DrawToast(f.outW, f.outH);
+  stats_.textCopies = text_.TakeCopies();
   text_.EndFrame();
+}
+
+void SdlRenderer::Prepare(const engine::DrawList& list) {
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const float sx = list.screenWidth > 0 ? static_cast<float>(outW) / static_cast<float>(list.screenWidth) : 1.0f;
+  const float sy = list.screenHeight > 0 ? static_cast<float>(outH) / static_cast<float>(list.screenHeight) : 1.0f;
+  text_.Unpin();
+  for (const engine::DrawItem& item : list.items) {
+    const SDL_FPoint size{std::abs(item.size.x * sx), std::abs(item.size.y * sy)};
+    switch (item.kind) {
+      case engine::DrawItem::Kind::Sprite:
+      case engine::DrawItem::Kind::Image:
+        if (!item.texture.empty() && size.x >= 0.5f && size.y >= 0.5f) textures_.Prepare(item.texture, size.x, size.y);
+        break;
+      case engine::DrawItem::Kind::Text: {
+        float px = item.fontSize * sy;
+        if (item.bestFit && text_.hasFonts())
+          px = bestFit_.FontSize(item.text, px, item.minFontSize * sy, {size.x, size.y});
+        text_.Prepare(item.text, px, item.alignment, size.x);
+        break;
+      }
+      case engine::DrawItem::Kind::Particles: {
+        ParticleShot shot;
+        shot.effect = item.texture;
+        shot.center = {item.center.x * sx, static_cast<float>(outH) - item.center.y * sy};
+        shot.unit = std::max(size.x, size.y);
+        shot.color = item.color;
+        shot.screenWidth = outW;
+        shot.screenHeight = outH;
+        particles_.Prepare(shot);
+        break;
+      }
+    }
+  }
 }
 
 std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
@@ -301,6 +410,13 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
   SDL_Rect clip{};
   for (std::size_t i = begin; i < end; ++i) {
     const engine::DrawItem& item = list.items[i];
+    // Effects drawn one after another share their batches, as pictures do theirs; anything
+    // else goes over them.
+    if (item.kind != engine::DrawItem::Kind::Particles) stats_.particleDraws += particles_.Flush();
+    // Turned texts are copied, not batched.
+    if ((item.kind == engine::DrawItem::Kind::Text && std::abs(item.rotation) >= 0.01f) ||
+        item.kind == engine::DrawItem::Kind::Particles)
+      FlushQuads();
     if (item.clipped) {
       // Whole pixels covering the mask's area, flipped to SDL's rows.
       const int x0 = static_cast<int>(std::floor(item.clipRect.x * sx));
@@ -310,11 +426,13 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
       if (r.w == 0 || r.h == 0) continue;  // masked away entirely
       if (!clipping || r.x != clip.x || r.y != clip.y || r.w != clip.w || r.h != clip.h) {
+        FlushAll();
         SDL_RenderSetClipRect(renderer_, &r);
         clip = r;
         clipping = true;
       }
     } else if (clipping) {
+      FlushAll();
       SDL_RenderSetClipRect(renderer_, nullptr);
       clipping = false;
     }
@@ -354,6 +472,7 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       }
     }
   }
+  FlushAll();
   if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
@@ -370,6 +489,7 @@ void SdlRenderer::DrawToast(int outW, int outH) {
   const SDL_FRect box{(static_cast<float>(outW) - w) / 2, static_cast<float>(outH) * 0.82f - h / 2, w, h};
   DrawPlainRect(box, 0, {30 / 255.0f, 30 / 255.0f, 36 / 255.0f, 0.8f * fade});
   text_.Draw(toasts_.front(), fontPx, 4, box, 0, {1, 1, 1, fade});
+  FlushQuads();
   if (++toastFrame_ >= kFrames) {
     toasts_.pop_front();
     toastFrame_ = 0;

@@ -25,11 +25,17 @@ class SdlRenderer final : public engine::Renderer {
   ~SdlRenderer() override;
 
   void Render(const engine::DrawList& list) override;
+  // Pictures at their sizes (drawn on the worker with background drawing on), texts at their
+  // fitted sizes (kept until the next call) and the pictures of particle effects.
+  void Prepare(const engine::DrawList& list) override;
   // The drawn size of a text at a font size (UI units in, UI units out).
   engine::Vec2 MeasureText(std::string_view text, float fontSize) { return text_.Measure(text, fontSize); }
 
   struct Stats {
     int sprites = 0, images = 0, texts = 0, particles = 0;
+    int particleDraws = 0;  // draw calls the particles took (a few batches, not one a piece)
+    int pictureDraws = 0;   // draw calls the batched pictures, rectangles and texts took (accelerated)
+    int textCopies = 0;     // texts drawn by a copy of their own
   };
   const Stats& lastFrame() const { return stats_; }
   // Queues a system toast: a dark box with the message near the bottom of the screen, shown
@@ -43,7 +49,8 @@ class SdlRenderer final : public engine::Renderer {
   // The still layer: the leading items of the draw list that have not changed for a few
   // frames (the background, the board's frame and tiles, and a popup's dimmer once it has
   // faded in) are drawn once into a screen-sized texture and copied without blending after
-  // that. On by default on the software renderer, where every blended pixel costs.
+  // that. On by default: every blended pixel costs the software renderer, and a GPU its fill
+  // rate.
   void SetLayerCaching(bool on);
   bool layerCaching() const { return cacheLayers_; }
   // Items the last frame took from the still layer instead of drawing them.
@@ -59,6 +66,12 @@ class SdlRenderer final : public engine::Renderer {
   // grown); returns how many items it covered.
   std::size_t DrawStillLayer(const engine::DrawList& list, const Frame& f);
   void DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size);
+  // The accelerated renderer's pictures and plain rectangles: quads gathered while they
+  // share a texture and blending (atlas pages make that most of a frame), sent as one draw.
+  void Quad(SDL_Texture* texture, SDL_BlendMode blend, SDL_FRect dst, const SDL_Rect* src, double angle, bool flipX,
+            SDL_Color color);
+  void FlushQuads();
+  void FlushAll();
   void DrawPlainRect(SDL_FRect dst, double angle, engine::Color color);
   void DrawToast(int outW, int outH);
 
@@ -72,6 +85,10 @@ class SdlRenderer final : public engine::Renderer {
   int toastFrame_ = 0;
 
   bool software_ = false;
+  SDL_Texture* quadTexture_ = nullptr;
+  SDL_BlendMode quadBlend_ = SDL_BLENDMODE_BLEND;
+  std::vector<SDL_Vertex> quadVertices_;
+  std::vector<int> quadIndices_;
   // The plain picture large translucent rectangles are copied from on the software renderer.
   static constexpr int kShadeArea = 256 * 256;
   SDL_Texture* shade_ = nullptr;

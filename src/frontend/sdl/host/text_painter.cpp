@@ -110,8 +110,7 @@ TextPainter::TextPainter(SDL_Renderer* renderer, FontFiles fonts) : renderer_(re
 
 TextPainter::~TextPainter() {
   for (auto& [key, t] : texts_)
-    for (Entry& e : t.sizes)
-      if (e.texture) SDL_DestroyTexture(e.texture);
+    for (Entry& e : t.sizes) Drop(e);
   for (auto& [key, font] : fontCache_)
     if (font) TTF_CloseFont(font);
   if (ttfReady_) TTF_Quit();
@@ -175,13 +174,80 @@ TextPainter::Entry TextPainter::Make(std::string_view text, int face, int pixels
   }
   SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (surf) {
-    e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
     e.width = surf->w;
     e.height = surf->h;
+    e.rect = {0, 0, surf->w, surf->h};
+    if (atlas_) {
+      if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0)) {
+        e.region = atlas_->Place(rgba->pixels, rgba->pitch, rgba->w, rgba->h);
+        SDL_FreeSurface(rgba);
+      }
+      if (e.region.texture) {
+        e.texture = e.region.texture;
+        e.rect = e.region.rect;
+      }
+    }
+    if (!e.texture) {
+      e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+      if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    }
     SDL_FreeSurface(surf);
-    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
   }
   return e;
+}
+
+TextPainter::Text& TextPainter::TextsOf(std::string_view text, int column) {
+  std::string key = std::to_string(column) + '|';
+  key.append(text);
+  return texts_[key];
+}
+
+void TextPainter::Drop(Entry& e) {
+  if (e.region.texture) {
+    if (atlas_) atlas_->Release(e.region);
+  } else if (e.texture) {
+    SDL_DestroyTexture(e.texture);
+  }
+  e.texture = nullptr;
+  e.region = {};
+}
+
+void TextPainter::UseAtlas(QuadSink sink) {
+  if (!atlas_) atlas_ = std::make_unique<TextureAtlas>(renderer_, 2);
+  sink_ = std::move(sink);
+}
+
+void TextPainter::MakeRoom(Text& t) {
+  if (t.sizes.size() < kSizesPerText) return;
+  auto oldest = t.sizes.end();
+  for (auto it = t.sizes.begin(); it != t.sizes.end(); ++it)
+    if (!it->pinned && (oldest == t.sizes.end() || it->lastUsed < oldest->lastUsed)) oldest = it;
+  if (oldest == t.sizes.end()) return;  // all pinned: one more is kept
+  Drop(*oldest);
+  t.sizes.erase(oldest);
+}
+
+void TextPainter::Prepare(std::string_view text, float fontPixels, int alignment, float wrapWidth) {
+  if (text.empty() || !(fontPixels >= 1)) return;
+  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
+  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
+  const int column = std::clamp(alignment, 0, 8) % 3;
+  const int wrap = std::max(0, static_cast<int>(std::lround(wrapWidth)));
+  Text& t = TextsOf(text, column);
+  for (Entry& e : t.sizes)
+    if (e.pixels == pixels && e.wrap == wrap) {
+      e.pinned = true;
+      return;
+    }
+  MakeRoom(t);
+  t.sizes.push_back(Make(text, face, pixels, wrap, column));
+  t.sizes.back().lastUsed = frame_;
+  t.sizes.back().pinned = true;
+}
+
+void TextPainter::Unpin() {
+  for (auto& [key, t] : texts_)
+    for (Entry& e : t.sizes) e.pinned = false;
 }
 
 void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
@@ -192,9 +258,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
   const int column = alignment % 3, row = alignment / 3;
   const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
-  std::string key = std::to_string(column) + '|';
-  key.append(text);
-  Text& t = texts_[key];
+  Text& t = TextsOf(text, column);
   if (t.askedFrame != frame_) {
     const bool same = t.askedPixels == pixels && t.askedWrap == wrap && t.askedFrame + 1 == frame_;
     t.askedFrames = same ? t.askedFrames + 1 : 1;
@@ -221,12 +285,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
     }
   }
   if (!found) {
-    if (t.sizes.size() >= kSizesPerText) {
-      auto oldest = std::min_element(t.sizes.begin(), t.sizes.end(),
-                                     [](const Entry& a, const Entry& b) { return a.lastUsed < b.lastUsed; });
-      if (oldest->texture) SDL_DestroyTexture(oldest->texture);
-      t.sizes.erase(oldest);
-    }
+    MakeRoom(t);
     t.sizes.push_back(Make(text, face, pixels, wrap, column));
     found = &t.sizes.back();
   }
@@ -239,10 +298,15 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
     dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
     dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
     auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    if (sink_ && std::abs(rotationDeg) < 0.01f) {
+      sink_(e.texture, e.rect, dst, {byte(color.r), byte(color.g), byte(color.b), byte(color.a)});
+      return;
+    }
     SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
     SDL_SetTextureAlphaMod(e.texture, byte(color.a));
     const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
-    SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
+    SDL_RenderCopyExF(renderer_, e.texture, &e.rect, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
+    ++copies_;
     return;
   }
   const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
@@ -250,27 +314,41 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
   dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
   auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-  SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
-  SDL_SetTextureAlphaMod(e.texture, byte(color.a));
   if (std::abs(rotationDeg) < 0.01f) {
     // Unturned text goes to whole pixels at its own size: a plain copy, nothing stretched.
     const SDL_Rect whole{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), e.width, e.height};
-    SDL_RenderCopy(renderer_, e.texture, nullptr, &whole);
+    if (sink_) {
+      sink_(e.texture, e.rect,
+            {static_cast<float>(whole.x), static_cast<float>(whole.y), static_cast<float>(whole.w), static_cast<float>(whole.h)},
+            {byte(color.r), byte(color.g), byte(color.b), byte(color.a)});
+      return;
+    }
+    SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
+    SDL_SetTextureAlphaMod(e.texture, byte(color.a));
+    SDL_RenderCopy(renderer_, e.texture, &e.rect, &whole);
+    ++copies_;
     return;
   }
+  SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
+  SDL_SetTextureAlphaMod(e.texture, byte(color.a));
   // Rotate about the centre of the box, not of the text.
   const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
-  SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
+  SDL_RenderCopyExF(renderer_, e.texture, &e.rect, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
+  ++copies_;
 }
 
 void TextPainter::EndFrame() {
   ++frame_;
   for (auto it = texts_.begin(); it != texts_.end();) {
-    std::erase_if(it->second.sizes, [this](const Entry& e) {
-      if (frame_ - e.lastUsed <= kKeepFrames) return false;
-      if (e.texture) SDL_DestroyTexture(e.texture);
-      return true;
-    });
+    std::vector<Entry>& sizes = it->second.sizes;
+    for (auto e = sizes.begin(); e != sizes.end();) {
+      if (e->pinned || frame_ - e->lastUsed <= kKeepFrames) {
+        ++e;
+        continue;
+      }
+      Drop(*e);
+      e = sizes.erase(e);
+    }
     if (it->second.sizes.empty() && frame_ - it->second.askedFrame > kKeepFrames)
       it = texts_.erase(it);
     else

@@ -8,13 +8,17 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "frontend/sdl/host/texture_atlas.h"
 
 namespace jollop::frontend {
 
@@ -43,8 +47,21 @@ class TextPainter {
   // (row-major from upper-left), wrapping at the rectangle's width, rotated about its centre.
   void Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
             engine::Color color);
+  // Renders `text` as Draw would at this size, alignment and wrap width, and keeps it
+  // (however long it goes undrawn) until Unpin.
+  void Prepare(std::string_view text, float fontPixels, int alignment, float wrapWidth);
+  // Lets the renderings Prepare made go as unused ones do.
+  void Unpin();
   // The unwrapped size in pixels of `text` at a font of `fontPixels` (zero without fonts).
   engine::Vec2 Measure(std::string_view text, float fontPixels);
+  // Where unturned texts go instead of a copy each: the texture, the text's pixels in it, the
+  // screen rectangle and the tint.
+  using QuadSink = std::function<void(SDL_Texture*, const SDL_Rect&, SDL_FRect, SDL_Color)>;
+  // Renderings made from now on go into atlas pages of their own, and unturned texts to the
+  // sink (the accelerated renderer's runs of quads); turned ones are still copied.
+  void UseAtlas(QuadSink sink);
+  // Texts drawn by a copy of their own (not through the sink) since the last call.
+  int TakeCopies() { return std::exchange(copies_, 0); }
   // Call once per frame: releases texts not drawn for a while.
   void EndFrame();
   bool hasFonts() const { return !fonts_.latin.empty() || !fonts_.cjk.empty(); }
@@ -54,9 +71,12 @@ class TextPainter {
  private:
   struct Entry {
     SDL_Texture* texture = nullptr;
+    SDL_Rect rect{};               // the text's pixels in the texture
+    TextureAtlas::Region region;   // its place in an atlas page, if there
     int width = 0, height = 0;
     int pixels = 0, wrap = 0;  // the font size and wrap width it was made at
     std::uint64_t lastUsed = 0;
+    bool pinned = false;  // prepared ahead: kept while unused
   };
   // The renderings of one text (and column alignment) at the sizes it has been drawn at,
   // and the size last asked for with the frames it has held.
@@ -70,6 +90,11 @@ class TextPainter {
   static constexpr int kSteadyFrames = 4;
   static constexpr std::size_t kSizesPerText = 6;
   Entry Make(std::string_view text, int face, int pixels, int wrap, int column);
+  // The renderings of a text in a column, by the key Draw files them under.
+  Text& TextsOf(std::string_view text, int column);
+  // Makes room for one more rendering: the least recently used unpinned one goes.
+  void MakeRoom(Text& t);
+  void Drop(Entry& e);
   // face: 0 Latin and Cyrillic, 1 CJK, 2 Thai.
   TTF_Font* Font(int face, int pixels);
 
@@ -81,6 +106,9 @@ class TextPainter {
   std::size_t renders_ = 0;
   bool warned_ = false;
   bool ttfReady_ = false;
+  std::unique_ptr<TextureAtlas> atlas_;
+  QuadSink sink_;
+  int copies_ = 0;
 };
 
 }  // namespace jollop::frontend

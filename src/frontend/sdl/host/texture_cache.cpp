@@ -50,9 +50,24 @@ int SizeBucket(float pixels) {
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer, ImageSource source)
-    : renderer_(renderer), source_(std::move(source)) {
+    : renderer_(renderer), source_(std::move(source)), atlas_(renderer) {
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  // The software renderer copies picture by picture whatever texture they are in; an atlas
+  // only saves the accelerated one its texture switches.
+  useAtlas_ = !software_;
+}
+
+void TextureCache::SetAtlas(bool on) { useAtlas_ = on; }
+
+void TextureCache::Drop(Entry& e) {
+  if (e.region.texture) {
+    atlas_.Release(e.region);
+  } else if (e.picture.texture) {
+    opaque_.erase(e.picture.texture);
+    SDL_DestroyTexture(e.picture.texture);
+  }
+  e = {};
 }
 
 TextureCache::~TextureCache() {
@@ -102,14 +117,22 @@ void TextureCache::FinishBackgroundDrawing() {
     std::unique_lock guard(lock_);
     wake_.wait(guard, [this] { return queued_.empty() && busy_ == 0; });
   }
-  TakeFinished();
+  TakeFinished(SIZE_MAX);
 }
 
-void TextureCache::TakeFinished() {
+void TextureCache::TakeFinished(std::size_t pixelBudget) {
+  // Uploading a picture costs the frame its pixels: a frame takes in what fits its budget
+  // (always one), the rest waits for the next ones, so a screen's worth of prepared
+  // pictures never lands on a single frame.
   std::deque<Job> done;
   {
     const std::lock_guard guard(lock_);
-    done.swap(finished_);
+    std::size_t taken = 0;
+    while (!finished_.empty() && (done.empty() || taken < pixelBudget)) {
+      taken += static_cast<std::size_t>(finished_.front().width) * static_cast<std::size_t>(finished_.front().height);
+      done.push_back(std::move(finished_.front()));
+      finished_.pop_front();
+    }
   }
   for (Job& job : done) {
     pending_.erase(job.name + '#' + std::to_string(job.width) + 'x' + std::to_string(job.height));
@@ -118,20 +141,26 @@ void TextureCache::TakeFinished() {
     bool have = false;
     for (const Entry& e : list) have = have || (e.width == job.width && e.height == job.height);
     if (have) continue;
-    if (SDL_Texture* tex = Upload(*job.image)) Keep(list, tex, job.width, job.height);
+    Entry made = Upload(*job.image);
+    made.width = job.width;
+    made.height = job.height;
+    if (made.picture.texture) Keep(list, made);
   }
 }
 
-SDL_Texture* TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height) {
+void TextureCache::Queue(const std::string& name, int width, int height) {
   const std::string key = name + '#' + std::to_string(width) + 'x' + std::to_string(height);
-  if (pending_.insert(key).second) {
-    ++draws_;
-    {
-      const std::lock_guard guard(lock_);
-      queued_.push_back({name, width, height, std::nullopt});
-    }
-    wake_.notify_one();
+  if (!pending_.insert(key).second) return;
+  ++draws_;
+  {
+    const std::lock_guard guard(lock_);
+    queued_.push_back({name, width, height, std::nullopt});
   }
+  wake_.notify_one();
+}
+
+TextureCache::Picture TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height) {
+  Queue(name, width, height);
   // Meanwhile the nearest picture there is, preferring a larger one to blow up.
   Entry* best = nullptr;
   float bestScore = 0;
@@ -145,14 +174,13 @@ SDL_Texture* TextureCache::Later(const std::string& name, std::vector<Entry>& li
     }
   }
   best->lastUsed = frame_;
-  return best->texture;
+  return best->picture;
 }
 
 void TextureCache::Clear() {
   FinishBackgroundDrawing();
   for (auto& [name, list] : byName_)
-    for (Entry& e : list)
-      if (e.texture) SDL_DestroyTexture(e.texture);
+    for (Entry& e : list) Drop(e);
   byName_.clear();
   streaks_.clear();
   opaque_.clear();
@@ -166,19 +194,27 @@ std::size_t TextureCache::size() const {
 
 void TextureCache::BeginFrame() {
   ++frame_;
-  if (worker_.joinable()) TakeFinished();
+  if (worker_.joinable()) TakeFinished(kUploadPixels);
   // Sizes not asked for since the last frame have broken their streak.
   if (frame_ % 30 == 0) std::erase_if(streaks_, [this](const auto& kv) { return kv.second.lastFrame + 1 < frame_; });
 }
 
-SDL_Texture* TextureCache::Upload(const art::Image& image) {
+TextureCache::Entry TextureCache::Upload(const art::Image& image) {
+  Entry e;
+  if (useAtlas_) {
+    e.region = atlas_.Place(image.pixels.data(), image.width * 4, image.width, image.height);
+    if (e.region.texture) {
+      e.picture = {e.region.texture, e.region.rect};
+      return e;
+    }
+  }
   // On the software renderer pictures are kept in the screen's ARGB8888, for which SDL's
   // blended copy has its fast path; elsewhere as drawn.
   const Uint32 format = software_ ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
   SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
   if (!tex) {
     platform::LogWarning(std::string("Texture creation failed: ") + SDL_GetError());
-    return nullptr;
+    return e;
   }
   if (format == SDL_PIXELFORMAT_RGBA32) {
     SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
@@ -198,38 +234,58 @@ SDL_Texture* TextureCache::Upload(const art::Image& image) {
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
   SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (opaque) opaque_.insert(tex);
-  return tex;
+  e.picture = {tex, {0, 0, image.width, image.height}};
+  return e;
 }
 
-SDL_Texture* TextureCache::Make(const std::string& name, std::vector<Entry>& list, int width, int height) {
+TextureCache::Picture TextureCache::Make(const std::string& name, std::vector<Entry>& list, int width, int height) {
   std::optional<art::Image> image = source_ ? source_(name, width, height) : std::nullopt;
   ++draws_;
+  ++drawnInFrame_;
   if (!image || image->Empty()) {
     if (missing_.insert(name).second) platform::LogWarning("No picture named \"" + name + "\"; drawing a placeholder");
     image = PlaceholderImage(width, height);
   }
-  SDL_Texture* tex = Upload(*image);
-  if (!tex) return nullptr;
-  return Keep(list, tex, width, height);
+  Entry made = Upload(*image);
+  if (!made.picture.texture) return {};
+  made.width = width;
+  made.height = height;
+  return Keep(list, made);
 }
 
-SDL_Texture* TextureCache::Keep(std::vector<Entry>& list, SDL_Texture* tex, int width, int height) {
+TextureCache::Picture TextureCache::Keep(std::vector<Entry>& list, const Entry& made) {
   if (list.size() >= kPerName) {
     // Evict the least recently used texture not needed in this frame.
     auto victim = list.end();
     for (auto it = list.begin(); it != list.end(); ++it)
       if (it->lastUsed < frame_ && (victim == list.end() || it->lastUsed < victim->lastUsed)) victim = it;
     if (victim != list.end()) {
-      opaque_.erase(victim->texture);
-      SDL_DestroyTexture(victim->texture);
+      Drop(*victim);
       list.erase(victim);
     }
   }
-  list.push_back({tex, width, height, frame_});
-  return tex;
+  list.push_back(made);
+  list.back().lastUsed = frame_;
+  return made.picture;
 }
 
-SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float height) {
+void TextureCache::Prepare(std::string_view nameView, float width, float height) {
+  const int w = std::max(1, static_cast<int>(std::lround(width)));
+  const int h = std::max(1, static_cast<int>(std::lround(height)));
+  const std::string name(nameView);
+  std::vector<Entry>& list = byName_[name];
+  for (Entry& e : list)
+    if (e.width == w && e.height == h) {
+      e.lastUsed = frame_;
+      return;
+    }
+  if (worker_.joinable())
+    Queue(name, w, h);
+  else
+    Make(name, list, w, h);
+}
+
+TextureCache::Picture TextureCache::Find(std::string_view nameView, float width, float height) {
   const int w = std::max(1, static_cast<int>(std::lround(width)));
   const int h = std::max(1, static_cast<int>(std::lround(height)));
   const std::string name(nameView);
@@ -237,7 +293,7 @@ SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float hei
   for (Entry& e : list) {
     if (e.width == w && e.height == h) {
       e.lastUsed = frame_;
-      return e.texture;
+      return e.picture;
     }
   }
   if (list.empty()) return Make(name, list, w, h);
@@ -265,7 +321,7 @@ SDL_Texture* TextureCache::Get(std::string_view nameView, float width, float hei
   }
   if (best) {
     best->lastUsed = frame_;
-    return best->texture;
+    return best->picture;
   }
   if (worker_.joinable()) return Later(name, list, SizeBucket(width), SizeBucket(height));
   return Make(name, list, SizeBucket(width), SizeBucket(height));

@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "frontend/art/image.h"
+#include "frontend/sdl/host/texture_atlas.h"
 
 namespace jollop::frontend {
 
@@ -47,7 +49,7 @@ int SizeBucket(float pixels);
 class TextureCache {
  public:
   static constexpr int kSteadyFrames = 6;     // frames a size must hold to get its own texture
-  static constexpr std::size_t kPerName = 8;  // textures kept per name
+  static constexpr std::size_t kPerName = 16;  // textures kept per name
 
   TextureCache(SDL_Renderer* renderer, ImageSource source = CatalogueImageSource());
   ~TextureCache();
@@ -56,8 +58,23 @@ class TextureCache {
 
   // Call once per rendered frame, before drawing.
   void BeginFrame();
-  // The texture to draw `name` at width x height pixels; null only when SDL fails.
-  SDL_Texture* Get(std::string_view name, float width, float height);
+  // A picture: its texture and where in it the picture lies (the whole texture, or its
+  // place in an atlas page).
+  struct Picture {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect rect{};
+  };
+  // The picture to draw `name` at width x height pixels; a null texture only when SDL fails.
+  Picture Find(std::string_view name, float width, float height);
+  // The texture alone, for a cache without an atlas, where the texture is the picture.
+  SDL_Texture* Get(std::string_view name, float width, float height) { return Find(name, width, height).texture; }
+  // Small pictures go into atlas pages (on by default on an accelerated renderer); pictures
+  // made before a change stay where they are.
+  void SetAtlas(bool on);
+  bool atlas() const { return useAtlas_; }
+  // Makes the picture of `name` at width x height pixels (rounded) unless it is held: on the
+  // worker with background drawing on (taken in by a later frame), else at once.
+  void Prepare(std::string_view name, float width, float height);
   // Sets the alpha a texture is drawn with (and its blending: opaque pictures drawn fully
   // opaque are copied without it).
   void SetAlpha(SDL_Texture* texture, Uint8 alpha) const;
@@ -71,11 +88,13 @@ class TextureCache {
 
   std::size_t size() const;                          // textures held
   std::size_t drawCount() const { return draws_; }  // pictures drawn by the source so far
+  std::size_t drawnInFrame() const { return drawnInFrame_; }  // of them, drawn while a frame waited
   void Clear();
 
  private:
   struct Entry {
-    SDL_Texture* texture = nullptr;
+    Picture picture;
+    TextureAtlas::Region region;  // in an atlas page, else empty
     int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
   };
@@ -88,14 +107,19 @@ class TextureCache {
     int width = 0, height = 0;
     std::optional<art::Image> image;
   };
-  SDL_Texture* Make(const std::string& name, std::vector<Entry>& list, int width, int height);
+  Picture Make(const std::string& name, std::vector<Entry>& list, int width, int height);
   // Keeps an uploaded picture in the name's list, evicting the least recently used.
-  SDL_Texture* Keep(std::vector<Entry>& list, SDL_Texture* tex, int width, int height);
-  SDL_Texture* Upload(const art::Image& image);
+  Picture Keep(std::vector<Entry>& list, const Entry& made);
+  // Into an atlas page when it fits there, else a texture of its own; no texture on failure.
+  Entry Upload(const art::Image& image);
+  void Drop(Entry& e);
   // Asks the worker for a picture (once per name and size) and returns the texture that
   // stands in for it meanwhile.
-  SDL_Texture* Later(const std::string& name, std::vector<Entry>& list, int width, int height);
-  void TakeFinished();
+  Picture Later(const std::string& name, std::vector<Entry>& list, int width, int height);
+  // Asks the worker for a picture unless it was asked already.
+  void Queue(const std::string& name, int width, int height);
+  void TakeFinished(std::size_t pixelBudget);
+  static constexpr std::size_t kUploadPixels = 1024 * 1024;  // finished pictures taken in per frame
   void Work();
 
   SDL_Renderer* renderer_;
@@ -106,7 +130,10 @@ class TextureCache {
   std::unordered_set<SDL_Texture*> opaque_;
   std::uint64_t frame_ = 1;
   std::size_t draws_ = 0;
+  std::size_t drawnInFrame_ = 0;
   bool software_ = false;
+  bool useAtlas_ = false;
+  TextureAtlas atlas_;
 
   std::thread worker_;
   std::mutex lock_;
