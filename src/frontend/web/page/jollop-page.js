@@ -455,6 +455,22 @@
     else startMusic();
   }
 
+  // A sound's Web Audio buffer, made as its samples arrive (a buffer needs no audio context),
+  // so the first tap that plays it copies nothing.
+  function keepSound(id, channels, rate) {
+    var s = { channels: channels, rate: rate, buffer: null };
+    if (typeof AudioBuffer === "function") {
+      try {
+        s.buffer = new AudioBuffer({ length: channels[0].length, numberOfChannels: channels.length, sampleRate: rate });
+        for (var ch = 0; ch < channels.length; ch++) s.buffer.copyToChannel(channels[ch], ch);
+        s.channels = null;
+      } catch (e) {
+        s.buffer = null;
+      }
+    }
+    sounds.set(id, s);
+  }
+
   function bufferFor(id) {
     var s = sounds.get(id);
     if (!s || !audio) return null;
@@ -487,7 +503,7 @@
     music.source.start();
   }
 
-  // The sound worker (jollop-synth-worker.js) makes the long sounds off this thread.
+  // The sound worker (jollop-synth-worker.js) makes the sounds off this thread.
   var worker = null, pendingSounds = new Map();  // name -> id
   function synthWorker() {
     if (worker !== null) return worker || null;
@@ -502,7 +518,7 @@
       pendingSounds.delete(e.data.name);
       if (id === undefined) return;
       if (e.data.error) return void console.warn("[warning] " + e.data.error);
-      sounds.set(id, { channels: e.data.channels, rate: e.data.rate, buffer: null });
+      keepSound(id, e.data.channels, e.data.rate);
       stats.soundsMade = (stats.soundsMade || 0) + 1;
       if (music.id === id) startMusic();
     };
@@ -551,7 +567,7 @@
         for (var f = 0; f < frames; f++) out[f] = samples[f * channels + ch] / 32768;
         data.push(out);
       }
-      sounds.set(id, { channels: data, rate: rate, buffer: null });
+      keepSound(id, data, rate);
     },
     play: function (id, volume) {
       stats.effects++;
