@@ -1,8 +1,8 @@
 // The browser version as a page people keep, in Debian's headless chromium: coins survive a
 // reload right after they change, two tabs never lose each other's coins, the back button
 // and "Quit" behave as on a web page, a first visit has music, a still board stops being
-// painted, refused storage is told to the player, the game loads offline once visited, and
-// the players' site carries no test hook. Writes the reload table to the artefacts folder.
+// painted, refused storage is told to the player, the game loads offline once visited, the
+// players' site carries no test hook and installs as a web app. Writes the reload table to the artefacts folder.
 //
 //   node tests/web/lasting_test.mjs TEST_SITE_DIR PLAYERS_SITE_DIR ARTIFACTS_DIR
 //
@@ -206,6 +206,47 @@ async function playersSiteHasNoHook(browser) {
   close();
 }
 
+// The players' site installs as a web app in chromium: its manifest parses with a name, a
+// start page, a display mode and icons of 192 and 512 pixels that load at those sizes, a
+// service worker controls the page, and the browser reports nothing against installing it.
+async function installable(browser) {
+  const { port, close } = await serve(playersSite);
+  // The default profile: a browser never installs from a private (incognito) context.
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${port}/index.html?mute`, { waitUntil: "load", timeout: 60000 });
+    await waitFor(page, "a service worker to control the page", () => !!navigator.serviceWorker.controller, 60);
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send("Page.getAppManifest");
+    if (manifest.errors.length) fail(`the manifest has errors: ${JSON.stringify(manifest.errors)}`);
+    const data = JSON.parse(manifest.data);
+    const needed = [
+      ["name", (v) => typeof v === "string" && v.length > 0],
+      ["start_url", (v) => typeof v === "string" && v.length > 0],
+      ["display", (v) => ["standalone", "fullscreen", "minimal-ui"].includes(v)],
+      ["icons", (v) => Array.isArray(v) && v.length > 0],
+    ];
+    for (const [field, ok] of needed) if (!ok(data[field])) fail(`manifest ${field} is ${JSON.stringify(data[field])}`);
+    for (const size of [192, 512]) {
+      const icon = data.icons.find((i) => i.sizes.split(/\s+/).includes(`${size}x${size}`));
+      if (!icon) fail(`no ${size}x${size} icon in the manifest`);
+      const loaded = await page.evaluate((src) => new Promise((ok) => {
+        const img = new Image();
+        img.onload = () => ok([img.naturalWidth, img.naturalHeight]);
+        img.onerror = () => ok(null);
+        img.src = src;
+      }), new URL(icon.src, manifest.url).href);
+      if (!loaded || loaded[0] !== size || loaded[1] !== size) fail(`icon ${icon.src} loads as ${loaded}, not ${size}x${size}`);
+    }
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    if (installabilityErrors.length) fail(`chromium would not install the site: ${JSON.stringify(installabilityErrors)}`);
+    figures.installable = { name: data.name, display: data.display, icons: data.icons.map((i) => i.sizes) };
+  } finally {
+    await page.close();
+    close();
+  }
+}
+
 // Once visited, the game loads with the server gone.
 async function playsOffline(browser, base, server) {
   const context = await browser.createBrowserContext();
@@ -255,6 +296,7 @@ async function main() {
     ["logs and language", () => logsAndLanguage(browser, base)],
     ["players' site has no hook", () => playersSiteHasNoHook(browser)],
     ["plays offline", () => playsOffline(browser, base, server)],
+    ["installable as a web app", () => installable(browser)],
     ["landscape hint", () => landscapeHint(browser, base)],
   ];
   try {
