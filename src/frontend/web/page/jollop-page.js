@@ -5,9 +5,10 @@
 // (jollop.js) calls into Module.jollopPage; the page calls the game's exported functions.
 //
 // Around the game the page also: lets one tab at a time play (the others wait, told so, and
-// can take over), shows the download's progress, tells the player when the browser refuses
-// to store progress, suspends sound while the tab is hidden, shows an end screen on quit,
-// and registers the service worker that keeps the game for offline play.
+// can take over), shows the download's progress, suspends sound while the tab is hidden,
+// shows an end screen on quit, and registers the service worker that keeps the game for
+// offline play. Its notices read the game's own texts, in the player's language. Storage that
+// refuses the game's saves is told by the game itself, as on the desktop.
 "use strict";
 
 (function () {
@@ -750,7 +751,6 @@
       if (loading) loading.remove();
       document.getElementById("progress").remove();
     }
-    showStorageFaults();
   }
 
   // Every second of frames: when most of them came late (below two thirds of the frame
@@ -769,19 +769,31 @@
     if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
   }
 
-  function startGame() {
-    if (running) return;
-    running = true;
-    fitCanvas();
-    // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
+  // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
+  function pageArgs() {
     var args = [];
     params.forEach(function (value, key) {
       args.push("--" + key);
       if (value !== "") args.push(value);
     });
-    withCString(args.join("\n"), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
-    guardHistory();
-    requestAnimationFrame(frame);
+    return args.join("\n");
+  }
+
+  // The game starts once this tab may play and its saved files are loaded.
+  var starting = false;
+  function startGame() {
+    if (starting) return;
+    starting = true;
+    showPageTexts();
+    var go = function () {
+      running = true;
+      fitCanvas();
+      withCString(pageArgs(), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
+      guardHistory();
+      requestAnimationFrame(frame);
+    };
+    if (Module.jollopLoadFiles) Module.jollopLoadFiles(go);
+    else go();
   }
 
   // Calls fn with `text` as a NUL-terminated UTF-8 string in the game's memory.
@@ -798,25 +810,35 @@
 
   page.withCString = withCString;
 
+  // The game's text for `key` (its tables, the player's language).
+  function text(key) {
+    var out = key;
+    withCString(key, function (k) {
+      withCString(pageArgs(), function (a) { out = page.string(Module._jollop_text(k, a)); });
+    });
+    return out;
+  }
+  page.text = text;
+
   page.string = function (ptr) {
     var end = ptr;
     while (Module.HEAPU8[end]) end++;
     return decoder.decode(Module.HEAPU8.subarray(ptr, end));
   };
 
-  // ---- Notices over the game: another tab plays, the game ended, storage refused. ----
+  // ---- Notices over the game: another tab plays, the game ended. ----
   var noticeBox = document.getElementById("notice");
   var kNotices = {
-    elsewhere: { title: "Jollop is open in another tab", text: "Only one tab plays at a time, so nothing you win is lost.", button: "Play here" },
-    moved: { title: "Jollop is now playing in another tab", text: "Your progress went with it.", button: "Play here" },
-    ended: { title: "Thanks for playing Jollop!", text: "Your progress is saved on this device.", button: "Play again" },
+    elsewhere: { title: "web_elsewhere_title", text: "web_elsewhere_text", button: "web_play_here" },
+    moved: { title: "web_moved_title", text: "web_moved_text", button: "web_play_here" },
+    ended: { title: "web_ended_title", text: "web_ended_text", button: "web_play_again" },
   };
   function showNotice(kind, onButton) {
     var n = kNotices[kind];
-    noticeBox.querySelector("h1").textContent = n.title;
-    noticeBox.querySelector("p").textContent = n.text;
+    noticeBox.querySelector("h1").textContent = text(n.title);
+    noticeBox.querySelector("p").textContent = text(n.text);
     var button = noticeBox.querySelector("button");
-    button.textContent = n.button;
+    button.textContent = text(n.button);
     button.onclick = onButton || function () { location.reload(); };
     noticeBox.dataset.kind = kind;
     noticeBox.hidden = false;
@@ -831,20 +853,14 @@
     if (loading) loading.hidden = false;
   }
 
-  // The browser refused to keep progress (storage full or switched off): the player is told
-  // once, in a bar that stays until dismissed.
-  var faultsShown = 0;
-  function showStorageFaults() {
-    var faults = Module.jollopJournal ? Module.jollopJournal.faults : [];
-    if (faults.length === faultsShown) return;
-    faultsShown = faults.length;
-    stats.storageFaults = faults.slice();
-    var bar = document.getElementById("storage-fault");
-    bar.hidden = false;
+  // The page's own texts in the player's language, once the game's tables can be read.
+  function showPageTexts() {
+    var turn = document.getElementById("turn");
+    if (turn) {
+      turn.querySelector("h1").textContent = text("web_turn_title");
+      turn.querySelector("p").textContent = text("web_turn_text");
+    }
   }
-  document.querySelector("#storage-fault button").addEventListener("click", function () {
-    document.getElementById("storage-fault").hidden = true;
-  });
 
   // ---- One tab plays at a time. ----
   // The playing tab holds the "jollop-writer" lock. A tab opened while another plays waits
