@@ -50,7 +50,7 @@
   }
 
   // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
-  var textures = new Map();  // id -> canvas
+  var textures = new Map();  // id -> picture (an ImageBitmap, or a canvas where there is none)
   var tints = new Map();     // "id|r|g|b" -> canvas, oldest first
   var kMaxTints = 600;
 
@@ -62,10 +62,47 @@
     return c;
   }
 
-  // Each frame keeps at most a few new tinted copies; beyond them (an effect cycling through
-  // colours) a picture is tinted in a scratch canvas for the one draw, instead of making and
-  // throwing away a canvas per colour.
-  var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, scratch = null, scratchCtx = null;
+  // A finished picture as an ImageBitmap: the browser draws one without taking a snapshot of
+  // a canvas first, and a canvas with a context of its own costs work at every frame (the
+  // many tinted copies of an effect's particles added up to a tenth of a slow phone's frame).
+  function still(c) {
+    if (c.transferToImageBitmap) {
+      try {
+        return c.transferToImageBitmap();
+      } catch (e) {}
+    }
+    return c;
+  }
+
+  // Where pictures are made when they can become ImageBitmaps: one canvas, used again for
+  // each (a canvas per picture would wait for the garbage collector, costing work at every
+  // frame until then).
+  var bench = null, benchCtx = null;
+  function workCanvas(w, h) {
+    if (typeof OffscreenCanvas === "undefined" || !OffscreenCanvas.prototype.transferToImageBitmap) {
+      var c = makeCanvas(w, h);
+      return { canvas: c, ctx: c.getContext("2d") };
+    }
+    if (!bench) {
+      bench = new OffscreenCanvas(w, h);
+      benchCtx = bench.getContext("2d");
+    } else if (bench.width !== w || bench.height !== h) {
+      bench.width = w;
+      bench.height = h;
+    }
+    return { canvas: bench, ctx: benchCtx };
+  }
+
+  function forget(picture) {
+    if (picture && picture.close) picture.close();
+  }
+
+  // Each frame keeps at most a few new tinted copies. Beyond them (an effect cycling through
+  // colours) the colour is taken in 8 steps instead of 32, whose few copies are soon all kept;
+  // past that budget too a picture is tinted in a scratch canvas for the one draw, instead of
+  // making and throwing away a canvas per colour.
+  var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, roughLeft = kTintsKeptPerFrame;
+  var scratch = null, scratchCtx = null;
 
   function tinted(id, source, r, g, b) {
     // Colours are quantised to 32 steps so a fading tint does not make a copy per frame.
@@ -74,12 +111,28 @@
     var key = id + "|" + qr + "|" + qg + "|" + qb;
     var hit = tints.get(key);
     if (hit) return hit;
+    if (tintsLeft <= 0) {
+      // The nearest of the 8-step colours, on the same 32-step scale.
+      var rough = function (q) { return Math.round(Math.round(q * 7 / 31) * 31 / 7); };
+      qr = rough(qr);
+      qg = rough(qg);
+      qb = rough(qb);
+      if (qr === 31 && qg === 31 && qb === 31) return source;
+      key = id + "|" + qr + "|" + qg + "|" + qb;
+      hit = tints.get(key);
+      if (hit) return hit;
+      if (roughLeft > 0) {
+        roughLeft--;
+        tintsLeft = 1;  // this one is kept
+      }
+    }
     var w = source.width, h = source.height, c, t;
     if (tintsLeft > 0) {
       tintsLeft--;
       stats.tintsMade = (stats.tintsMade || 0) + 1;
-      c = makeCanvas(w, h);
-      t = c.getContext("2d");
+      var work = workCanvas(w, h);
+      c = work.canvas;
+      t = work.ctx;
     } else {
       if (!scratch || scratch.width < w || scratch.height < h) {
         scratch = makeCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
@@ -97,9 +150,14 @@
     t.drawImage(source, 0, 0);
     t.globalCompositeOperation = "source-over";
     if (c === scratch) return c;
-    tints.set(key, c);
-    if (tints.size > kMaxTints) tints.delete(tints.keys().next().value);
-    return c;
+    var kept = still(c);
+    tints.set(key, kept);
+    if (tints.size > kMaxTints) {
+      var oldest = tints.keys().next().value;
+      forget(tints.get(oldest));
+      tints.delete(oldest);
+    }
+    return kept;
   }
 
   function rgba(r, g, b, a) {
@@ -337,15 +395,31 @@
     return end;
   }
 
+  // The pixels the commands before `end` paint, overlaps counted each time.
+  function paintedArea(c, end) {
+    var area = 0;
+    for (var i = 0; i < end;) {
+      var op = c[i], a = i + 1;
+      if (op === 1) area += canvas.width * canvas.height;
+      else if (op === 4) area += c[a + 3] * c[a + 4];
+      else if (op === 5) area += c[a + 2] * c[a + 3];
+      else if (op === 6) area += c[a + 6] * c[a + 7];
+      i += 1 + (kOperands[op] || 0);
+    }
+    return area;
+  }
+
   function paintWhole(c, bytes) {
     stats.fullPaints = (stats.fullPaints || 0) + 1;
     var end = back.commands && back.canvas.width === canvas.width && back.canvas.height === canvas.height
       ? commonStart(c, bytes, back.commands, back.text) : 0;
     if (!back.commands || end < back.end) {
       // The back layer no longer fits: make a new one when this frame's start matches the
-      // last frame's for most of its commands.
+      // last frame's and painting that start costs more than copying a layer does (it
+      // covers more than the canvas once and a half). Counted by area, not by commands:
+      // an effect's many small particles after the board leave the board as worth a layer.
       end = commonStart(c, bytes, lastCommands, lastText);
-      if (end < c.length * 0.4 || end >= c.length) {
+      if (end >= c.length || paintedArea(c, end) < 1.5 * canvas.width * canvas.height) {
         back.commands = null;
         back.end = 0;
         return paint(c, bytes);
@@ -543,18 +617,24 @@
     ready: function () { startGame(); },
     texture: function (id, pixels, w, h) {
       stats.texturesMade = (stats.texturesMade || 0) + 1;
-      var c = makeCanvas(w, h);
-      c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
-      textures.set(id, c);
+      var work = workCanvas(w, h);
+      work.ctx.putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+      forget(textures.get(id));
+      textures.set(id, still(work.canvas));
     },
     release: function (id) {
+      forget(textures.get(id));
       textures.delete(id);
       var prefix = id + "|";
-      Array.from(tints.keys()).forEach(function (k) { if (k.startsWith(prefix)) tints.delete(k); });
+      Array.from(tints.keys()).forEach(function (k) {
+        if (!k.startsWith(prefix)) return;
+        forget(tints.get(k));
+        tints.delete(k);
+      });
     },
     paint: function (c, bytes) {
       stats.paints++;
-      tintsLeft = kTintsKeptPerFrame;
+      tintsLeft = roughLeft = kTintsKeptPerFrame;
       var t0 = performance.now();
       paintChanged(c, bytes);
       stats.paintTimes.push(performance.now() - t0);
