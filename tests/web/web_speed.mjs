@@ -102,11 +102,13 @@ async function main() {
     const tapFrom = await tapPage.evaluate(() => window.jollopTest.frames());
     await clickCanvas(tapPage, (await state(tapPage)).group);
     await sleep(1500);
-    const tapGaps = await tapPage.evaluate((n) => {
-      const t = window.jollopTest;
-      return t.frameGaps().slice(-(t.frames() - n));
+    const [tapGaps, tapWork] = await tapPage.evaluate((n) => {
+      const t = window.jollopTest, k = t.frames() - n;
+      return [t.frameGaps().slice(-k), t.frameTimes().slice(-k)];
     }, tapFrom);
     figures.firstTapWithSound = frameFigures(tapGaps);
+    // The longest frame's own work (the game and its painting, sounds made there included).
+    figures.firstTapWithSound.maxFrameWorkMs = Number(Math.max(...tapWork).toFixed(1));
     figures.firstTapWithSound.effectsPlayed = await tapPage.evaluate(() => window.jollopTest.effectsPlayed());
     await sounding.close();
   } finally {

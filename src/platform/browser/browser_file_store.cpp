@@ -22,7 +22,7 @@ EM_JS(int, jollop_files_record, (const char* path, const char* entry, int length
   return Module.jollopJournal.record(UTF8ToString(path), UTF8ToString(entry, length));
 });
 
-// Puts back the journal entry of `path` as it was before a refused change (none: removed).
+// Sets the journal entry of `path` back to `entry` (null: removes it).
 EM_JS(void, jollop_files_restore, (const char* path, const char* entry), {
   Module.jollopJournal.restore(UTF8ToString(path), entry ? UTF8ToString(entry) : null);
 });
@@ -90,11 +90,15 @@ bool BrowserFileStore::CreateDirectory(std::string_view path) {
 
 bool BrowserFileStore::WriteAllText(std::string_view path, std::string_view content) {
   const std::string p(path);
-  // The journal is text: a NUL byte would cut it short, so such a file (none of the game's)
-  // is left to the write-back alone.
-  const bool ok = content.find('\0') != std::string_view::npos
-                      ? files_->WriteAllText(path, content)
-                      : Journalled(p, "w" + std::string(content), [&] { return files_->WriteAllText(path, content); });
+  bool ok = false;
+  if (content.find('\0') != std::string_view::npos) {
+    // The journal is text: a NUL byte would cut it short, so such a file (none of the
+    // game's) is left to the write-back alone, and an older entry must not be laid over it.
+    ok = files_->WriteAllText(path, content);
+    if (ok) jollop_files_restore(p.c_str(), nullptr);
+  } else {
+    ok = Journalled(p, "w" + std::string(content), [&] { return files_->WriteAllText(path, content); });
+  }
   if (ok) Sync();
   return ok;
 }
