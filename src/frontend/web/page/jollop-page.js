@@ -28,8 +28,14 @@
   // the share of device pixels drops step by step, never below one per CSS pixel.
   var pixelShare = 1;
 
+  // Called every frame: nothing is written (no style to recompute) while the window, its
+  // pixel ratio and the pixel share stay as they were.
+  var fitted = "";
   function fitCanvas() {
     var vw = window.innerWidth, vh = window.innerHeight;
+    var fit = vw + "x" + vh + "@" + (window.devicePixelRatio || 1) + "/" + pixelShare;
+    if (fit === fitted) return false;
+    fitted = fit;
     var cssW = vw, cssH = vh;
     if (vw / vh > kAspect) cssW = Math.round(vh * kAspect);
     // Beyond two device pixels per CSS pixel the eye sees little more and painting costs
