@@ -65,6 +65,10 @@ class FileStore {
     (void)dir;
     return WriteProblem::None;
   }
+  // Where the files live, for what the player is told when they cannot be written: a folder
+  // on a disk (named by its path), or the storage a web browser keeps for the site.
+  enum class Medium { Folder, Browser };
+  virtual Medium medium() const { return Medium::Folder; }
   // Removes the temporary files that an interrupted WriteAllText left in the directory.
   virtual void RemoveStaleTemporaryFiles(std::string_view directory) { (void)directory; }
 };

@@ -168,9 +168,12 @@ class FullDisk final : public platform::FileStore {
   bool DeleteFile(std::string_view p) override { return real_.DeleteFile(p); }
   bool PathExists(std::string_view p) override { return real_.PathExists(p); }
   WriteProblem ProbeWrite(std::string_view) override { return WriteProblem::Full; }
+  Medium medium() const override { return medium_; }
+  void set_medium(Medium medium) { medium_ = medium; }
 
  private:
   platform::FileStore& real_;
+  Medium medium_ = Medium::Folder;
 };
 
 TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgain) {
@@ -179,12 +182,16 @@ TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgai
     std::function<void()> spoil;  // before the launch
     std::function<void()> mend;   // before Retry
     const char* cause;
+    std::string place;  // what the screen says of where the saves live
   };
   FullDisk full(*files);
+  FullDisk fullBrowser(*files);
+  fullBrowser.set_medium(platform::FileStore::Medium::Browser);
+  const std::string folder = "The game keeps your progress in " + files->DataPath() + "/json.";
   const Case cases[] = {
       {"the save folder is a file", [this] { std::ofstream(files->DataPath() + "/json") << "x"; },
        [this] { std::filesystem::remove(files->DataPath() + "/json"); },
-       "Something on that path is a file, not a folder."},
+       "Something on that path is a file, not a folder.", folder},
       {"the disk is full",
        [this, &full] {
          services.files = &full;
@@ -194,7 +201,19 @@ TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgai
          services.files = files.get();
          platform::SetCurrent(services);
        },
-       "The disk is full. Free some space, then retry."},
+       "The disk is full. Free some space, then retry.", folder},
+      // A browser's storage has no folder to name; its cause reads as the browser's.
+      {"the browser's storage is full",
+       [this, &fullBrowser] {
+         services.files = &fullBrowser;
+         platform::SetCurrent(services);
+       },
+       [this] {
+         services.files = files.get();
+         platform::SetCurrent(services);
+       },
+       "This browser's storage is full. Free some space, then retry.",
+       "The game keeps your progress in this browser's storage for this site."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,7 +229,7 @@ TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgai
     EXPECT_FALSE(OrraGameFramework::Instance().finished());
     auto text = [&h](const char* name) { return h.host().Find(std::string("startview/StorageProblem/") + name)->GetComponent<engine::Text>()->text; };
     EXPECT_EQ(text("Title"), "Your progress cannot be saved");
-    EXPECT_NE(text("Folder").find(files->DataPath() + "/json"), std::string::npos) << text("Folder");
+    EXPECT_EQ(text("Folder"), c.place);
     EXPECT_EQ(text("Cause"), c.cause);
     // Quit ends the game; Retry once the folder is usable again goes on to the home screen.
     ASSERT_TRUE(h.ClickPath("startview/StorageProblem/QuitButton"));

@@ -8,74 +8,15 @@
 //   node tests/web/browser_test.mjs SITE_DIR ARTIFACTS_DIR
 //
 // CHROMIUM names the browser (default /usr/bin/chromium). Every wait is bounded.
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { extname, join, resolve, sep } from "node:path";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { clickCanvas, fail, launch, percentile, serve, sleep, state, waitFor } from "./harness.mjs";
 
 const site = resolve(process.argv[2] || "build/web/site-test");
 const artifacts = resolve(process.argv[3] || "build/web/artifacts");
 mkdirSync(artifacts, { recursive: true });
-
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-  ".data": "application/octet-stream" };
-
-function fail(message) {
-  throw new Error(message);
-}
-
-// A static server for the site folder on a free loopback port.
-function serve() {
-  const served = [];
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
-    // Answers for the web client's cases: a body, a missing page, one that never answers.
-    if (path === "/probe/ok") return void res.writeHead(200, { "Content-Type": "text/plain" }).end("pong");
-    if (path === "/probe/missing") return void res.writeHead(404).end("no such page");
-    if (path === "/probe/stall") return;
-    const file = join(site, path === "/" ? "index.html" : path);
-    if (!file.startsWith(site + sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = readFileSync(file);
-      served.push(file);
-      res.writeHead(200, { "Content-Type": kTypes[extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, served, port: server.address().port })));
-}
-
-// Waits for `predicate` to hold in the page. The deadline only catches a hang: it is three
-// times what an idle machine needs, so a loaded 2-core machine passes as well.
-async function waitFor(page, what, predicate, seconds, arg) {
-  seconds *= 3;
-  const until = Date.now() + seconds * 1000;
-  while (Date.now() < until) {
-    const value = await page.evaluate(predicate, arg).catch(() => null);
-    if (value) return value;
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-  fail(`timed out after ${seconds} s waiting for ${what}`);
-}
-
-const state = (page) => page.evaluate(() => window.jollopTest.state());
-
-// Clicks a canvas point (canvas pixels) with the real mouse, as a player would.
-async function clickCanvas(page, point) {
-  const box = await page.evaluate(() => {
-    const c = document.getElementById("game");
-    const r = c.getBoundingClientRect();
-    return { left: r.left, top: r.top, sx: r.width / c.width, sy: r.height / c.height };
-  });
-  await page.mouse.click(box.left + point.x * box.sx, box.top + point.y * box.sy);
-}
 
 // The share of canvas pixels that differ from the snapshot taken under `name`.
 async function snapshot(page, name) {
@@ -98,28 +39,20 @@ async function changedSince(page, name) {
 async function stillPicture(page, name) {
   for (let tries = 0; tries < 40; tries++) {
     await snapshot(page, name);
-    await new Promise((ok) => setTimeout(ok, 250));
+    await sleep(250);
     if ((await changedSince(page, name)) < 0.001) return;
   }
   fail("the page never stopped moving");
 }
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))] : 0;
-}
-
 async function main() {
-  const { server, served, port } = await serve();
-  const profile = mkdtempSync(join(tmpdir(), "jollop-chromium-"));
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
-    "--window-size=540,960", `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args, userDataDir: profile,
-    defaultViewport: { width: 540, height: 960 }, protocolTimeout: 120000,
+  // Answers for the web client's cases: a body, a missing page, one that never answers.
+  const { served, port, close: stopServer } = await serve(site, {
+    "/probe/ok": (req, res) => res.writeHead(200, { "Content-Type": "text/plain" }).end("pong"),
+    "/probe/missing": (req, res) => res.writeHead(404).end("no such page"),
+    "/probe/stall": () => {},
   });
+  const { browser, close: closeBrowser } = await launch(540, 960);
   const figures = {};
   const errors = [];
   try {
@@ -150,7 +83,7 @@ async function main() {
     await clickCanvas(page, before.group);
     await waitFor(page, "the score to change", () => window.jollopTest.state().score > 0, 10);
     await waitFor(page, "the board to settle", () => window.jollopTest.state().playable, 10);
-    await new Promise((ok) => setTimeout(ok, 800));
+    await sleep(800);
     const changed = await changedSince(page, "before");
     figures.pixelsChangedByClick = Number(changed.toFixed(4));
     if (changed < 0.002) fail(`the board did not redraw after the click (${(changed * 100).toFixed(2)}% of pixels changed)`);
@@ -163,14 +96,14 @@ async function main() {
     let s = afterClick;
     for (let tries = 0; tries < 8 && !s.booster && s.playable; tries++) {
       await clickCanvas(page, s.group);
-      await new Promise((ok) => setTimeout(ok, 1200));
+      await sleep(1200);
       await waitFor(page, "the board to settle", () => window.jollopTest.state().playable || window.jollopTest.state().board === false, 10).catch(() => {});
       s = await state(page);
     }
     if (s.booster && s.playable) {
       const from = await page.evaluate(() => window.jollopTest.frames());
       await clickCanvas(page, s.booster);
-      await new Promise((ok) => setTimeout(ok, 1200));
+      await sleep(1200);
       const { times, gaps } = await page.evaluate((n) => {
         const t = window.jollopTest, last = t.frames() - n;
         return { times: t.frameTimes().slice(-last), gaps: t.frameGaps().slice(-last) };
@@ -255,10 +188,8 @@ async function main() {
     figures.wasmBytes = statSync(join(site, "jollop.wasm")).size;
     figures.wasmBytesGzip = gzipSync(readFileSync(join(site, "jollop.wasm")), { level: 9 }).length;
   } finally {
-    await browser.close();
-    server.closeAllConnections();
-    server.close();
-    rmSync(profile, { recursive: true, force: true });
+    await closeBrowser();
+    stopServer();
   }
   writeFileSync(join(artifacts, "figures.json"), JSON.stringify(figures, null, 2) + "\n");
   console.log(JSON.stringify(figures, null, 2));

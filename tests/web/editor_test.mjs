@@ -58,10 +58,10 @@ async function open(browser, url, errors) {
   return page;
 }
 
-// Whether the pages' shared stylesheet holds: the storage warning's red bar and the notice
-// sheet over the whole window come from it.
+// Whether the pages' shared stylesheet holds: the download bar's track and the notice sheet
+// over the whole window come from it.
 const styled = (page) => page.evaluate(() =>
-  getComputedStyle(document.getElementById("storage-fault")).backgroundColor === "rgb(242, 71, 79)" &&
+  getComputedStyle(document.getElementById("progress")).backgroundColor === "rgba(255, 255, 255, 0.2)" &&
   getComputedStyle(document.getElementById("notice")).position === "fixed");
 
 // Taps a group on the play-test board, as a player would, and waits for the points.

@@ -1,14 +1,15 @@
 // The browser version as a page people keep, in Debian's headless chromium: coins survive a
 // reload right after they change, two tabs never lose each other's coins, the back button
 // and "Quit" behave as on a web page, a first visit has music, a still board stops being
-// painted, refused storage is told to the player, the game loads offline once visited, and
-// the players' site carries no test hook. Writes the reload table to the artefacts folder.
+// painted, refused storage is told to the player, the game loads offline once visited, the
+// players' site carries no test hook and installs as a web app. Writes the reload table to the artefacts folder.
 //
 //   node tests/web/lasting_test.mjs TEST_SITE_DIR PLAYERS_SITE_DIR ARTIFACTS_DIR
 //
 // Every wait is for a state, bounded by a deadline that only catches a hang.
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { clickCanvas, coinsOf, fail, launch, serve, sleep, state, waitFor, waitFrames } from "./harness.mjs";
 
 const site = resolve(process.argv[2] || "build/web/site-test");
@@ -17,6 +18,21 @@ const artifacts = resolve(process.argv[4] || "build/web/artifacts");
 mkdirSync(artifacts, { recursive: true });
 
 const figures = {};
+
+// The notices and screens are checked in German, from the game's own table.
+const kLang = "GE";
+const texts = JSON.parse(readFileSync(resolve(dirname(fileURLToPath(import.meta.url)),
+  `../../resources/LTLocalization/${kLang}.json`), "utf8"));
+const noticeText = (page) => page.evaluate(() => {
+  const n = document.getElementById("notice");
+  return { title: n.querySelector("h1").textContent, text: n.querySelector("p").textContent,
+           button: n.querySelector("button").textContent };
+});
+async function expectNotice(page, keys) {
+  const shown = await noticeText(page);
+  for (const part of ["title", "text", "button"])
+    if (shown[part] !== texts[keys[part]]) fail(`notice ${part} reads ${JSON.stringify(shown[part])}, not ${kLang} ${keys[part]}`);
+}
 
 async function open(context, url, before) {
   const page = await context.newPage();
@@ -63,7 +79,7 @@ async function reloadKeepsCoins(browser, base) {
 // first tab's coins; a third waits and plays once the second is closed, with both tabs' coins.
 async function twoTabsLoseNothing(browser, base) {
   const context = await browser.createBrowserContext();
-  const url = `${base}/index.html?scene=HomeScene&mute`;
+  const url = `${base}/index.html?scene=HomeScene&mute&lang=${kLang.toLowerCase()}`;
   const a = await open(context, url);
   await started(a);
   const start = await coins(a);
@@ -71,9 +87,12 @@ async function twoTabsLoseNothing(browser, base) {
   await waitFor(b, "the second tab to say the game is open elsewhere",
     () => document.getElementById("notice").dataset.kind === "elsewhere", 30);
   if (await b.evaluate(() => window.jollopTest.frames()) !== 0) fail("the waiting tab runs the game");
+  await expectNotice(b, { title: "web_elsewhere_title", text: "web_elsewhere_text", button: "web_play_here" });
+  await b.screenshot({ path: join(artifacts, "tab-notice.png") });
   await a.evaluate(() => window.jollopTest.addCoins(11));
   await b.click("#notice button");
   await waitFor(a, "the first tab to hand over", () => document.getElementById("notice").dataset.kind === "moved", 30);
+  await expectNotice(a, { title: "web_moved_title", text: "web_moved_text", button: "web_play_here" });
   await started(b);
   if ((await coins(b)) !== start + 11) fail(`the tab that took over has ${await coins(b)} coins, expected ${start + 11}`);
   const aFrames = await a.evaluate(() => window.jollopTest.frames());
@@ -108,7 +127,7 @@ async function backAndQuit(browser, base) {
   for (const until = Date.now() + 30000; !page.url().endsWith("/probe/ok") && Date.now() < until;) await sleep(100);
   if (!page.url().endsWith("/probe/ok")) fail(`back at the home screen went to ${page.url()}, not the page before`);
 
-  await page.goto(`${base}/index.html?scene=HomeScene&mute`, { waitUntil: "load", timeout: 60000 });
+  await page.goto(`${base}/index.html?scene=HomeScene&mute&lang=${kLang}`, { waitUntil: "load", timeout: 60000 });
   await started(page);
   await waitFrames(page, 60);
   await page.keyboard.press("Escape");
@@ -116,6 +135,7 @@ async function backAndQuit(browser, base) {
   await waitFrames(page, 30);
   await clickCanvas(page, { x: 180, y: 572 });  // OK
   await waitFor(page, "the end screen", () => document.getElementById("notice").dataset.kind === "ended", 30);
+  await expectNotice(page, { title: "web_ended_title", text: "web_ended_text", button: "web_play_again" });
   await page.click("#notice button");
   await page.waitForNavigation({ waitUntil: "load", timeout: 60000 }).catch(() => {});
   await started(page);
@@ -157,17 +177,55 @@ async function musicAndStillBoard(browser, base) {
   await context.close();
 }
 
-// Local storage refusing writes (full): the player sees the storage bar.
+// Local storage full: start-up stops on the game's own storage screen (the desktop's), in the
+// player's language and naming the cause; Retry once there is room goes on to the home screen.
+// A save refused later in play is told in a notice and written once storage takes it again,
+// so a reload then keeps it.
 async function storageFaultsAreTold(browser, base) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
-    Storage.prototype.setItem = function () { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };
+    window.storageFull = !sessionStorage.getItem("roomAgain");
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (window.storageFull) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      return setItem.call(this, key, value);
+    };
   });
-  await page.goto(`${base}/index.html?scene=HomeScene&mute`, { waitUntil: "load", timeout: 60000 });
+  await page.goto(`${base}/index.html?scene=HomeScene&mute&lang=${kLang}`, { waitUntil: "load", timeout: 60000 });
   await started(page);
-  await waitFor(page, "the storage bar", () => !document.getElementById("storage-fault").hidden, 20);
-  if (!(await page.evaluate(() => window.jollopTest.storageFaults().length))) fail("no storage fault recorded");
+  const shown = await waitFor(page, "the storage screen", () => window.jollopTest.state().storageProblem, 30);
+  const expected = { Title: "storage_title", Folder: "storage_browser_place", Cause: "storage_browser_full",
+                     "RetryButton/Label": "storage_retry", "QuitButton/Label": "storage_quit" };
+  for (const [part, key] of Object.entries(expected))
+    if (shown[part] !== texts[key]) fail(`the storage screen's ${part} reads ${JSON.stringify(shown[part])}, not ${kLang} ${key}`);
+  if (!(await page.evaluate(() => window.jollopTest.storageFaults().length))) fail("no storage fault logged");
+  await waitFrames(page, 10);
+  await page.screenshot({ path: join(artifacts, "storage-screen.png") });
+
+  await page.evaluate(() => { window.storageFull = false; });
+  await clickCanvas(page, shown.RetryButtonAt);
+  await waitFor(page, "the home screen after Retry", () => {
+    const s = window.jollopTest.state();
+    return s.scene === "HomeScene" && !s.storageProblem;
+  }, 60);
+  await waitFrames(page, 30);
+  const before = await coins(page);
+
+  await page.evaluate(() => { window.storageFull = true; });
+  await page.evaluate(() => window.jollopTest.addCoins(9));
+  await waitFor(page, "the notice of a refused save", (t) => window.jollopTest.toasts().includes(t), 30, texts.storage_retrying);
+  await page.evaluate(() => { window.storageFull = false; });
+  await waitFor(page, "the refused save to be written", (n) => {
+    const m = /"coin"\s*:\s*(-?\d+)/i.exec(Object.entries(window.jollopTest.state().saves)
+      .filter(([p]) => /Profile_/.test(p)).map(([, t]) => t).join(""));
+    return m && Number(m[1]) === n;
+  }, 30, before + 9);
+  await page.evaluate(() => sessionStorage.setItem("roomAgain", "1"));
+  await page.reload({ waitUntil: "load", timeout: 60000 });
+  await started(page);
+  if ((await coins(page)) !== before + 9) fail(`after the save was retried and the page reloaded: ${await coins(page)} coins, expected ${before + 9}`);
+  figures.storageScreen = { language: kLang, cause: shown.Cause, coinsKept: before + 9 };
   await context.close();
 }
 
@@ -204,6 +262,47 @@ async function playersSiteHasNoHook(browser) {
   if (hooks.some((h) => h !== "undefined")) fail(`the players' page has test hooks: ${hooks}`);
   await context.close();
   close();
+}
+
+// The players' site installs as a web app in chromium: its manifest parses with a name, a
+// start page, a display mode and icons of 192 and 512 pixels that load at those sizes, a
+// service worker controls the page, and the browser reports nothing against installing it.
+async function installable(browser) {
+  const { port, close } = await serve(playersSite);
+  // The default profile: a browser never installs from a private (incognito) context.
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${port}/index.html?mute`, { waitUntil: "load", timeout: 60000 });
+    await waitFor(page, "a service worker to control the page", () => !!navigator.serviceWorker.controller, 60);
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send("Page.getAppManifest");
+    if (manifest.errors.length) fail(`the manifest has errors: ${JSON.stringify(manifest.errors)}`);
+    const data = JSON.parse(manifest.data);
+    const needed = [
+      ["name", (v) => typeof v === "string" && v.length > 0],
+      ["start_url", (v) => typeof v === "string" && v.length > 0],
+      ["display", (v) => ["standalone", "fullscreen", "minimal-ui"].includes(v)],
+      ["icons", (v) => Array.isArray(v) && v.length > 0],
+    ];
+    for (const [field, ok] of needed) if (!ok(data[field])) fail(`manifest ${field} is ${JSON.stringify(data[field])}`);
+    for (const size of [192, 512]) {
+      const icon = data.icons.find((i) => i.sizes.split(/\s+/).includes(`${size}x${size}`));
+      if (!icon) fail(`no ${size}x${size} icon in the manifest`);
+      const loaded = await page.evaluate((src) => new Promise((ok) => {
+        const img = new Image();
+        img.onload = () => ok([img.naturalWidth, img.naturalHeight]);
+        img.onerror = () => ok(null);
+        img.src = src;
+      }), new URL(icon.src, manifest.url).href);
+      if (!loaded || loaded[0] !== size || loaded[1] !== size) fail(`icon ${icon.src} loads as ${loaded}, not ${size}x${size}`);
+    }
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    if (installabilityErrors.length) fail(`chromium would not install the site: ${JSON.stringify(installabilityErrors)}`);
+    figures.installable = { name: data.name, display: data.display, icons: data.icons.map((i) => i.sizes) };
+  } finally {
+    await page.close();
+    close();
+  }
 }
 
 // Once visited, the game loads with the server gone.
@@ -255,6 +354,7 @@ async function main() {
     ["logs and language", () => logsAndLanguage(browser, base)],
     ["players' site has no hook", () => playersSiteHasNoHook(browser)],
     ["plays offline", () => playsOffline(browser, base, server)],
+    ["installable as a web app", () => installable(browser)],
     ["landscape hint", () => landscapeHint(browser, base)],
   ];
   try {

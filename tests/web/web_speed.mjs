@@ -1,8 +1,10 @@
 // Measures the browser version as a mid-range phone meets it (a measurement, not a test):
 // a 390x844 screen at 3 device pixels per CSS pixel with touch, the CPU slowed 4x and the
 // network at 9 Mbit/s with 40 ms latency, the site served compressed by scripts/web-serve.mjs.
-// Prints the time from navigation to the first frame and to the board, and the frame rate
-// and 95th-percentile gap between frames on a still board and while a booster's effects run.
+// Prints the time from navigation to the first frame and to the board, the frame rate and
+// 95th-percentile gap between frames on a still board and while a booster's effects run, and
+// the longest gap between frames after the first tap of a visit with sound on (the tap that
+// lets the page start sound and plays the first effects).
 //
 //   node tests/web/web_speed.mjs [SITE_DIR] [CPU_SLOWDOWN]     (default build/web/site-test, 4)
 import { spawn } from "node:child_process";
@@ -87,6 +89,28 @@ async function main() {
       figures.boosterEffects = "no booster was made in 10 moves";
     }
     await context.close();
+
+    // A visit with sound on: the first tap on the board starts the sound and plays its effects.
+    const sounding = await browser.createBrowserContext();
+    const tapPage = await sounding.newPage();
+    await tapPage.setViewport({ width: 390, height: 844, deviceScaleFactor: Number(process.env.JOLLOP_SPEED_DPR || 3), isMobile: true, hasTouch: true });
+    await (await tapPage.createCDPSession()).send("Emulation.setCPUThrottlingRate", { rate: slowdown });
+    await tapPage.goto(`http://127.0.0.1:${port}/index.html?level=1`, { waitUntil: "load", timeout: 180000 });
+    await waitFor(tapPage, "the board to take taps", () => window.jollopTest && window.jollopTest.firstBoardAt() &&
+      window.jollopTest.state().playable, 180);
+    await sleep(3000);
+    const tapFrom = await tapPage.evaluate(() => window.jollopTest.frames());
+    await clickCanvas(tapPage, (await state(tapPage)).group);
+    await sleep(1500);
+    const [tapGaps, tapWork] = await tapPage.evaluate((n) => {
+      const t = window.jollopTest, k = t.frames() - n;
+      return [t.frameGaps().slice(-k), t.frameTimes().slice(-k)];
+    }, tapFrom);
+    figures.firstTapWithSound = frameFigures(tapGaps);
+    // The longest frame's own work (the game and its painting, sounds made there included).
+    figures.firstTapWithSound.maxFrameWorkMs = Number(Math.max(...tapWork).toFixed(1));
+    figures.firstTapWithSound.effectsPlayed = await tapPage.evaluate(() => window.jollopTest.effectsPlayed());
+    await sounding.close();
   } finally {
     await close();
     server.kill();

@@ -136,6 +136,23 @@ inline constexpr std::string_view kStorageFailing = "storage_cause_failing";
 inline constexpr std::string_view kStorageRetry = "storage_retry";
 inline constexpr std::string_view kStorageQuit = "storage_quit";
 inline constexpr std::string_view kStorageRetrying = "storage_retrying";  // a notice during play
+// The same screen in a web browser, whose storage has no folder to name.
+inline constexpr std::string_view kStorageBrowserPlace = "storage_browser_place";
+inline constexpr std::string_view kStorageBrowserFull = "storage_browser_full";
+inline constexpr std::string_view kStorageBrowserDenied = "storage_browser_denied";
+inline constexpr std::string_view kStorageBrowserFailing = "storage_browser_failing";
+// The web page's own notices around the game: another tab plays, the game ended, the phone
+// is held sideways.
+inline constexpr std::string_view kWebElsewhereTitle = "web_elsewhere_title";
+inline constexpr std::string_view kWebElsewhereText = "web_elsewhere_text";
+inline constexpr std::string_view kWebPlayHere = "web_play_here";
+inline constexpr std::string_view kWebMovedTitle = "web_moved_title";
+inline constexpr std::string_view kWebMovedText = "web_moved_text";
+inline constexpr std::string_view kWebEndedTitle = "web_ended_title";
+inline constexpr std::string_view kWebEndedText = "web_ended_text";
+inline constexpr std::string_view kWebPlayAgain = "web_play_again";
+inline constexpr std::string_view kWebTurnTitle = "web_turn_title";
+inline constexpr std::string_view kWebTurnText = "web_turn_text";
 // Level screen.
 inline constexpr std::string_view kHudMoves = "hud_moves";
 inline constexpr std::string_view kHudTime = "hud_time";

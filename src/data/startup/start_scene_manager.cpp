@@ -32,8 +32,14 @@ void StartSceneManager::StartUp() {
 
 namespace {
 
-std::string_view CauseKey(platform::FileStore::WriteProblem problem) {
+std::string_view CauseKey(platform::FileStore::WriteProblem problem, bool browser) {
   using P = platform::FileStore::WriteProblem;
+  if (browser) {
+    // A browser's storage has no folders: a path that is not one cannot happen there.
+    if (problem == P::Full) return text_key::kStorageBrowserFull;
+    if (problem == P::Denied) return text_key::kStorageBrowserDenied;
+    return text_key::kStorageBrowserFailing;
+  }
   switch (problem) {
     case P::Full:
       return text_key::kStorageFull;
@@ -84,8 +90,11 @@ void StartSceneManager::ShowStorageProblem(const StorageFault& fault) {
   back.sprite = "UI/PanelInner";
   back.raycastTarget = false;
   ProblemText(panel, "Title", {0, 340}, {900, 120}, 60, LTLocalization::GetText(text_key::kStorageTitle));
-  ProblemText(panel, "Folder", {0, 170}, {900, 200}, 44, LTLocalization::GetText(text_key::kStorageFolder, {fault.folder}));
-  ProblemText(panel, "Cause", {0, -20}, {900, 160}, 44, LTLocalization::GetText(CauseKey(fault.problem)));
+  const bool browser = platform::Current().files && platform::Files().medium() == platform::FileStore::Medium::Browser;
+  ProblemText(panel, "Folder", {0, 170}, {900, 200}, 44,
+              browser ? LTLocalization::GetText(text_key::kStorageBrowserPlace)
+                      : LTLocalization::GetText(text_key::kStorageFolder, {fault.folder}));
+  ProblemText(panel, "Cause", {0, -20}, {900, 160}, 44, LTLocalization::GetText(CauseKey(fault.problem, browser)));
   ProblemButton(panel, "RetryButton", {-210, -320}, LTLocalization::GetText(text_key::kStorageRetry))
       .onClick.AddListener([this] { Retry(); });
   ProblemButton(panel, "QuitButton", {210, -320}, LTLocalization::GetText(text_key::kStorageQuit))

@@ -9,6 +9,8 @@
 
 #include "board/scene/game_scene.h"
 #include "board/rules/tile_entity.h"
+#include "engine/core/host.h"
+#include "engine/ui.h"
 #include "platform/browser/browser_file_store.h"
 #include "platform/platform.h"
 #include "screens/base_scene.h"
@@ -76,6 +78,20 @@ std::string ProbeState(engine::Host& host, long frames) {
     if (const progress::BaseScene* s = host.activeScene().root(i)->GetComponentInChildren<progress::BaseScene>())
       state["popup"] = s->HasPopup();
   state["filesSynced"] = platform::browser::BrowserFileStore::Synced();
+  // The start screen's word that the saves cannot be written: its texts and where its
+  // buttons are.
+  if (engine::Node* problem = host.Find("startview/StorageProblem")) {
+    nlohmann::json shown;
+    for (const char* part : {"Title", "Folder", "Cause", "RetryButton/Label", "QuitButton/Label"})
+      if (engine::Node* n = problem->Find(part))
+        if (const auto* t = n->GetComponent<engine::Text>()) shown[part] = t->text;
+    for (const char* button : {"RetryButton", "QuitButton"})
+      if (engine::Node* n = problem->Find(button)) {
+        const engine::Rect r = n->LocalRect();
+        shown[std::string(button) + "At"] = CanvasPoint(host, n->TransformPoint({r.x + r.width / 2, r.y + r.height / 2, 0}).xy());
+      }
+    state["storageProblem"] = std::move(shown);
+  }
   // Every save file with its content, by path under the data folder.
   nlohmann::json saves = nlohmann::json::object();
   if (platform::Current().files) {

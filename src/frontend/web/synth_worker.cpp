@@ -1,6 +1,7 @@
 // The synthesiser on its own, for the page's sound worker (page/jollop-synth-worker.js): the
-// background music takes a good part of a second to make, so the page makes it on a worker
-// thread while the game runs, instead of stalling a frame.
+// background music takes a good part of a second to make and each effect a few milliseconds,
+// so the page makes them all on a worker thread while the game loads, instead of stalling a
+// frame.
 #include <emscripten.h>
 
 #include <cstdint>

@@ -33,12 +33,16 @@ bool InCatalogue(const std::string& name) {
 WebAudio::WebAudio(Options options) : options_(std::move(options)) {
   if (!options_.source) {
     options_.source = [](std::string_view name) { return synth::Synthesize(name); };
-    // The catalogue's music is made ahead, on the page's worker, while the first screens load.
-    if (!options_.mute) MusicId(options_.defaultMusic);
+    // The catalogue is made ahead, on the page's worker, while the first screens load: the
+    // music first (the first tap starts it), then the effects.
+    if (!options_.mute) {
+      AheadId(options_.defaultMusic);
+      for (const std::string& name : synth::SoundNames()) AheadId(name);
+    }
   }
 }
 
-int WebAudio::MusicId(const std::string& name) {
+int WebAudio::AheadId(const std::string& name) {
   if (auto it = ids_.find(name); it != ids_.end()) return it->second;
   if (InCatalogue(name)) {
     const int id = nextId_;
@@ -85,8 +89,8 @@ void WebAudio::Update() {
   if (!pendingMusic_ || !jollop_page_sound_running()) return;
   const PendingMusic music = std::move(*pendingMusic_);
   pendingMusic_.reset();
-  int id = MusicId(music.name);
-  if (!id && music.name != options_.defaultMusic) id = MusicId(options_.defaultMusic);
+  int id = AheadId(music.name);
+  if (!id && music.name != options_.defaultMusic) id = AheadId(options_.defaultMusic);
   if (id) jollop_page_music(id, music.volume, music.loop ? 1 : 0);
 }
 

@@ -2,9 +2,11 @@
 // The engine's audio output in the browser: the synthesiser's sounds, made once per name,
 // handed to the page's Web Audio graph (short effects on their own sources, one looping music
 // track). The browser starts sound only after the player's first touch or key; until then
-// effects are skipped and the music waits. Making the music takes most of a second, so the
-// catalogue's music is made ahead on the page's sound worker (a thread of its own) and starts
-// once it is there; effects are short and made here when first played.
+// effects are skipped and the music waits. Making a sound takes time (the music most of a
+// second, an effect a few milliseconds, more on a slow phone), so every sound of the
+// catalogue is made ahead on the page's sound worker (a thread of its own) while the game
+// loads: the first tap never waits for one. The music starts once it is there; an effect
+// asked for before its samples arrive is skipped.
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,8 +44,9 @@ class WebAudio final : public engine::AudioOutput {
  private:
   // The page's id for a sound, uploading it first; 0 when there is no such sound.
   int SoundId(const std::string& name);
-  // The same for music: made on the page's worker when it can be, ready some time later.
-  int MusicId(const std::string& name);
+  // The same, made on the page's worker when it can be (ready some time later), here
+  // otherwise.
+  int AheadId(const std::string& name);
 
   Options options_;
   std::unordered_map<std::string, int> ids_;

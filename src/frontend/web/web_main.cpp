@@ -1,5 +1,5 @@
-// The game in a web page. The page's script (page/jollop.js) loads this module, waits for
-// main() to report ready (the saved files are loaded from browser storage before main runs),
+// The game in a web page. The page's script (page/jollop-page.js) loads this module, waits for
+// main() to report ready, loads the saved files from browser storage once the tab may play,
 // then calls jollop_start with the canvas size and the page's options and drives the frame
 // loop from requestAnimationFrame through jollop_frame. Pointer and back-key input arrive
 // between frames.
@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/localisation/lt_localization.h"
+#include "data/startup/text_resources.h"
 #include "game/game_options.h"
 #include "game/game_setup.h"
 #include "engine/core/host.h"
@@ -59,15 +61,14 @@ EM_JS(void, jollop_page_ready, (), { Module.jollopPage.ready(); });
 EM_JS(void, jollop_page_toast, (const char* text), { Module.jollopPage.toast(UTF8ToString(text)); });
 EM_JS(void, jollop_page_quit, (), { Module.jollopPage.quit(); });
 
-}  // namespace
+// The page's options: the desktop's command-line options, one a line, made from the page's
+// query ("?level=3&lang=FR" is --level 3 --lang FR). Refused options are dropped as a whole.
+struct PageOptions {
+  jollop::app::GameOptions options;
+  std::string refused;  // why, when they were
+};
 
-extern "C" {
-
-// Builds the game on a canvas of width x height pixels. `args` are the desktop's command-line
-// options, one a line, made from the page's query ("?level=3&lang=FR" is --level 3 --lang FR);
-// the window size and the data folder are the page's own.
-EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
-  if (game) return 1;
+PageOptions ParsePageOptions(const char* args) {
   std::vector<std::string> words{"jollop"};
   for (std::string_view rest = args ? args : ""; !rest.empty();) {
     const auto end = rest.find('\n');
@@ -77,8 +78,29 @@ EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   jollop::app::ParsedOptions parsed = jollop::app::ParseGameOptions(static_cast<int>(argv.size()), argv.data());
-  const bool optionsRefused = parsed.status == jollop::app::ParsedOptions::Status::Error;
-  if (optionsRefused) parsed.options = {};
+  if (parsed.status == jollop::app::ParsedOptions::Status::Error) return {{}, parsed.message.empty() ? "refused" : parsed.message};
+  return {parsed.options, {}};
+}
+
+// Until the game starts (the page waits for its turn and its saved files), the page's own
+// texts come from the game's tables in the language the game will choose: the page's
+// --lang, else the browser's.
+struct PageTexts {
+  browser::BrowserHostActivity activity{"com.jollop.game", JOLLOP_VERSION, "Jollop"};
+  bool ready = false;
+};
+PageTexts pageTexts;
+
+}  // namespace
+
+extern "C" {
+
+// Builds the game on a canvas of width x height pixels. `args` are the page's options (see
+// ParsePageOptions); the window size and the data folder are the page's own.
+EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
+  if (game) return 1;
+  const PageOptions parsed = ParsePageOptions(args);
+  const bool optionsRefused = !parsed.refused.empty();
   jollop::app::GameOptions options = parsed.options;
   options.width = width;
   options.height = height;
@@ -97,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE int jollop_start(int width, int height, const char* args) {
   services.web = &game->fetch;
   services.host = &game->activity;
   jollop::platform::SetCurrent(services);
-  if (optionsRefused) jollop::platform::LogWarning("Page options ignored: " + parsed.message);
+  if (optionsRefused) jollop::platform::LogWarning("Page options ignored: " + parsed.refused);
   if (!options.language.empty()) game->activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(options.language));
 
   web::WebAudio::Options audioOptions;
@@ -118,6 +140,25 @@ EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
   game->audio->Update();
   ++game->frames;
   if (game->activity.QuitRequested() || game->host->quitRequested) jollop_page_quit();
+}
+
+// The game's text for `key` in the player's language, for the page's own notices; `args` are
+// the page's options, read for the language while the game has not started.
+EMSCRIPTEN_KEEPALIVE const char* jollop_text(const char* key, const char* args) {
+  static std::string text;
+  if (!game && !pageTexts.ready) {
+    const PageOptions parsed = ParsePageOptions(args);
+    if (!parsed.options.language.empty())
+      pageTexts.activity.SetSystemLanguage(jollop::app::LanguageNameOfCode(parsed.options.language));
+    jollop::platform::Services services = jollop::platform::Current();
+    services.host = &pageTexts.activity;
+    jollop::platform::SetCurrent(services);
+    jollop::data::TextResources::SetRoot(kResourceDir);
+    jollop::data::LTLocalization::Init();
+    pageTexts.ready = true;
+  }
+  text = jollop::data::LTLocalization::GetText(key ? key : "");
+  return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int jollop_target_fps() { return game ? game->host->time().targetFrameRate() : 60; }

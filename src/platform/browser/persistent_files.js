@@ -1,29 +1,60 @@
-// Run before the game's main(): mounts the folder kept in the browser's IndexedDB and loads
-// what earlier visits saved into it, holding main back until it is there. Without IndexedDB
-// (some private windows) the folder stays in memory only and the game still starts.
+// Run before the game's main(): mounts the folder kept in the browser's IndexedDB. The page
+// loads what earlier visits saved into it (Module.jollopLoadFiles) before it starts the game,
+// once this tab may play. Without IndexedDB (some private windows) the folder stays in memory
+// only and the game still starts.
 //
 // Writing the folder back to IndexedDB is asynchronous and takes a while, so every change of
-// a save file is also written at once, synchronously, to local storage ("jollop.files:" +
-// path): the journal. At start the journal is laid over what IndexedDB held (it is never
-// older), and an entry is dropped once a write-back that began after it has finished. A page
-// closed or reloaded right after a change therefore keeps the change.
+// a save file is first written, synchronously, to local storage ("jollop.files:" + path): the
+// journal. At start the journal is laid over what IndexedDB held (it is never older), and an
+// entry is dropped once a write-back that began after it has finished. A page closed or
+// reloaded right after a change therefore keeps the change; a change the journal refuses
+// (local storage full or switched off) is not made, and the game says so.
 Module.jollopJournal = {
   prefix: "jollop.files:",
-  // Storage faults seen since the page loaded, for the game to tell the player.
+  // Storage faults seen since the page loaded, for the log and the test build's probe.
   faults: [],
   fault: function(what) {
     this.faults.push(what);
     console.error("[error] " + what);
   },
-  // Records a write ("w" + content) or a delete ("d") of `path`; false when local storage
-  // refused it (full or unavailable).
+  // Why local storage threw `e`: 1 full, 2 switched off or denied, 3 anything else.
+  refusal: function(e) {
+    var name = e && e.name;
+    if (name === "QuotaExceededError" || name === "NS_ERROR_DOM_QUOTA_REACHED" || (e && e.code === 22)) return 1;
+    if (name === "SecurityError") return 2;
+    return 3;
+  },
+  // Records a write ("w" + content) or a delete ("d") of `path`: 0 when kept, else why local
+  // storage refused it (see refusal).
   record: function(path, entry) {
     try {
       window.localStorage.setItem(this.prefix + path, entry);
-      return true;
+      return 0;
     } catch (e) {
-      return false;
+      return this.refusal(e);
     }
+  },
+  // The entry of `path`, or null.
+  entry: function(path) {
+    try {
+      return window.localStorage.getItem(this.prefix + path);
+    } catch (e) {
+      return null;
+    }
+  },
+  // Puts an entry back as it was (null: none).
+  restore: function(path, entry) {
+    try {
+      if (entry === null) window.localStorage.removeItem(this.prefix + path);
+      else window.localStorage.setItem(this.prefix + path, entry);
+    } catch (e) {
+    }
+  },
+  // Whether local storage takes a small entry now: 0, or why not (see refusal).
+  probe: function() {
+    var code = this.record("probe", "-");
+    if (code === 0) this.restore("probe", null);
+    return code;
   },
   entries: function() {
     var out = {};
@@ -78,6 +109,7 @@ Module.jollopFileSync = {
   failures: 0,
   writes: 0,
   mounted: false,
+  idb: false,  // the folder is kept in IndexedDB
   run: function() {
     var s = this;
     if (!s.mounted) return;
@@ -110,24 +142,30 @@ Module.preRun.push(function() {
   FS.mkdir("/jollop");
   try {
     FS.mount(IDBFS, {}, "/jollop");
+    Module.jollopFileSync.idb = true;
   } catch (e) {
     Module.jollopJournal.fault("Browser storage unavailable; saves last only while the page is open: " + e);
-    Module.jollopJournal.replay();
-    return;
   }
-  addRunDependency("jollop-persistent-files");
-  var start = function() {
+});
+
+// Loads the saved files, then calls `done`; the page calls it once before it starts the game.
+// The page may first have to wait until no other tab of the game is writing.
+Module.jollopLoadFiles = function(done) {
+  var load = function() {
+    if (!Module.jollopFileSync.idb) {
+      Module.jollopJournal.replay();
+      return void done();
+    }
     FS.syncfs(true, function(error) {
       if (error) Module.jollopJournal.fault("Saved files not loaded from browser storage: " + error);
       Module.jollopFileSync.mounted = true;
       if (Module.jollopJournal.replay() > 0) Module.jollopFileSync.run();
-      removeRunDependency("jollop-persistent-files");
+      done();
     });
   };
-  // The page may first have to wait until no other tab of the game is writing.
-  if (Module.jollopBeforeLoad) Module.jollopBeforeLoad(start);
-  else start();
-});
+  if (Module.jollopBeforeLoad) Module.jollopBeforeLoad(load);
+  else load();
+};
 
 // A page being hidden may be closed without another event: write everything back now.
 (function() {

@@ -5,9 +5,10 @@
 // (jollop.js) calls into Module.jollopPage; the page calls the game's exported functions.
 //
 // Around the game the page also: lets one tab at a time play (the others wait, told so, and
-// can take over), shows the download's progress, tells the player when the browser refuses
-// to store progress, suspends sound while the tab is hidden, shows an end screen on quit,
-// and registers the service worker that keeps the game for offline play.
+// can take over), shows the download's progress, suspends sound while the tab is hidden,
+// shows an end screen on quit, and registers the service worker that keeps the game for
+// offline play. Its notices read the game's own texts, in the player's language. Storage that
+// refuses the game's saves is told by the game itself, as on the desktop.
 "use strict";
 
 (function () {
@@ -27,8 +28,14 @@
   // the share of device pixels drops step by step, never below one per CSS pixel.
   var pixelShare = 1;
 
+  // Called every frame: nothing is written (no style to recompute) while the window, its
+  // pixel ratio and the pixel share stay as they were.
+  var fitted = "";
   function fitCanvas() {
     var vw = window.innerWidth, vh = window.innerHeight;
+    var fit = vw + "x" + vh + "@" + (window.devicePixelRatio || 1) + "/" + pixelShare;
+    if (fit === fitted) return false;
+    fitted = fit;
     var cssW = vw, cssH = vh;
     if (vw / vh > kAspect) cssW = Math.round(vh * kAspect);
     // Beyond two device pixels per CSS pixel the eye sees little more and painting costs
@@ -49,7 +56,7 @@
   }
 
   // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
-  var textures = new Map();  // id -> canvas
+  var textures = new Map();  // id -> picture (an ImageBitmap, or a canvas where there is none)
   var tints = new Map();     // "id|r|g|b" -> canvas, oldest first
   var kMaxTints = 600;
 
@@ -61,10 +68,47 @@
     return c;
   }
 
-  // Each frame keeps at most a few new tinted copies; beyond them (an effect cycling through
-  // colours) a picture is tinted in a scratch canvas for the one draw, instead of making and
-  // throwing away a canvas per colour.
-  var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, scratch = null, scratchCtx = null;
+  // A finished picture as an ImageBitmap: the browser draws one without taking a snapshot of
+  // a canvas first, and a canvas with a context of its own costs work at every frame (the
+  // many tinted copies of an effect's particles added up to a tenth of a slow phone's frame).
+  function still(c) {
+    if (c.transferToImageBitmap) {
+      try {
+        return c.transferToImageBitmap();
+      } catch (e) {}
+    }
+    return c;
+  }
+
+  // Where pictures are made when they can become ImageBitmaps: one canvas, used again for
+  // each (a canvas per picture would wait for the garbage collector, costing work at every
+  // frame until then).
+  var bench = null, benchCtx = null;
+  function workCanvas(w, h) {
+    if (typeof OffscreenCanvas === "undefined" || !OffscreenCanvas.prototype.transferToImageBitmap) {
+      var c = makeCanvas(w, h);
+      return { canvas: c, ctx: c.getContext("2d") };
+    }
+    if (!bench) {
+      bench = new OffscreenCanvas(w, h);
+      benchCtx = bench.getContext("2d");
+    } else if (bench.width !== w || bench.height !== h) {
+      bench.width = w;
+      bench.height = h;
+    }
+    return { canvas: bench, ctx: benchCtx };
+  }
+
+  function forget(picture) {
+    if (picture && picture.close) picture.close();
+  }
+
+  // Each frame keeps at most a few new tinted copies. Beyond them (an effect cycling through
+  // colours) the colour is taken in 8 steps instead of 32, whose few copies are soon all kept;
+  // past that budget too a picture is tinted in a scratch canvas for the one draw, instead of
+  // making and throwing away a canvas per colour.
+  var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, roughLeft = kTintsKeptPerFrame;
+  var scratch = null, scratchCtx = null;
 
   function tinted(id, source, r, g, b) {
     // Colours are quantised to 32 steps so a fading tint does not make a copy per frame.
@@ -73,12 +117,28 @@
     var key = id + "|" + qr + "|" + qg + "|" + qb;
     var hit = tints.get(key);
     if (hit) return hit;
+    if (tintsLeft <= 0) {
+      // The nearest of the 8-step colours, on the same 32-step scale.
+      var rough = function (q) { return Math.round(Math.round(q * 7 / 31) * 31 / 7); };
+      qr = rough(qr);
+      qg = rough(qg);
+      qb = rough(qb);
+      if (qr === 31 && qg === 31 && qb === 31) return source;
+      key = id + "|" + qr + "|" + qg + "|" + qb;
+      hit = tints.get(key);
+      if (hit) return hit;
+      if (roughLeft > 0) {
+        roughLeft--;
+        tintsLeft = 1;  // this one is kept
+      }
+    }
     var w = source.width, h = source.height, c, t;
     if (tintsLeft > 0) {
       tintsLeft--;
       stats.tintsMade = (stats.tintsMade || 0) + 1;
-      c = makeCanvas(w, h);
-      t = c.getContext("2d");
+      var work = workCanvas(w, h);
+      c = work.canvas;
+      t = work.ctx;
     } else {
       if (!scratch || scratch.width < w || scratch.height < h) {
         scratch = makeCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
@@ -96,9 +156,14 @@
     t.drawImage(source, 0, 0);
     t.globalCompositeOperation = "source-over";
     if (c === scratch) return c;
-    tints.set(key, c);
-    if (tints.size > kMaxTints) tints.delete(tints.keys().next().value);
-    return c;
+    var kept = still(c);
+    tints.set(key, kept);
+    if (tints.size > kMaxTints) {
+      var oldest = tints.keys().next().value;
+      forget(tints.get(oldest));
+      tints.delete(oldest);
+    }
+    return kept;
   }
 
   function rgba(r, g, b, a) {
@@ -336,15 +401,31 @@
     return end;
   }
 
+  // The pixels the commands before `end` paint, overlaps counted each time.
+  function paintedArea(c, end) {
+    var area = 0;
+    for (var i = 0; i < end;) {
+      var op = c[i], a = i + 1;
+      if (op === 1) area += canvas.width * canvas.height;
+      else if (op === 4) area += c[a + 3] * c[a + 4];
+      else if (op === 5) area += c[a + 2] * c[a + 3];
+      else if (op === 6) area += c[a + 6] * c[a + 7];
+      i += 1 + (kOperands[op] || 0);
+    }
+    return area;
+  }
+
   function paintWhole(c, bytes) {
     stats.fullPaints = (stats.fullPaints || 0) + 1;
     var end = back.commands && back.canvas.width === canvas.width && back.canvas.height === canvas.height
       ? commonStart(c, bytes, back.commands, back.text) : 0;
     if (!back.commands || end < back.end) {
       // The back layer no longer fits: make a new one when this frame's start matches the
-      // last frame's for most of its commands.
+      // last frame's and painting that start costs more than copying a layer does (it
+      // covers more than the canvas once and a half). Counted by area, not by commands:
+      // an effect's many small particles after the board leave the board as worth a layer.
       end = commonStart(c, bytes, lastCommands, lastText);
-      if (end < c.length * 0.4 || end >= c.length) {
+      if (end >= c.length || paintedArea(c, end) < 1.5 * canvas.width * canvas.height) {
         back.commands = null;
         back.end = 0;
         return paint(c, bytes);
@@ -455,6 +536,22 @@
     else startMusic();
   }
 
+  // A sound's Web Audio buffer, made as its samples arrive (a buffer needs no audio context),
+  // so the first tap that plays it copies nothing.
+  function keepSound(id, channels, rate) {
+    var s = { channels: channels, rate: rate, buffer: null };
+    if (typeof AudioBuffer === "function") {
+      try {
+        s.buffer = new AudioBuffer({ length: channels[0].length, numberOfChannels: channels.length, sampleRate: rate });
+        for (var ch = 0; ch < channels.length; ch++) s.buffer.copyToChannel(channels[ch], ch);
+        s.channels = null;
+      } catch (e) {
+        s.buffer = null;
+      }
+    }
+    sounds.set(id, s);
+  }
+
   function bufferFor(id) {
     var s = sounds.get(id);
     if (!s || !audio) return null;
@@ -487,7 +584,7 @@
     music.source.start();
   }
 
-  // The sound worker (jollop-synth-worker.js) makes the long sounds off this thread.
+  // The sound worker (jollop-synth-worker.js) makes the sounds off this thread.
   var worker = null, pendingSounds = new Map();  // name -> id
   function synthWorker() {
     if (worker !== null) return worker || null;
@@ -502,7 +599,7 @@
       pendingSounds.delete(e.data.name);
       if (id === undefined) return;
       if (e.data.error) return void console.warn("[warning] " + e.data.error);
-      sounds.set(id, { channels: e.data.channels, rate: e.data.rate, buffer: null });
+      keepSound(id, e.data.channels, e.data.rate);
       stats.soundsMade = (stats.soundsMade || 0) + 1;
       if (music.id === id) startMusic();
     };
@@ -526,18 +623,24 @@
     ready: function () { startGame(); },
     texture: function (id, pixels, w, h) {
       stats.texturesMade = (stats.texturesMade || 0) + 1;
-      var c = makeCanvas(w, h);
-      c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
-      textures.set(id, c);
+      var work = workCanvas(w, h);
+      work.ctx.putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+      forget(textures.get(id));
+      textures.set(id, still(work.canvas));
     },
     release: function (id) {
+      forget(textures.get(id));
       textures.delete(id);
       var prefix = id + "|";
-      Array.from(tints.keys()).forEach(function (k) { if (k.startsWith(prefix)) tints.delete(k); });
+      Array.from(tints.keys()).forEach(function (k) {
+        if (!k.startsWith(prefix)) return;
+        forget(tints.get(k));
+        tints.delete(k);
+      });
     },
     paint: function (c, bytes) {
       stats.paints++;
-      tintsLeft = kTintsKeptPerFrame;
+      tintsLeft = roughLeft = kTintsKeptPerFrame;
       var t0 = performance.now();
       paintChanged(c, bytes);
       stats.paintTimes.push(performance.now() - t0);
@@ -551,7 +654,7 @@
         for (var f = 0; f < frames; f++) out[f] = samples[f * channels + ch] / 32768;
         data.push(out);
       }
-      sounds.set(id, { channels: data, rate: rate, buffer: null });
+      keepSound(id, data, rate);
     },
     play: function (id, volume) {
       stats.effects++;
@@ -734,7 +837,6 @@
       if (loading) loading.remove();
       document.getElementById("progress").remove();
     }
-    showStorageFaults();
   }
 
   // Every second of frames: when most of them came late (below two thirds of the frame
@@ -753,19 +855,31 @@
     if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
   }
 
-  function startGame() {
-    if (running) return;
-    running = true;
-    fitCanvas();
-    // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
+  // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
+  function pageArgs() {
     var args = [];
     params.forEach(function (value, key) {
       args.push("--" + key);
       if (value !== "") args.push(value);
     });
-    withCString(args.join("\n"), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
-    guardHistory();
-    requestAnimationFrame(frame);
+    return args.join("\n");
+  }
+
+  // The game starts once this tab may play and its saved files are loaded.
+  var starting = false;
+  function startGame() {
+    if (starting) return;
+    starting = true;
+    showPageTexts();
+    var go = function () {
+      running = true;
+      fitCanvas();
+      withCString(pageArgs(), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
+      guardHistory();
+      requestAnimationFrame(frame);
+    };
+    if (Module.jollopLoadFiles) Module.jollopLoadFiles(go);
+    else go();
   }
 
   // Calls fn with `text` as a NUL-terminated UTF-8 string in the game's memory.
@@ -782,25 +896,35 @@
 
   page.withCString = withCString;
 
+  // The game's text for `key` (its tables, the player's language).
+  function text(key) {
+    var out = key;
+    withCString(key, function (k) {
+      withCString(pageArgs(), function (a) { out = page.string(Module._jollop_text(k, a)); });
+    });
+    return out;
+  }
+  page.text = text;
+
   page.string = function (ptr) {
     var end = ptr;
     while (Module.HEAPU8[end]) end++;
     return decoder.decode(Module.HEAPU8.subarray(ptr, end));
   };
 
-  // ---- Notices over the game: another tab plays, the game ended, storage refused. ----
+  // ---- Notices over the game: another tab plays, the game ended. ----
   var noticeBox = document.getElementById("notice");
   var kNotices = {
-    elsewhere: { title: "Jollop is open in another tab", text: "Only one tab plays at a time, so nothing you win is lost.", button: "Play here" },
-    moved: { title: "Jollop is now playing in another tab", text: "Your progress went with it.", button: "Play here" },
-    ended: { title: "Thanks for playing Jollop!", text: "Your progress is saved on this device.", button: "Play again" },
+    elsewhere: { title: "web_elsewhere_title", text: "web_elsewhere_text", button: "web_play_here" },
+    moved: { title: "web_moved_title", text: "web_moved_text", button: "web_play_here" },
+    ended: { title: "web_ended_title", text: "web_ended_text", button: "web_play_again" },
   };
   function showNotice(kind, onButton) {
     var n = kNotices[kind];
-    noticeBox.querySelector("h1").textContent = n.title;
-    noticeBox.querySelector("p").textContent = n.text;
+    noticeBox.querySelector("h1").textContent = text(n.title);
+    noticeBox.querySelector("p").textContent = text(n.text);
     var button = noticeBox.querySelector("button");
-    button.textContent = n.button;
+    button.textContent = text(n.button);
     button.onclick = onButton || function () { location.reload(); };
     noticeBox.dataset.kind = kind;
     noticeBox.hidden = false;
@@ -815,20 +939,14 @@
     if (loading) loading.hidden = false;
   }
 
-  // The browser refused to keep progress (storage full or switched off): the player is told
-  // once, in a bar that stays until dismissed.
-  var faultsShown = 0;
-  function showStorageFaults() {
-    var faults = Module.jollopJournal ? Module.jollopJournal.faults : [];
-    if (faults.length === faultsShown) return;
-    faultsShown = faults.length;
-    stats.storageFaults = faults.slice();
-    var bar = document.getElementById("storage-fault");
-    bar.hidden = false;
+  // The page's own texts in the player's language, once the game's tables can be read.
+  function showPageTexts() {
+    var turn = document.getElementById("turn");
+    if (turn) {
+      turn.querySelector("h1").textContent = text("web_turn_title");
+      turn.querySelector("p").textContent = text("web_turn_text");
+    }
   }
-  document.querySelector("#storage-fault button").addEventListener("click", function () {
-    document.getElementById("storage-fault").hidden = true;
-  });
 
   // ---- One tab plays at a time. ----
   // The playing tab holds the "jollop-writer" lock. A tab opened while another plays waits
