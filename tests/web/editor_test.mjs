@@ -58,11 +58,12 @@ async function open(browser, url, errors) {
   return page;
 }
 
-// Whether the pages' shared stylesheet holds: the download bar's track and the notice sheet
-// over the whole window come from it.
-const styled = (page) => page.evaluate(() =>
-  getComputedStyle(document.getElementById("progress")).backgroundColor === "rgba(255, 255, 255, 0.2)" &&
-  getComputedStyle(document.getElementById("notice")).position === "fixed");
+// Whether the pages' shared stylesheet holds: the notice sheet over the whole window, and its
+// shade, come from it.
+const styled = (page) => page.evaluate(() => {
+  const notice = getComputedStyle(document.getElementById("notice"));
+  return notice.position === "fixed" && notice.backgroundColor === "rgba(20, 20, 32, 0.92)";
+});
 
 // Taps a group on the play-test board, as a player would, and waits for the points.
 async function tapGroup(page) {
