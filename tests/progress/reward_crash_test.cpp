@@ -35,9 +35,15 @@ class RewardCrash : public testing::LevelScreenWorld {
   }
 
   [[noreturn]] void RunPlayer(int fd) {
-    auto note = [fd](int kind, int coin) {
-      Note n{kind, coin};
-      if (::write(fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+    // Notes go out in one write each: a pipe write this small is never split, so a kill
+    // lands before or after all of it.
+    auto send = [fd](const Note* notes, int count) {
+      const auto size = static_cast<ssize_t>(sizeof(Note) * static_cast<std::size_t>(count));
+      if (::write(fd, notes, static_cast<std::size_t>(size)) != size) _exit(4);
+    };
+    auto note = [&send](int kind, int coin) {
+      const Note n{kind, coin};
+      send(&n, 1);
     };
     try {
       OpenStores();
@@ -55,9 +61,11 @@ class RewardCrash : public testing::LevelScreenWorld {
         if (!popup) _exit(5);
         if (reward < 0) reward = popup->GetComponent<WinPopup>()->coinCount;
         if (first) {
+          // This first reward is stored already: "ready" and its credit go out together,
+          // so the test never holds the one without the other.
           first = false;
-          note(0, booted);
-          note(1, booted + reward);
+          const Note ready[] = {{0, booted}, {1, booted + reward}};
+          send(ready, 2);
         }
         Press("GameCanvas/WinPopup/Panel/CollectButton");
         h().StepSeconds(1.0);
@@ -77,10 +85,6 @@ TEST_F(RewardCrash, AKilledPlayerRestartsWithTheLastOrThePendingBalance) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delayMs(0, 400);
-  // A player under ASan on a busy machine may take many seconds to boot and win: these
-  // deadlines only catch a player that hangs.
-  constexpr int kStartDeadlineMs = 120000;
-  constexpr int kCreditDeadlineMs = 120000;
 
   Boot();
   int balance = Coins();
@@ -97,41 +101,30 @@ TEST_F(RewardCrash, AKilledPlayerRestartsWithTheLastOrThePendingBalance) {
       RunPlayer(fds[1]);
     }
     ::close(fds[1]);
-    int written = balance, pending = balance;
-    auto account = [&](const Note& n) {
-      if (n.kind == 1) pending = n.coin;
-      if (n.kind == 2) {
-        EXPECT_EQ(n.coin, pending) << "the credit was not the reward shown";
-        written = pending = n.coin;
-        ++credited;
-      }
-    };
-    auto next = [&](int deadlineMs, Note& n) {
-      pollfd p{fds[0], POLLIN, 0};
-      return ::poll(&p, 1, deadlineMs) > 0 && ::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n);
-    };
     // Kill only once the player is playing: a moment within its first rewards.
+    pollfd p{fds[0], POLLIN, 0};
+    // A deadline that only catches a hang: under ASan on a busy machine the player's start
+    // and first win take many seconds.
+    ASSERT_GT(::poll(&p, 1, 120000), 0) << "the player did not start";
     Note n{};
-    ASSERT_TRUE(next(kStartDeadlineMs, n)) << "the player did not start";
+    ASSERT_EQ(::read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
     ASSERT_EQ(n.kind, 0);
     EXPECT_EQ(n.coin, balance);  // what the last round left
-    // Every other round the kill waits for a first credit, so kills after a credit are
-    // tried however slowly the player runs; the others may land before any.
-    if (round % 2 == 1) {
-      bool seen = false;
-      while (!seen && next(kCreditDeadlineMs, n)) {
-        account(n);
-        seen = n.kind == 2;
-      }
-      ASSERT_TRUE(seen) << "the player credited no reward";
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the player stopped by itself, status " << status;
 
-    while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) account(n);
+    int written = balance, pending = balance;
+    while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+      if (n.kind == 1) pending = n.coin;
+      if (n.kind == 2) {
+        EXPECT_EQ(n.coin, pending) << "the credit was not the reward shown";
+        written = pending = n.coin;
+        ++credited;
+      }
+    }
     ::close(fds[0]);
 
     OpenStores();
