@@ -12,6 +12,7 @@
 #include "board/rules/board_json.h"
 #include "board/bots/board_simulation.h"
 #include "board/level/level_format.h"
+#include "platform/test_temp_dir.h"
 
 namespace jollop::board::test {
 namespace {
@@ -119,7 +120,8 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
   const auto report = nlohmann::json::parse(outPlay);
   EXPECT_EQ(report["levels"][0]["runs"], 3);
 
-  const std::filesystem::path bad = std::filesystem::temp_directory_path() / "jollop_bad_level.json";
+  const jollop::testing::TempDir temp;
+  const std::filesystem::path bad = std::filesystem::path(temp.path()) / "jollop_bad_level.json";
   { std::ofstream(bad) << "{\"width\": 2"; }
   EXPECT_NE(RunSim("replay " + bad.string() + " " + config + " --seed 1").first, 0);
   EXPECT_NE(RunSim("replay " + level + " " + config + " --seed 1 --tap 9,0").first, 0);
@@ -138,16 +140,14 @@ TEST(SimulatorCli, ReplayPlayAndErrors) {
     EXPECT_EQ(RunSim("play " + level + " " + config + args).first, 2) << args;
   for (const char* args : {" --seed 1 --tap 4294967296,0", " --seed 1 --tap -1,0", " --seed 1 --tap 0,99999999999"})
     EXPECT_EQ(RunSim("replay " + level + " " + config + args).first, 2) << args;
-  std::filesystem::remove(bad);
 }
 
 TEST(SimulatorCli, PreviewTraceAndHeatMapOfARecordedRun) {
   if (!std::filesystem::exists(std::string(JOLLOP_BINARY_DIR) + "/src/app/sim/jollop-sim"))
     GTEST_SKIP() << "simulator not built";
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "jollop_sim_tools_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const jollop::testing::TempDir temp;
+  const fs::path dir = temp.path();
   const std::string level = kResources + "/Levels/3.json";
   const std::string config = " --config " + kResources + "/game_configuration.json";
   // The board as the game draws it.
@@ -179,7 +179,6 @@ TEST(SimulatorCli, PreviewTraceAndHeatMapOfARecordedRun) {
   text << svg.rdbuf();
   EXPECT_NE(text.str().find("over 4 run(s)"), std::string::npos);
   EXPECT_NE(RunSim("replay --from-run " + runs.string() + " --trace " + (dir / "t.tsv").string()).first, 0);  // no --run
-  fs::remove_all(dir);
 }
 
 TEST(SimulatorCli, CheckWarnsOfABoardShrunkToFitBetweenTheHudPanels) {
@@ -196,14 +195,14 @@ TEST(SimulatorCli, CheckWarnsOfABoardShrunkToFitBetweenTheHudPanels) {
   for (int i = 0; i < 60; ++i) tiles.push_back(tall["tiles"][0]);
   tall["tiles"] = tiles;
   tall["goals"] = nlohmann::json::array();
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "jollop_tall_level.json";
+  const jollop::testing::TempDir temp;
+  const std::filesystem::path file = std::filesystem::path(temp.path()) / "jollop_tall_level.json";
   { std::ofstream(file) << tall.dump(); }
   const auto [rc, out] = RunSim("check " + file.string() + " " + kResources + "/Levels/3.json" + config);
   EXPECT_EQ(rc, 1);
   EXPECT_NE(out.find("jollop_tall_level.json: warning: the board is shrunk to"), std::string::npos) << out;
   EXPECT_EQ(out.find("under the HUD"), std::string::npos) << "every cell stays clear of the HUD: " << out;
   EXPECT_EQ(out.find("3.json: warning"), std::string::npos) << out;
-  std::filesystem::remove(file);
 }
 
 }  // namespace

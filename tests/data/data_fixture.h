@@ -63,6 +63,9 @@ class DataWorld : public ::testing::Test {
     platform::SetCurrent({});
     data::GameData::ResetInstance();
     framework::OrraEventManager::ResetInstance();
+    // Back to the shipped folder and key the program started with (an earlier test of the
+    // program may have cleared the folder).
+    data::TextResources::SetRoot(JOLLOP_RESOURCE_DIR);
     data::Utility::SetDataKey(data::Utility::LoadDataKey());
   }
 

@@ -10,6 +10,7 @@
 
 #include "frontend/audio_synth/catalogue.h"
 #include "frontend/audio_synth/wav.h"
+#include "platform/test_temp_dir.h"
 
 namespace jollop::frontend::synth {
 namespace {
@@ -137,8 +138,8 @@ TEST(Wav, EncodesACanonicalPcmFileAndWritesIt) {
   EXPECT_EQ(static_cast<std::int16_t>(u16(50)), -32768);
   EXPECT_EQ(u16(52), 258);
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "jollop_wav_test";
-  std::filesystem::create_directories(dir);
+  const jollop::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   const std::filesystem::path file = dir / "out.wav";
   ASSERT_TRUE(WriteWav(s, file.string()));
   std::ifstream in(file, std::ios::binary);
@@ -146,7 +147,6 @@ TEST(Wav, EncodesACanonicalPcmFileAndWritesIt) {
   EXPECT_EQ(back, wav);
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
   EXPECT_FALSE(WriteWav(s, (dir / "missing" / "out.wav").string()));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

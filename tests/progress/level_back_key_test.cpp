@@ -87,7 +87,8 @@ TEST_F(LevelBackKey, EveryPopupOfTheLevelScreenLeadsOnToPlayOrTheMap) {
       h().StepSeconds(0.8);
     }
     CloseAd();
-    h().StepSeconds(3.0);  // the coin burst and the fade, or the goals popup's end
+    // The coin burst and the fade, or the goals popup's end.
+    StepUntil([&] { return c.way == Way::Map ? ActiveScene() == kLevelScene : Playing(); });
     if (c.way == Way::Map) {
       EXPECT_EQ(ActiveScene(), kLevelScene);
       h().host().LoadScene(kLevelScene);  // a fresh map for the next case
@@ -162,7 +163,8 @@ TEST_F(LevelBackKey, LeavingTheLevelAsksFirstAndOkSpendsALifeOnTheWayToTheMap) {
     h().StepSeconds(0.5);
     ASSERT_EQ(TopPopup(), "ExitGamePopup");
     ASSERT_TRUE(Press(std::string("GameCanvas/ExitGamePopup/Panel/") + c.button));
-    h().StepSeconds(1.5);
+    // The popup's close, or the fade to the map.
+    StepUntil([&] { return ActiveScene() == c.scene && (ActiveScene() != kGameScene || Playing()); });
     EXPECT_EQ(Lives(), c.lives);
     EXPECT_EQ(ActiveScene(), c.scene);
     if (ActiveScene() == kGameScene) {

@@ -3,6 +3,8 @@
 // manager's single instance and its first-start defaults, and the back key on the screens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -50,9 +52,15 @@ class LevelMap : public ::testing::Test {
 
 // The shipped resources with one level file missing, as a damaged install would have them:
 // links to everything else.
+// The folder is this process's own: another test program may build one at the same time.
+std::filesystem::path ResourcesWithoutLevelPath(int missing) {
+  return std::filesystem::temp_directory_path() /
+         ("jollop_resources_without_" + std::to_string(missing) + "_" + std::to_string(::getpid()));
+}
+
 std::string ResourcesWithoutLevel(int missing) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("jollop_resources_without_" + std::to_string(missing));
+  const fs::path dir = ResourcesWithoutLevelPath(missing);
   fs::remove_all(dir);
   fs::create_directories(dir / "Levels");
   for (const auto& entry : fs::directory_iterator(JOLLOP_RESOURCE_DIR))
@@ -67,7 +75,7 @@ class LevelMapWithoutLevel13 : public LevelMap {
  protected:
   LevelMapWithoutLevel13() : LevelMap(ResourcesWithoutLevel(13)) {}
   ~LevelMapWithoutLevel13() override {
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / "jollop_resources_without_13");
+    std::filesystem::remove_all(ResourcesWithoutLevelPath(13));
   }
 };
 

@@ -3,6 +3,7 @@
 // stand-ins (ads fill and videos complete), the level map (whose loader makes the game
 // manager), then the board scene on a small level of the test's own, played through the
 // real touch routing on the headless host.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,12 @@ class LevelScreenWorld : public ServicesWorld {
     if (!h().ClickPath(path)) return false;
     h().StepSeconds(17);
     return true;
+  }
+  // Runs frames until `done` holds or `seconds` of game time have passed; true when it
+  // holds. The limit only catches a screen that never gets there.
+  bool StepUntil(const std::function<bool()>& done, double seconds = 20) {
+    for (double t = 0; !done() && t < seconds; t += engine::HeadlessHost::kFrameSeconds) h().StepFrame();
+    return done();
   }
   // The player closes the advert on screen, if any.
   void CloseAd() {

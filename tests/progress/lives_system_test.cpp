@@ -475,6 +475,9 @@ TEST(LivesOnTheServerClock, ADeviceClockBehindTheServerDoesNotDelayTheNextLife) 
   server::TimeManager::ResetInstance();
   jollop::testing::ScriptedWebClient web;
   server::TimeManager& time = server::TimeManager::Instance();
+  // The server's "now" runs on from process start; pinned, it does not depend on how long
+  // this program ran before the answer.
+  time.SetRunningClock([] { return 0.0; });
   time.SetTimeUrl("https://time.invalid/times.php");
   time.Init(web);
   ASSERT_EQ(web.PendingCount(), 1u);

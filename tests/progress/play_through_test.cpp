@@ -43,6 +43,8 @@ namespace {
 class PlayThrough : public ::testing::Test {
  protected:
   PlayThrough() {
+    // The previous test of this program cleared the resource folder on its way out.
+    data::TextResources::SetRoot(JOLLOP_RESOURCE_DIR);
     data::Utility::SetDataKey(data::Utility::LoadDataKey());
     platform::Services s;
     s.prefs = &prefs;

@@ -35,9 +35,15 @@ class RewardCrash : public testing::LevelScreenWorld {
   }
 
   [[noreturn]] void RunPlayer(int fd) {
-    auto note = [fd](int kind, int coin) {
-      Note n{kind, coin};
-      if (::write(fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+    // Notes go out in one write each: a pipe write this small is never split, so a kill
+    // lands before or after all of it.
+    auto send = [fd](const Note* notes, int count) {
+      const auto size = static_cast<ssize_t>(sizeof(Note) * static_cast<std::size_t>(count));
+      if (::write(fd, notes, static_cast<std::size_t>(size)) != size) _exit(4);
+    };
+    auto note = [&send](int kind, int coin) {
+      const Note n{kind, coin};
+      send(&n, 1);
     };
     try {
       OpenStores();
@@ -55,9 +61,11 @@ class RewardCrash : public testing::LevelScreenWorld {
         if (!popup) _exit(5);
         if (reward < 0) reward = popup->GetComponent<WinPopup>()->coinCount;
         if (first) {
+          // This first reward is stored already: "ready" and its credit go out together,
+          // so the test never holds the one without the other.
           first = false;
-          note(0, booted);
-          note(1, booted + reward);
+          const Note ready[] = {{0, booted}, {1, booted + reward}};
+          send(ready, 2);
         }
         Press("GameCanvas/WinPopup/Panel/CollectButton");
         h().StepSeconds(1.0);
@@ -95,7 +103,9 @@ TEST_F(RewardCrash, AKilledPlayerRestartsWithTheLastOrThePendingBalance) {
     ::close(fds[1]);
     // Kill only once the player is playing: a moment within its first rewards.
     pollfd p{fds[0], POLLIN, 0};
-    ASSERT_GT(::poll(&p, 1, 20000), 0) << "the player did not start";
+    // A deadline that only catches a hang: under ASan on a busy machine the player's start
+    // and first win take many seconds.
+    ASSERT_GT(::poll(&p, 1, 120000), 0) << "the player did not start";
     Note n{};
     ASSERT_EQ(::read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
     ASSERT_EQ(n.kind, 0);

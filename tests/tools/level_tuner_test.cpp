@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "stage_table.h"
 #include "tuner.h"
+#include "platform/test_temp_dir.h"
 
 namespace jollop::levels {
 namespace {
@@ -100,12 +101,12 @@ class StageTable : public ::testing::Test {
     fs::create_directories(dir / "Levels");
     for (int n = 1; n <= 3; ++n) std::ofstream(dir / "Levels" / (std::to_string(n) + ".json")) << "{}";
   }
-  ~StageTable() override { fs::remove_all(dir); }
   std::vector<std::string> Check(const std::string& rows, int levels = 3) {
     std::ofstream(dir / "stage.tsv") << rows;
     return CheckStageTable((dir / "stage.tsv").string(), (dir / "Levels").string(), levels);
   }
-  const fs::path dir = fs::temp_directory_path() / "jollop_stage_table_test";
+  const jollop::testing::TempDir temp;
+  const fs::path dir = temp.path();
 };
 
 TEST_F(StageTable, AgreesWithTheLevelFilesOrNamesTheFault) {
