@@ -184,7 +184,14 @@ class BareBoard {
   long long score_ = 0;
 };
 
-void BM_BareMovesRandomBot(benchmark::State& state) {
+// The bare board under the probing bot. `kRedraw`: a board with no move left is drawn anew
+// (as a stuck level board is regenerated), so that every timed move but those is a tap that
+// clears, falls and refills: the cost of play rather than of searching a dead board.
+// Without it the board is never reshuffled: once it has no move left, every move is the
+// bot's failed search of a board that no longer changes. `taps_per_move`, the share of
+// timed moves that tapped, tells how much of the figure is play.
+template <bool kRedraw>
+void BareMoves(benchmark::State& state) {
   BareBoard board(static_cast<int>(state.range(0)), 7);
   Random bot(11);
   long long taps = 0;
@@ -193,36 +200,7 @@ void BM_BareMovesRandomBot(benchmark::State& state) {
     if (i >= 0) {
       board.Tap(i);
       ++taps;
-    }
-  };
-  for (int i = 0; i < 1000; ++i) move();
-  const long long tapsBefore = taps;
-  for (auto _ : state) move();
-  benchmark::DoNotOptimize(board.score());
-  state.SetItemsProcessed(state.iterations());
-  state.counters["moves_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  // This board is never reshuffled: once it has no move left, every move is the bot's
-  // failed search of a board that no longer changes. The share of timed moves that
-  // tapped tells how much of the figure is play.
-  state.counters["taps_per_move"] =
-      static_cast<double>(taps - tapsBefore) / static_cast<double>(state.iterations());
-}
-BENCHMARK(BM_BareMovesRandomBot)->Arg(5)->Arg(6);
-
-// The same bare board, drawn anew whenever it has no move left (as a stuck level board is
-// regenerated), so that every timed move but those is a tap that clears, falls and
-// refills: the cost of play rather than of searching a dead board.
-void BM_BarePlayingMovesRandomBot(benchmark::State& state) {
-  BareBoard board(static_cast<int>(state.range(0)), 7);
-  Random bot(11);
-  long long taps = 0;
-  auto move = [&] {
-    const int i = board.ChooseMove(bot);
-    if (i >= 0) {
-      board.Tap(i);
-      ++taps;
-    } else {
+    } else if constexpr (kRedraw) {
       board.Reshuffle();
     }
   };
@@ -236,6 +214,11 @@ void BM_BarePlayingMovesRandomBot(benchmark::State& state) {
   state.counters["taps_per_move"] =
       static_cast<double>(taps - tapsBefore) / static_cast<double>(state.iterations());
 }
+
+void BM_BareMovesRandomBot(benchmark::State& state) { BareMoves<false>(state); }
+BENCHMARK(BM_BareMovesRandomBot)->Arg(5)->Arg(6);
+
+void BM_BarePlayingMovesRandomBot(benchmark::State& state) { BareMoves<true>(state); }
 BENCHMARK(BM_BarePlayingMovesRandomBot)->Arg(5)->Arg(6);
 
 void BM_AllocationsPerMove(benchmark::State& state) {
