@@ -36,13 +36,17 @@ async function changedSince(page, name) {
   }, name);
 }
 
+// Waits for two pictures a quarter second apart to be alike; the deadline only catches a hang.
 async function stillPicture(page, name) {
-  for (let tries = 0; tries < 40; tries++) {
+  const until = Date.now() + 90000;
+  let changed = 1;
+  while (Date.now() < until) {
     await snapshot(page, name);
     await sleep(250);
-    if ((await changedSince(page, name)) < 0.001) return;
+    changed = await changedSince(page, name);
+    if (changed < 0.001) return;
   }
-  fail("the page never stopped moving");
+  fail(`the page never stopped moving (${(changed * 100).toFixed(2)}% of pixels still changing)`);
 }
 
 async function main() {
@@ -57,6 +61,9 @@ async function main() {
   const errors = [];
   try {
     const page = await browser.newPage();
+    // A player who has seen level 1's guide: its hand moves for as long as it shows, and the
+    // picture below must come to rest.
+    await page.evaluateOnNewDocument(() => localStorage.setItem("jollop.prefs:guide_first_group", "i:1"));
     page.on("console", (m) => {
       // The game's own error lines; failed loads of outside addresses (the game server of the
       // shipped settings is not reachable from here) are the game's fallbacks at work.
@@ -69,6 +76,9 @@ async function main() {
     // First load: the board's first frame.
     await page.goto(url, { waitUntil: "load", timeout: 60000 });
     await waitFor(page, "the first board frame", () => window.jollopTest && window.jollopTest.firstBoardAt(), 90);
+    // A board left idle shows a hint whose highlight moves until the next tap: on a slow
+    // machine it could come before the picture below is still. Held until the first click.
+    await page.evaluate(() => window.jollopTest.holdHints(true));
     figures.firstBoardFrameMs = Math.round(await page.evaluate(() => window.jollopTest.firstBoardAt()));
     await waitFor(page, "the board to take taps", () => window.jollopTest.state().playable, 30);
     let before = await state(page);
@@ -81,6 +91,7 @@ async function main() {
     await stillPicture(page, "before");
     before = await state(page);
     await clickCanvas(page, before.group);
+    await page.evaluate(() => window.jollopTest.holdHints(false));
     await waitFor(page, "the score to change", () => window.jollopTest.state().score > 0, 10);
     await waitFor(page, "the board to settle", () => window.jollopTest.state().playable, 10);
     await sleep(800);

@@ -150,6 +150,8 @@ async function musicAndStillBoard(browser, base) {
   const page = await open(context, `${base}/index.html?level=1`,
                           () => localStorage.setItem("jollop.prefs:guide_first_group", "i:1"));
   await started(page);
+  // Nor any hint: a board left idle long enough shows one, and its highlight moves.
+  await page.evaluate(() => window.jollopTest.holdHints(true));
   await waitFor(page, "the board", () => window.jollopTest.state().playable, 60);
   await clickCanvas(page, { x: 5, y: 5 });  // a touch lets the page start sound
   const music = await waitFor(page, "the music to start", () => {

@@ -68,6 +68,11 @@ void RecordRequestOutcome(const std::string& url, const platform::WebResponse& r
                         {"error", response.error}});
 }
 
+void HoldHint() {
+  board::GameScene* scene = board::GameScene::Instance();
+  if (scene && scene->loaded()) scene->model().accTime = 0;
+}
+
 std::string ProbeState(engine::Host& host, long frames) {
   nlohmann::json state;
   state["frames"] = frames;

@@ -14,6 +14,10 @@ namespace jollop::frontend::web {
 
 std::string ProbeState(engine::Host& host, long frames);
 
+// Restarts the board's idle count, so no hint shows while the test hook holds hints (a
+// hint's highlight moves until the next tap, and the browser test wants a still board).
+void HoldHint();
+
 // Keeps the outcome of a request the test hook sent, for the probe's "requests" list.
 void RecordRequestOutcome(const std::string& url, const platform::WebResponse& response);
 

@@ -56,6 +56,9 @@ struct Game {
 };
 
 Game* game = nullptr;
+#ifdef JOLLOP_PAGE_PROBE
+bool holdHints = false;  // the test hook's jollop_probe_hold_hints
+#endif
 
 EM_JS(void, jollop_page_ready, (), { Module.jollopPage.ready(); });
 EM_JS(void, jollop_page_toast, (const char* text), { Module.jollopPage.toast(UTF8ToString(text)); });
@@ -139,6 +142,9 @@ EMSCRIPTEN_KEEPALIVE void jollop_frame(double seconds) {
   game->host->Frame(seconds);
   game->audio->Update();
   ++game->frames;
+#ifdef JOLLOP_PAGE_PROBE
+  if (holdHints) web::HoldHint();
+#endif
   if (game->activity.QuitRequested() || game->host->quitRequested) jollop_page_quit();
 }
 
@@ -227,6 +233,9 @@ EMSCRIPTEN_KEEPALIVE void jollop_probe_request(const char* url, double timeoutSe
     web::RecordRequestOutcome(asked, r);
   });
 }
+
+// Test build only: while `hold` is set no hint shows on the board (see HoldHint).
+EMSCRIPTEN_KEEPALIVE void jollop_probe_hold_hints(int hold) { holdHints = hold != 0; }
 
 // Test build only: coins through the game's wallet, saved and announced as a win's are.
 EMSCRIPTEN_KEEPALIVE void jollop_probe_add_coins(int amount) {

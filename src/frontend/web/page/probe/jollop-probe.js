@@ -36,6 +36,8 @@
     request: function (url, timeoutSeconds) {
       page.withCString(url, function (ptr) { window.Module._jollop_probe_request(ptr, timeoutSeconds); });
     },
+    // While held, the board shows no hint (its highlight would move until the next tap).
+    holdHints: function (hold) { window.Module._jollop_probe_hold_hints(hold ? 1 : 0); },
     // Coins through the game's own wallet, as a win's Collect adds them.
     addCoins: function (amount) { window.Module._jollop_probe_add_coins(amount); },
   };
