@@ -285,6 +285,15 @@ int TileLogic::DestroyConnectedStones(int idx) {
 }
 
 int TileLogic::DestroyGroup(const CellList& group) {
+  if (group.empty()) return 0;
+  const PieceKind kind = model_.tileEntities[group[0]]->kind();
+  // A group of colour blocks on a board without balls and stones, with nothing shown: the
+  // same removals in the same order (the pool gets the pieces back as before), without the
+  // per-piece tests that cannot apply. A group is of one kind, so its count and score are
+  // added once; no colour block sits in a hole or stone cell, so no cell becomes movable.
+  if (presenter_ == nullptr && pools_.presenter() == nullptr && obstacles_ == 0 &&
+      static_cast<int>(kind) < kNumColors)
+    return DestroyColourGroupQuietly(group, kind);
   int score = 0;
   for (int i : group) {
     if (model_.blockers[i] != nullptr) score += RemoveIce(i);
@@ -292,6 +301,25 @@ int TileLogic::DestroyGroup(const CellList& group) {
     score += RemovePiece(i, true);
   }
   return score;
+}
+
+int TileLogic::DestroyColourGroupQuietly(const CellList& group, PieceKind kind) {
+  GameModel& m = model_;
+  TileEntity** const cells = m.tileEntities.data();
+  Blocker* const* const ice = m.blockers.data();
+  PiecePool& pool = pools_.PoolOf(kind);
+  int score = 0;
+  for (int i : group) {
+    assert(cells[i] != nullptr && cells[i]->kind() == kind && fixed_[i] == kMovable);
+    if (ice[i] != nullptr) score += RemoveIce(i);
+    TileEntity* piece = cells[i];
+    MarkCellEmptied(i);
+    cells[i] = nullptr;
+    pool.Return(piece);
+  }
+  const int n = group.size();
+  m.gameState.collectedBlocks[static_cast<int>(kind)] += n;
+  return score + n * scoreOf_[static_cast<int>(kind)];
 }
 
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
@@ -411,11 +439,34 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
   int* const __restrict refill = refillScratch_.data();
   int queued = 0;
   const auto flush = [&] {
+    if (queued == 0) return;
+    // NewBlock's draws, with what a refill reads kept in locals: the random source is
+    // copied in and back, so that the stores to the board need not be taken to change it,
+    // and a new block's kind is its colour, so it is not read back from the piece.
+    Random random = random_;
+    const int chance = m.level.collectableChance;
+    const int needed = m.neededCollectables;
+    int generated = m.generatedCollectables;
+    const ColorBlockType* const colors = m.level.availableColors.data();
+    const int colorCount = static_cast<int>(m.level.availableColors.size());
+    const bool spawn = pools_.presenter() != nullptr;
     for (int k = 0; k < queued; ++k) {
-      TileEntity* piece = NewBlock();
+      const int r = random.Range(0, 100);
+      PieceKind kind;
+      if (generated < needed && r < chance) {
+        kind = PieceKind::Collectable;
+        ++generated;
+        ++collectables_;
+      } else {
+        kind = static_cast<PieceKind>(colors[random.Range(0, colorCount)]);
+      }
+      TileEntity* piece = pools_.Get(kind);
+      if (spawn) piece->Spawn();
       cells[refill[k]] = piece;
-      kinds[refill[k]] = static_cast<std::uint8_t>(piece->kind());
+      kinds[refill[k]] = static_cast<std::uint8_t>(kind);
     }
+    random_ = random;
+    m.generatedCollectables = generated;
     queued = 0;
   };
   const auto settle = [&](int x) {

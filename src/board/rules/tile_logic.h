@@ -99,6 +99,9 @@ class TileLogic {
   // The destruction rules without their presentation, for the loops over many cells.
   int RemoveIce(int idx);
   int RemovePiece(int idx, bool playSound);
+  // DestroyGroup for a group of colour blocks on a board without balls and stones, when
+  // nothing is shown.
+  int DestroyColourGroupQuietly(const CellList& group, PieceKind kind);
   void ShowIceDestroyed(int idx);
   void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
   // Settles column x, with its pieces' moves shown.
