@@ -399,6 +399,59 @@ TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
   EXPECT_GE(layerUsedAfter, 3);
 }
 
+// A layer remade after a piece in it changed starts from a copy of the items that have been
+// still for long (the background and the board's tiles) and still shows what drawing every
+// item shows: pieces over the tiles that change now and then, one falling over everything.
+TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
+  constexpr int kW = 160, kH = 240;
+  std::string error;
+  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(cachedTarget && plainTarget) << error;
+  SdlRenderer cached(cachedTarget->renderer());
+  SdlRenderer plain(plainTarget->renderer());
+  plain.SetLayerCaching(false);
+
+  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = s;
+    d.color = col;
+    return d;
+  };
+  int mostInBase = 0, remadeOverBase = 0;
+  for (int frame = 0; frame < 260; ++frame) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    for (int i = 0; i < 3; ++i)
+      l.items.push_back(item("Game/CellLight", {40.0f + 40.0f * static_cast<float>(i), 120}, {38, 38}, {1, 1, 1, 0.8f}));
+    // Pieces over the tiles: one that moves at frame 150, one that changes its tint every 40
+    // frames.
+    const bool tinted = (frame / 40) % 2 == 1;
+    l.items.push_back(item("Game/Block3", {120, frame < 150 ? 120.0f : 150.0f}, {34, 34}, {1, 1, 1, 1}));
+    l.items.push_back(item("Game/Block1", {40, 120}, {34, 34}, tinted ? engine::Color{0.4f, 1, 0.4f, 1} : engine::Color{1, 1, 1, 1}));
+    l.items.push_back(item("Game/Block2", {80, 230.0f - static_cast<float>(frame % 100) * 2.0f}, {30, 30}, {1, 1, 1, 1}));
+    cached.Render(l);
+    plain.Render(l);
+    mostInBase = std::max(mostInBase, cached.baseItems());
+    if (cached.baseItems() > 0 && cached.layerItems() > cached.baseItems()) ++remadeOverBase;
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    ASSERT_LE(worst, 1) << "frame " << frame;
+  }
+  EXPECT_EQ(mostInBase, 4) << "the background and the three tiles, never the pieces that change";
+  EXPECT_GT(remadeOverBase, 0) << "the layer was remade over the base";
+}
+
 }  // namespace
 }  // namespace jollop::frontend
 
