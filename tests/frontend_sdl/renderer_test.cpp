@@ -612,6 +612,56 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
 namespace jollop::frontend {
 namespace {
 
+// A picture knows the part of it that holds ink (any pixel not fully transparent), in its
+// texture or its atlas page; a particle on the software renderer is copied from that part
+// only and lands where the whole picture would have put it, drawn at its size or stretched.
+TEST(PictureInk, IsFoundAndParticlesCopyOnlyItWhereTheWholeWouldGo) {
+  std::string error;
+  auto target = OffscreenTarget::Create(80, 80, &error);
+  ASSERT_TRUE(target) << error;
+  // A 20x20 picture with a 4x4 white square at (8, 8); "Empty" holds no ink at all.
+  TextureCache cache(target->renderer(), [](std::string_view name, int w, int h) -> std::optional<art::Image> {
+    art::Image img(w, h);
+    for (auto& p : img.pixels) p = 0;
+    if (name == "Empty") return img;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (x * 20 >= 8 * w && x * 20 < 12 * w && y * 20 >= 8 * h && y * 20 < 12 * h)
+          for (int c = 0; c < 4; ++c) img.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)] = 255;
+    return img;
+  });
+  for (const bool atlas : {false, true}) {
+    cache.SetAtlas(atlas);
+    cache.Clear();
+    const TextureCache::Picture pic = cache.Find(atlas ? "SquareA" : "Square", 20, 20);
+    ASSERT_TRUE(pic.texture);
+    EXPECT_EQ(pic.ink.x, pic.rect.x + 8) << "atlas " << atlas;
+    EXPECT_EQ(pic.ink.y, pic.rect.y + 8) << "atlas " << atlas;
+    EXPECT_EQ(pic.ink.w, 4) << "atlas " << atlas;
+    EXPECT_EQ(pic.ink.h, 4) << "atlas " << atlas;
+    const TextureCache::Picture empty = cache.Find("Empty", 20, 20);
+    EXPECT_EQ(empty.ink.w * empty.ink.h, 0) << "atlas " << atlas;
+  }
+  cache.SetAtlas(false);
+  ParticlePainter painter(target->renderer(), cache);
+  effects::ParticleCanvas& canvas = painter;  // what the effects draw on
+  // Drawn at its size at (30, 30): the square covers 28..31; stretched to 40 at (40, 40): 36..43.
+  for (const auto& [size, at, from, to] : {std::tuple{20.0f, 30.0f, 28, 31}, std::tuple{40.0f, 40.0f, 36, 43}}) {
+    SDL_SetRenderDrawColor(target->renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(target->renderer());
+    canvas.Sprite("Square", {at, at}, size, 0, {255, 255, 255, 255});
+    painter.Flush();
+    int wrong = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const bool inside = x >= from && x <= to && y >= from && y <= to;
+        const SDL_Color p = target->Pixel(x, y);
+        wrong += (inside ? p.r < 250 : p.r > 5) ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << "size " << size;
+  }
+}
+
 // Pictures placed in an atlas page come back as they went in, each in a place of its own;
 // one too large is refused; a page whose pictures are all released is filled afresh.
 TEST(TextureAtlas, PlacesPicturesApartAndReusesAnEmptiedPage) {
