@@ -251,10 +251,17 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
                          Byte(item.color.b * m.brightness));
   textures_.SetAlpha(tex, Byte(item.color.a));
+  SDL_Rect inkSrc = part, inkDst = whole;
+  if (exact && !item.fill && pic.ink.w > 0 && pic.ink.h > 0) {
+    // Copied at its own size, a picture's fully transparent margin changes no pixel: only
+    // the part with ink is copied, to the same place.
+    inkSrc = pic.ink;
+    inkDst = {whole.x + pic.ink.x - pic.rect.x, whole.y + pic.ink.y - pic.rect.y, pic.ink.w, pic.ink.h};
+  }
   auto copy = [&] {
     // The plain copy is much cheaper than the rotating one on the software renderer.
     if (exact)
-      SDL_RenderCopy(renderer_, tex, src, &whole);
+      SDL_RenderCopy(renderer_, tex, &inkSrc, &inkDst);
     else if (plain)
       SDL_RenderCopyF(renderer_, tex, src, &dst);
     else
