@@ -399,6 +399,59 @@ TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
   EXPECT_GE(layerUsedAfter, 3);
 }
 
+// A layer remade after a piece in it changed starts from a copy of the items that have been
+// still for long (the background and the board's tiles) and still shows what drawing every
+// item shows: pieces over the tiles that change now and then, one falling over everything.
+TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
+  constexpr int kW = 160, kH = 240;
+  std::string error;
+  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(cachedTarget && plainTarget) << error;
+  SdlRenderer cached(cachedTarget->renderer());
+  SdlRenderer plain(plainTarget->renderer());
+  plain.SetLayerCaching(false);
+
+  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = s;
+    d.color = col;
+    return d;
+  };
+  int mostInBase = 0, remadeOverBase = 0;
+  for (int frame = 0; frame < 260; ++frame) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    for (int i = 0; i < 3; ++i)
+      l.items.push_back(item("Game/CellLight", {40.0f + 40.0f * static_cast<float>(i), 120}, {38, 38}, {1, 1, 1, 0.8f}));
+    // Pieces over the tiles: one that moves at frame 150, one that changes its tint every 40
+    // frames.
+    const bool tinted = (frame / 40) % 2 == 1;
+    l.items.push_back(item("Game/Block3", {120, frame < 150 ? 120.0f : 150.0f}, {34, 34}, {1, 1, 1, 1}));
+    l.items.push_back(item("Game/Block1", {40, 120}, {34, 34}, tinted ? engine::Color{0.4f, 1, 0.4f, 1} : engine::Color{1, 1, 1, 1}));
+    l.items.push_back(item("Game/Block2", {80, 230.0f - static_cast<float>(frame % 100) * 2.0f}, {30, 30}, {1, 1, 1, 1}));
+    cached.Render(l);
+    plain.Render(l);
+    mostInBase = std::max(mostInBase, cached.baseItems());
+    if (cached.baseItems() > 0 && cached.layerItems() > cached.baseItems()) ++remadeOverBase;
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    ASSERT_LE(worst, 1) << "frame " << frame;
+  }
+  EXPECT_EQ(mostInBase, 4) << "the background and the three tiles, never the pieces that change";
+  EXPECT_GT(remadeOverBase, 0) << "the layer was remade over the base";
+}
+
 }  // namespace
 }  // namespace jollop::frontend
 
@@ -558,6 +611,56 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
 
 namespace jollop::frontend {
 namespace {
+
+// A picture knows the part of it that holds ink (any pixel not fully transparent), in its
+// texture or its atlas page; a particle on the software renderer is copied from that part
+// only and lands where the whole picture would have put it, drawn at its size or stretched.
+TEST(PictureInk, IsFoundAndParticlesCopyOnlyItWhereTheWholeWouldGo) {
+  std::string error;
+  auto target = OffscreenTarget::Create(80, 80, &error);
+  ASSERT_TRUE(target) << error;
+  // A 20x20 picture with a 4x4 white square at (8, 8); "Empty" holds no ink at all.
+  TextureCache cache(target->renderer(), [](std::string_view name, int w, int h) -> std::optional<art::Image> {
+    art::Image img(w, h);
+    for (auto& p : img.pixels) p = 0;
+    if (name == "Empty") return img;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (x * 20 >= 8 * w && x * 20 < 12 * w && y * 20 >= 8 * h && y * 20 < 12 * h)
+          for (int c = 0; c < 4; ++c) img.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)] = 255;
+    return img;
+  });
+  for (const bool atlas : {false, true}) {
+    cache.SetAtlas(atlas);
+    cache.Clear();
+    const TextureCache::Picture pic = cache.Find(atlas ? "SquareA" : "Square", 20, 20);
+    ASSERT_TRUE(pic.texture);
+    EXPECT_EQ(pic.ink.x, pic.rect.x + 8) << "atlas " << atlas;
+    EXPECT_EQ(pic.ink.y, pic.rect.y + 8) << "atlas " << atlas;
+    EXPECT_EQ(pic.ink.w, 4) << "atlas " << atlas;
+    EXPECT_EQ(pic.ink.h, 4) << "atlas " << atlas;
+    const TextureCache::Picture empty = cache.Find("Empty", 20, 20);
+    EXPECT_EQ(empty.ink.w * empty.ink.h, 0) << "atlas " << atlas;
+  }
+  cache.SetAtlas(false);
+  ParticlePainter painter(target->renderer(), cache);
+  effects::ParticleCanvas& canvas = painter;  // what the effects draw on
+  // Drawn at its size at (30, 30): the square covers 28..31; stretched to 40 at (40, 40): 36..43.
+  for (const auto& [size, at, from, to] : {std::tuple{20.0f, 30.0f, 28, 31}, std::tuple{40.0f, 40.0f, 36, 43}}) {
+    SDL_SetRenderDrawColor(target->renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(target->renderer());
+    canvas.Sprite("Square", {at, at}, size, 0, {255, 255, 255, 255});
+    painter.Flush();
+    int wrong = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const bool inside = x >= from && x <= to && y >= from && y <= to;
+        const SDL_Color p = target->Pixel(x, y);
+        wrong += (inside ? p.r < 250 : p.r > 5) ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << "size " << size;
+  }
+}
 
 // Pictures placed in an atlas page come back as they went in, each in a place of its own;
 // one too large is refused; a page whose pictures are all released is filled afresh.

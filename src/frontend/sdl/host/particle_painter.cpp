@@ -83,6 +83,21 @@ void ParticlePainter::Sprite(std::string_view texture, effects::Point at, float 
   // Spinning costs a rotated copy of every particle on the software renderer; there they fly
   // unturned, and an unturned quad is copied as a rectangle.
   const bool turned = spin_ && std::abs(rotation) > 0.01f;
+  const SDL_Rect& ink = pic.ink;
+  if (!spin_ && ink.w > 0 && ink.h > 0 && (ink.w < pic.rect.w || ink.h < pic.rect.h)) {
+    // The software renderer blends every pixel of a copy, the transparent ones too: only the
+    // part of the picture with ink in it is copied, to the same place.
+    const float rw = static_cast<float>(pic.rect.w), rh = static_cast<float>(pic.rect.h);
+    const float ix0 = static_cast<float>(ink.x - pic.rect.x) / rw, ix1 = static_cast<float>(ink.x + ink.w - pic.rect.x) / rw;
+    const float iy0 = static_cast<float>(ink.y - pic.rect.y) / rh, iy1 = static_cast<float>(ink.y + ink.h - pic.rect.y) / rh;
+    const float x0 = -h + size * ix0, x1 = -h + size * ix1, y0 = -h + size * iy0, y1 = -h + size * iy1;
+    const float a0 = static_cast<float>(ink.x) / static_cast<float>(tw), a1 = static_cast<float>(ink.x + ink.w) / static_cast<float>(tw);
+    const float b0 = static_cast<float>(ink.y) / static_cast<float>(th), b1 = static_cast<float>(ink.y + ink.h) / static_cast<float>(th);
+    v[0] = {{x0, y0}, c, {a0, b0}};
+    v[1] = {{x1, y0}, c, {a1, b0}};
+    v[2] = {{x1, y1}, c, {a1, b1}};
+    v[3] = {{x0, y1}, c, {a0, b1}};
+  }
   const float rad = rotation * kPi / 180, cs = turned ? std::cos(rad) : 1, sn = turned ? std::sin(rad) : 0;
   for (SDL_Vertex& p : v) {
     const float x = p.position.x, y = p.position.y;

@@ -75,6 +75,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, ImageSource source, FontFiles f
 
 SdlRenderer::~SdlRenderer() {
   if (layer_) SDL_DestroyTexture(layer_);
+  if (base_) SDL_DestroyTexture(base_);
   if (shade_) SDL_DestroyTexture(shade_);
 }
 
@@ -84,6 +85,11 @@ void SdlRenderer::SetLayerCaching(bool on) {
     SDL_DestroyTexture(layer_);
     layer_ = nullptr;
     layerHashes_.clear();
+  }
+  if (!on && base_) {
+    SDL_DestroyTexture(base_);
+    base_ = nullptr;
+    baseHashes_.clear();
   }
 }
 
@@ -245,10 +251,17 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
                          Byte(item.color.b * m.brightness));
   textures_.SetAlpha(tex, Byte(item.color.a));
+  SDL_Rect inkSrc = part, inkDst = whole;
+  if (exact && !item.fill && pic.ink.w > 0 && pic.ink.h > 0) {
+    // Copied at its own size, a picture's fully transparent margin changes no pixel: only
+    // the part with ink is copied, to the same place.
+    inkSrc = pic.ink;
+    inkDst = {whole.x + pic.ink.x - pic.rect.x, whole.y + pic.ink.y - pic.rect.y, pic.ink.w, pic.ink.h};
+  }
   auto copy = [&] {
     // The plain copy is much cheaper than the rotating one on the software renderer.
     if (exact)
-      SDL_RenderCopy(renderer_, tex, src, &whole);
+      SDL_RenderCopy(renderer_, tex, &inkSrc, &inkDst);
     else if (plain)
       SDL_RenderCopyF(renderer_, tex, src, &dst);
     else
@@ -323,6 +336,51 @@ void SdlRenderer::Prepare(const engine::DrawList& list) {
   }
 }
 
+SDL_Texture* SdlRenderer::ScreenTexture(int w, int h) {
+  // The screen's own format, so copying the layer is a plain copy of rows.
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!tex) tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  return tex;
+}
+
+std::size_t SdlRenderer::StartFromBase(const engine::DrawList& list, const Frame& f, std::size_t still) {
+  const std::vector<std::uint64_t>& now = lastHashes_;
+  auto clearTarget = [&] {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
+    SDL_RenderClear(renderer_);
+  };
+  bool held = base_ && !baseHashes_.empty() && baseHashes_.size() <= still &&
+              std::equal(baseHashes_.begin(), baseHashes_.end(), now.begin());
+  if (!held) {
+    // The leading items that have held long enough; worth a base when they are a part of the
+    // layer only (else the layer itself is the base) and more than the background alone.
+    std::size_t lasting = 0;
+    while (lasting < still && ages_[lasting] >= kBaseFrames) ++lasting;
+    baseHashes_.clear();
+    if (lasting >= 2 && lasting < still) {
+      if (!base_) base_ = ScreenTexture(f.outW, f.outH);
+      if (base_) {
+        SDL_SetRenderTarget(renderer_, base_);
+        clearTarget();
+        DrawItems(list, 0, lasting, f);
+        baseHashes_.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(lasting));
+        held = true;
+      }
+    }
+  }
+  SDL_SetRenderTarget(renderer_, layer_);
+  if (!held) {
+    clearTarget();
+    return 0;
+  }
+  SDL_RenderCopy(renderer_, base_, nullptr, nullptr);
+  return baseHashes_.size();
+}
+
 std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
   const std::size_t n = list.items.size();
   hashes_.resize(n);
@@ -335,6 +393,8 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
   std::size_t same = 0;
   while (same < n && same < lastHashes_.size() && hashes_[same] == lastHashes_[same]) ++same;
   if (clear != layerClear_) same = 0;
+  ages_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) ages_[i] = i < same ? ages_[i] + 1 : 0;
   prefixHistory_[historyAt_] = static_cast<int>(same);
   historyAt_ = (historyAt_ + 1) % kStillFrames;
   const std::size_t still = static_cast<std::size_t>(*std::min_element(std::begin(prefixHistory_), std::end(prefixHistory_)));
@@ -344,17 +404,17 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
   // The layer serves while every item it holds is still the list's own.
   bool valid = layer_ && clear == layerClear_ && layerHashes_.size() <= n &&
                std::equal(layerHashes_.begin(), layerHashes_.end(), now.begin());
+  if (clear != layerClear_) baseHashes_.clear();
   layerClear_ = clear;
   // Worth a layer when it covers more than the opaque background it would replace.
   constexpr std::size_t kLeast = 2;
   if ((!valid || still > layerHashes_.size()) && still >= kLeast) {
     if (!layer_ || layerW_ != f.outW || layerH_ != f.outH) {
       if (layer_) SDL_DestroyTexture(layer_);
-      // The screen's own format, so copying the layer is a plain copy of rows.
-      SDL_Window* window = SDL_RenderGetWindow(renderer_);
-      const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-      layer_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
-      if (!layer_) layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, f.outW, f.outH);
+      if (base_) SDL_DestroyTexture(base_);
+      base_ = nullptr;
+      baseHashes_.clear();
+      layer_ = ScreenTexture(f.outW, f.outH);
       layerW_ = f.outW;
       layerH_ = f.outH;
       if (!layer_) {
@@ -363,18 +423,12 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
         layerHashes_.clear();
         return 0;
       }
-      SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
-    }
-    SDL_SetRenderTarget(renderer_, layer_);
-    // A layer still valid only grows: the newly still items go on top of what it holds, as
-    // they would over the same items drawn afresh.
-    const std::size_t from = valid ? layerHashes_.size() : 0;
-    if (from == 0) {
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
-      SDL_RenderClear(renderer_);
     }
     const Stats counted = stats_;  // the layer's items are counted below, with the copy
+    // A layer still valid only grows: the newly still items go on top of what it holds, as
+    // they would over the same items drawn afresh.
+    const std::size_t from = valid && !layerHashes_.empty() ? layerHashes_.size() : StartFromBase(list, f, still);
+    SDL_SetRenderTarget(renderer_, layer_);
     DrawItems(list, from, still, f);
     stats_ = counted;
     SDL_SetRenderTarget(renderer_, nullptr);

@@ -55,6 +55,8 @@ class SdlRenderer final : public engine::Renderer {
   bool layerCaching() const { return cacheLayers_; }
   // Items the last frame took from the still layer instead of drawing them.
   int layerItems() const { return layerCount_; }
+  // Items held by the base the still layer is remade from.
+  int baseItems() const { return static_cast<int>(baseHashes_.size()); }
 
  private:
   struct Frame {
@@ -105,6 +107,17 @@ class SdlRenderer final : public engine::Renderer {
   std::vector<std::uint64_t> layerHashes_;  // the items the layer holds
   std::uint64_t layerClear_ = 0;
   int layerCount_ = 0;
+  // The base under the still layer: the leading items unchanged for a long while (the
+  // background, the board's frame and tiles). A layer remade after a piece moved starts from
+  // a copy of it instead of drawing those again.
+  static constexpr int kBaseFrames = 90;  // frames an item must hold to go into the base
+  std::vector<int> ages_;                  // per item: frames it has drawn the same
+  SDL_Texture* base_ = nullptr;
+  std::vector<std::uint64_t> baseHashes_;  // the items the base holds
+  SDL_Texture* ScreenTexture(int w, int h);
+  // Starts the remade layer from the base (made or remade when it no longer matches);
+  // returns the items the layer then holds.
+  std::size_t StartFromBase(const engine::DrawList& list, const Frame& f, std::size_t still);
 };
 
 }  // namespace jollop::frontend

@@ -199,12 +199,29 @@ void TextureCache::BeginFrame() {
   if (frame_ % 30 == 0) std::erase_if(streaks_, [this](const auto& kv) { return kv.second.lastFrame + 1 < frame_; });
 }
 
+namespace {
+// The smallest rectangle holding every pixel of the image that is not fully transparent.
+SDL_Rect InkOf(const art::Image& image) {
+  int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4 + 3] != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? SDL_Rect{} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+}  // namespace
+
 TextureCache::Entry TextureCache::Upload(const art::Image& image) {
   Entry e;
+  const SDL_Rect ink = InkOf(image);
   if (useAtlas_) {
     e.region = atlas_.Place(image.pixels.data(), image.width * 4, image.width, image.height);
     if (e.region.texture) {
-      e.picture = {e.region.texture, e.region.rect};
+      e.picture = {e.region.texture, e.region.rect, {e.region.rect.x + ink.x, e.region.rect.y + ink.y, ink.w, ink.h}};
       return e;
     }
   }
@@ -234,7 +251,7 @@ TextureCache::Entry TextureCache::Upload(const art::Image& image) {
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
   SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (opaque) opaque_.insert(tex);
-  e.picture = {tex, {0, 0, image.width, image.height}};
+  e.picture = {tex, {0, 0, image.width, image.height}, ink};
   return e;
 }
 

@@ -63,6 +63,8 @@ class TextureCache {
   struct Picture {
     SDL_Texture* texture = nullptr;
     SDL_Rect rect{};
+    // The part of rect holding every pixel that is not fully transparent (empty when none is).
+    SDL_Rect ink{};
   };
   // The picture to draw `name` at width x height pixels; a null texture only when SDL fails.
   Picture Find(std::string_view name, float width, float height);
