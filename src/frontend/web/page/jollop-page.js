@@ -895,6 +895,7 @@
   // coordinates stay): a fifth fewer backing pixels across at each step, down to one per CSS
   // pixel. A picture still for a third of a second is painted again at the full size.
   var motion = { scale: 1, whole: false, painted: false, counted: 0, late: 0, still: 0 };
+  page.motion = motion;
   function followMotion(fps) {
     var afterWhole = motion.painted;  // the frame before this one was painted whole
     motion.painted = motion.whole;
