@@ -49,6 +49,55 @@ async function stillPicture(page, name) {
   fail(`the page never stopped moving (${(changed * 100).toFixed(2)}% of pixels still changing)`);
 }
 
+// Mean colours of a grid of cols x rows cells over the whole canvas, whatever its size.
+function gridMeans(page, cols, rows) {
+  return page.evaluate((cols, rows) => {
+    const c = document.getElementById("game"), px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const out = [];
+    for (let r = 0; r < rows; r++)
+      for (let k = 0; k < cols; k++) {
+        const sum = [0, 0, 0];
+        let n = 0;
+        for (let y = Math.floor((r * c.height) / rows); y < Math.floor(((r + 1) * c.height) / rows); y++)
+          for (let x = Math.floor((k * c.width) / cols); x < Math.floor(((k + 1) * c.width) / cols); x++, n++)
+            for (let i = 0; i < 3; i++) sum[i] += px[(y * c.width + x) * 4 + i];
+        out.push(sum.map((v) => v / Math.max(1, n)));
+      }
+    return out;
+  }, cols, rows);
+}
+
+// A slow device's moving pictures go to a backing store half the game's size across (set
+// here; the page lowers it when frames come late): the moving frames fill that smaller canvas
+// as the full one (the HUD at the top and the frame at the bottom in their places), the tap
+// that started them landed, and the still board is painted at the full size again.
+async function smallerWhileMoving(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(url, { waitUntil: "load", timeout: 60000 });
+    await waitFor(page, "the board to take taps", () => window.jollopTest && window.jollopTest.state().playable, 90);
+    await stillPicture(page, "full");
+    const full = await gridMeans(page, 4, 8);
+    const size = await page.evaluate(() => [document.getElementById("game").width, window.Module.jollopPage.stats.gameSize[0]]);
+    if (size[0] !== size[1]) fail(`a still board's canvas is ${size[0]} pixels across, the game ${size[1]}`);
+    await page.evaluate(() => { window.Module.jollopPage.motion.scale = 0.5; });
+    await clickCanvas(page, (await state(page)).group);
+    const half = Math.round(size[1] * 0.5);
+    await waitFor(page, "a moving frame in the smaller canvas", (w) => document.getElementById("game").width === w, 30, half);
+    const moving = await gridMeans(page, 4, 8);
+    for (const k of [0, 1, 2, 3, 28, 29, 30, 31]) {
+      const diff = Math.max(...moving[k].map((v, i) => Math.abs(v - full[k][i])));
+      if (diff > 12) fail(`cell ${k} of a moving frame in the smaller canvas differs by ${Math.round(diff)} from the full picture`);
+    }
+    await waitFor(page, "the score to change", () => window.jollopTest.state().score > 0, 30);
+    await waitFor(page, "the still board at the full size", (w) => window.jollopTest.state().playable &&
+      document.getElementById("game").width === w, 30, size[1]);
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   // Answers for the web client's cases: a body, a missing page, one that never answers.
   const { served, port, close: stopServer } = await serve(site, {
@@ -187,6 +236,8 @@ async function main() {
     figures.saveFilesKept = Object.keys(storedSaves).length;
     if (errors.length) fail(`the page logged errors:\n  ${errors.join("\n  ")}`);
     await page.screenshot({ path: join(artifacts, "reloaded.png") });
+
+    await smallerWhileMoving(browser, url);
 
     // What the page loads, raw and compressed.
     let raw = 0, gzipped = 0;

@@ -78,12 +78,15 @@ export async function waitFrames(page, count, seconds = 120) {
 
 export const state = (page) => page.evaluate(() => window.jollopTest.state());
 
-// Clicks a canvas point (canvas pixels) with the real mouse, as a player would.
+// Clicks a game point (the game's pixels) with the real mouse, as a player would. The
+// canvas's backing store may be smaller than the game while the picture moves, so the point
+// is mapped through the game's size and the canvas's place on the page.
 export async function clickCanvas(page, point) {
   const box = await page.evaluate(() => {
     const c = document.getElementById("game");
     const r = c.getBoundingClientRect();
-    return { left: r.left, top: r.top, sx: r.width / c.width, sy: r.height / c.height };
+    const [w, h] = (window.Module.jollopPage && window.Module.jollopPage.stats.gameSize) || [c.width, c.height];
+    return { left: r.left, top: r.top, sx: r.width / w, sy: r.height / h };
   });
   await page.mouse.click(box.left + point.x * box.sx, box.top + point.y * box.sy);
 }

@@ -85,6 +85,8 @@ async function main() {
       // Of each frame's work: the whole frame (game and painting) and the painting alone.
       figures.boosterEffects.frameWorkMs = { median: percentile(times, 0.5), p95: percentile(times, 0.95) };
       figures.boosterEffects.paintMs = { median: percentile(paints, 0.5), p95: percentile(paints, 0.95) };
+      // Backing pixels per game pixel while the picture moves (1 until frames come late).
+      figures.boosterEffects.movingScale = await page.evaluate(() => window.Module.jollopPage.stats.motionScale || 1);
     } else {
       figures.boosterEffects = "no booster was made in 10 moves";
     }

@@ -28,6 +28,11 @@
   // the share of device pixels drops step by step, never below one per CSS pixel.
   var pixelShare = 1;
 
+  // The game's size (the pixels it lays out and points in) and the canvas's CSS width. The
+  // backing store is the game's size, or smaller while the picture moves (see `motion`):
+  // painting is scaled on the way and taps are mapped through the game's size.
+  var gameW = 1, gameH = 1, cssWidth = 1;
+
   // Called every frame: nothing is written (no style to recompute) while the window, its
   // pixel ratio and the pixel share stay as they were.
   var fitted = "";
@@ -46,13 +51,32 @@
     canvas.style.width = cssW + "px";
     canvas.style.height = cssH + "px";
     var w = Math.max(1, Math.round(cssW * ratio)), h = Math.max(1, Math.round(cssH * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
+    cssWidth = cssW;
+    stats.gameSize = [w, h];
+    if (gameW !== w || gameH !== h) {
+      gameW = w;
+      gameH = h;
       canvas.width = w;
       canvas.height = h;
       lastCommands = null;
       return true;
     }
     return false;
+  }
+
+  // Backing pixels per game pixel: 1, or `scale` of it; true when the size changed (the
+  // canvas is cleared then and must be painted whole).
+  function setBacking(scale) {
+    var w = Math.max(1, Math.round(gameW * scale)), h = Math.max(1, Math.round(gameH * scale));
+    if (canvas.width === w && canvas.height === h) return false;
+    canvas.width = w;
+    canvas.height = h;
+    return true;
+  }
+
+  // Game pixels to backing pixels.
+  function baseTransform() {
+    ctx.setTransform(canvas.width / gameW, 0, 0, canvas.height / gameH, 0, 0);
   }
 
   // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
@@ -368,9 +392,9 @@
     }
     if (!box) return [0, 0, 0, 0];
     var x0 = Math.max(0, Math.floor(box[0]) - 3), y0 = Math.max(0, Math.floor(box[1]) - 3);
-    var x1 = Math.min(canvas.width, Math.ceil(box[2]) + 3), y1 = Math.min(canvas.height, Math.ceil(box[3]) + 3);
+    var x1 = Math.min(gameW, Math.ceil(box[2]) + 3), y1 = Math.min(gameH, Math.ceil(box[3]) + 3);
     // Worth it only for a small part of the canvas.
-    if ((x1 - x0) * (y1 - y0) > canvas.width * canvas.height / 3) return null;
+    if ((x1 - x0) * (y1 - y0) > gameW * gameH / 3) return null;
     return [x0, y0, x1 - x0, y1 - y0];
   }
 
@@ -406,7 +430,7 @@
     var area = 0;
     for (var i = 0; i < end;) {
       var op = c[i], a = i + 1;
-      if (op === 1) area += canvas.width * canvas.height;
+      if (op === 1) area += gameW * gameH;
       else if (op === 4) area += c[a + 3] * c[a + 4];
       else if (op === 5) area += c[a + 2] * c[a + 3];
       else if (op === 6) area += c[a + 6] * c[a + 7];
@@ -425,7 +449,7 @@
       // covers more than the canvas once and a half). Counted by area, not by commands:
       // an effect's many small particles after the board leave the board as worth a layer.
       end = commonStart(c, bytes, lastCommands, lastText);
-      if (end >= c.length || paintedArea(c, end) < 1.5 * canvas.width * canvas.height) {
+      if (end >= c.length || paintedArea(c, end) < 1.5 * gameW * gameH) {
         back.commands = null;
         back.end = 0;
         return paint(c, bytes);
@@ -456,6 +480,8 @@
   function paintChanged(c, bytes) {
     var box = changedBox(c, bytes);
     if (!box) {
+      motion.whole = true;
+      if (motion.scale < 1) setBacking(motion.scale);
       paintWhole(c, bytes);
       lastCommands = Float32Array.from(c);
       lastText = Uint8Array.from(bytes);
@@ -465,18 +491,23 @@
     lastText = Uint8Array.from(bytes);
     stats.partPaints = (stats.partPaints || 0) + 1;
     if (box[2] <= 0 || box[3] <= 0) return;
+    // The clip on whole backing pixels: a clip edge through a pixel would blend the old
+    // picture with the new there.
+    var sx = canvas.width / gameW, sy = canvas.height / gameH;
+    var bx = Math.floor(box[0] * sx), by = Math.floor(box[1] * sy);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.save();
     ctx.beginPath();
-    ctx.rect(box[0], box[1], box[2], box[3]);
+    ctx.rect(bx, by, Math.ceil((box[0] + box[2]) * sx) - bx, Math.ceil((box[1] + box[3]) * sy) - by);
     ctx.clip();
+    baseTransform();
     paint(c, bytes, true);
     ctx.restore();
   }
 
   // Paints the commands from index `from` (a command's start; 0 by default) to the end.
   function paint(c, bytes, clipped, from) {
-    if (!clipped) ctx.setTransform(1, 0, 0, 1, 0, 0);
+    if (!clipped) baseTransform();
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.imageSmoothingEnabled = true;
@@ -486,7 +517,7 @@
       switch (op) {
         case 1:
           ctx.fillStyle = rgba(c[i], c[i + 1], c[i + 2], 1);
-          ctx.fillRect(0, 0, canvas.width, canvas.height);
+          ctx.fillRect(0, 0, gameW, gameH);
           break;
         case 2:
           ctx.save();
@@ -733,7 +764,7 @@
 
   function canvasPoint(e) {
     var r = canvas.getBoundingClientRect();
-    return [(e.clientX - r.left) * canvas.width / r.width, (e.clientY - r.top) * canvas.height / r.height];
+    return [(e.clientX - r.left) * gameW / r.width, (e.clientY - r.top) * gameH / r.height];
   }
 
   canvas.addEventListener("pointerdown", function (e) {
@@ -822,7 +853,7 @@
     if (frames > 0) frameGaps.push(now - lastTime);
     if (frameGaps.length > 600) frameGaps.shift();
     lastTime = lastFrame = now;
-    if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
+    if (fitCanvas()) Module._jollop_resize(gameW, gameH);
     applyInput();
     var started = performance.now();
     Module._jollop_frame(dt);
@@ -831,6 +862,7 @@
     frames++;
     stats.frames = frames;
     lighten(fps);
+    followMotion(fps);
     if (frames === 1) {
       stats.firstFrameAt = performance.now();
       var loading = document.getElementById("loading");
@@ -852,7 +884,41 @@
     if (!late || Math.min(window.devicePixelRatio || 1, 2) * pixelShare <= 1.01) return;
     pixelShare *= 0.8;
     stats.pixelShare = pixelShare;
-    if (fitCanvas()) Module._jollop_resize(canvas.width, canvas.height);
+    if (fitCanvas()) Module._jollop_resize(gameW, gameH);
+  }
+
+  // ---- Fewer pixels while the picture moves, on a device too slow for all of them. ----
+  // A frame painted whole (pieces falling, a booster's effects) costs the browser time in
+  // proportion to the backing store's pixels, most of it after this script is done, where
+  // only the gap to the next frame shows it. When most frames after whole paints come late,
+  // the moving picture is painted into a smaller backing store (the game's size and its
+  // coordinates stay): a fifth fewer backing pixels across at each step, down to one per CSS
+  // pixel. A picture still for a third of a second is painted again at the full size.
+  var motion = { scale: 1, whole: false, painted: false, counted: 0, late: 0, still: 0 };
+  page.motion = motion;
+  function followMotion(fps) {
+    var afterWhole = motion.painted;  // the frame before this one was painted whole
+    motion.painted = motion.whole;
+    motion.whole = false;
+    if (document.visibilityState === "hidden") return;
+    if (afterWhole && frames > 60) {
+      motion.counted++;
+      if (frameGaps.length && frameGaps[frameGaps.length - 1] > 1500 / fps) motion.late++;
+      if (motion.counted >= 12) {
+        var floor = Math.min(1, cssWidth / gameW);
+        if (motion.late > motion.counted / 2 && motion.scale > floor) {
+          motion.scale = Math.max(floor, motion.scale * 0.8);
+          stats.motionScale = motion.scale;
+        }
+        motion.counted = motion.late = 0;
+      }
+    }
+    if (motion.painted) {
+      motion.still = 0;
+    } else if (++motion.still >= fps / 3 && canvas.width !== gameW && lastCommands) {
+      setBacking(1);
+      paintWhole(lastCommands, lastText);
+    }
   }
 
   // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
@@ -874,7 +940,7 @@
     var go = function () {
       running = true;
       fitCanvas();
-      withCString(pageArgs(), function (ptr) { Module._jollop_start(canvas.width, canvas.height, ptr); });
+      withCString(pageArgs(), function (ptr) { Module._jollop_start(gameW, gameH, ptr); });
       guardHistory();
       requestAnimationFrame(frame);
     };
