@@ -147,74 +147,79 @@ class KillWorld : public testing::LevelScreenWorld {
     prefs.reset();
   }
 
-  // Runs `c` in a child that kills itself at the moment; returns what it expected.
-  Expect KillAt(const KillCase& c) {
+  // What a forked child sent its parent, and how it ended.
+  template <typename T>
+  struct ChildRun {
+    T value{};
+    bool noted = false;
+    int status = 0;
+  };
+
+  // Runs `play(note)` in a forked child on the stores of the data folder; `play` sends one
+  // value to the parent with `note` and ends the child as its case needs (returning ends it
+  // with status 0, a throw with 2). The parent opens the stores again once the child ended.
+  template <typename T, typename Play>
+  ChildRun<T> RunChild(Play play) {
     CloseAll();
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(fds[0]);
+      const auto note = [&fds](const T& value) {
+        if (::write(fds[1], &value, sizeof value) != static_cast<ssize_t>(sizeof value)) _exit(4);
+      };
       try {
         OpenStores();
-        const Expect e = c.playTo(*this);
-        if (::write(fds[1], &e, sizeof e) != static_cast<ssize_t>(sizeof e)) _exit(4);
+        play(note);
       } catch (...) {
         _exit(2);
       }
-      ::kill(::getpid(), SIGKILL);
-      _exit(3);
+      _exit(0);
     }
     ::close(fds[1]);
-    Expect e;
-    const bool noted = ::read(fds[0], &e, sizeof e) == static_cast<ssize_t>(sizeof e);
+    ChildRun<T> run;
+    run.noted = ::read(fds[0], &run.value, sizeof run.value) == static_cast<ssize_t>(sizeof run.value);
     ::close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself, status " << status;
-    EXPECT_TRUE(noted) << "the child did not reach its moment";
+    EXPECT_EQ(::waitpid(child, &run.status, 0), child);
     OpenStores();
-    return e;
+    return run;
+  }
+
+  // Runs `c` in a child that kills itself at the moment; returns what it expected.
+  Expect KillAt(const KillCase& c) {
+    const auto run = RunChild<Expect>([&](const auto& note) {
+      note(c.playTo(*this));
+      ::kill(::getpid(), SIGKILL);
+      _exit(3);
+    });
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
+        << "the child ended by itself, status " << run.status;
+    EXPECT_TRUE(run.noted) << "the child did not reach its moment";
+    return run.value;
   }
 
   // Forks a game that reaches the offer, then takes it and is killed after the
   // `killAfter`-th durable write from then on. Returns the balance before the offer, and
   // sets `finished` when the offer ran to its end before that write came.
   int TakeAndKill(const Offer& offer, int killAfter, bool& finished) {
-    CloseAll();
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      try {
-        OpenStores();
-        const int before = offer.reach(*this);
-        if (::write(fds[1], &before, sizeof before) != static_cast<ssize_t>(sizeof before)) _exit(4);
-        WriteCountdown countdown(killAfter);
-        CountingFiles countingFiles(*files, countdown);
-        CountingPrefs countingPrefs(*prefs, countdown);
-        platform::Services s = platform::Current();
-        s.files = &countingFiles;
-        s.prefs = &countingPrefs;
-        platform::SetCurrent(s);
-        if (!offer.take(*this)) _exit(6);
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);  // the offer ran to its end before that write
-    }
-    ::close(fds[1]);
-    int before = -1;
-    const bool noted = ::read(fds[0], &before, sizeof before) == static_cast<ssize_t>(sizeof before);
-    ::close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << "the child failed, status " << status;
-    EXPECT_TRUE(noted) << "the child did not reach the offer";
-    OpenStores();
-    return before;
+    const auto run = RunChild<int>([&](const auto& note) {
+      note(offer.reach(*this));
+      WriteCountdown countdown(killAfter);
+      CountingFiles countingFiles(*files, countdown);
+      CountingPrefs countingPrefs(*prefs, countdown);
+      platform::Services s = platform::Current();
+      s.files = &countingFiles;
+      s.prefs = &countingPrefs;
+      platform::SetCurrent(s);
+      if (!offer.take(*this)) _exit(6);
+      // Returning: the offer ran to its end before that write.
+    });
+    finished = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    EXPECT_TRUE(finished || (WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL))
+        << "the child failed, status " << run.status;
+    EXPECT_TRUE(run.noted) << "the child did not reach the offer";
+    return run.noted ? run.value : -1;
   }
 
   // A new data folder for the next game.
