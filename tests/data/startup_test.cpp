@@ -25,6 +25,7 @@
 #include "platform/desktop/curl_web_client.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
+#include "platform/failing_preferences.h"
 #include "platform/kept_preferences.h"
 #include "platform/platform.h"
 #include "platform/test_temp_dir.h"
@@ -280,32 +281,11 @@ class KeptStore {
             fault.message = "cannot open preferences database: permission denied";
             return nullptr;
           }
-          return std::make_unique<Flaky>(real, failing);
+          return std::make_unique<testing::FailingPreferences>(real, failing);
         }) {}
   bool failing = false;
   bool shut;
   platform::KeptPreferences kept;
-
- private:
-  class Flaky final : public platform::Preferences {
-   public:
-    Flaky(platform::Preferences& real, const bool& failing) : real_(real), failing_(failing) {}
-    int GetInt(std::string_view k, int f) override { return real_.GetInt(k, f); }
-    std::string GetString(std::string_view k, std::string_view f) override { return real_.GetString(k, f); }
-    bool HasKey(std::string_view k) override { return real_.HasKey(k); }
-    void SetInt(std::string_view k, int v) override { Check(), real_.SetInt(k, v); }
-    void SetInts(const IntValues& v) override { Check(), real_.SetInts(v); }
-    void SetString(std::string_view k, std::string_view v) override { Check(), real_.SetString(k, v); }
-    void DeleteKey(std::string_view k) override { Check(), real_.DeleteKey(k); }
-    void DeleteAll() override { Check(), real_.DeleteAll(); }
-
-   private:
-    void Check() {
-      if (failing_) throw std::runtime_error("preferences write failed: database or disk is full");
-    }
-    platform::Preferences& real_;
-    const bool& failing_;
-  };
 };
 
 TEST_F(StartUp, APreferenceThatFailsInPlayIsToldOnceAndWrittenByTheFrameworkWhenItCan) {

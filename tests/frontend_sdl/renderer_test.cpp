@@ -336,12 +336,6 @@ TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
   EXPECT_EQ(MotionFor("Idle", 0.1f, size).scale.x, 1);
 }
 
-}  // namespace
-}  // namespace jollop::frontend
-
-namespace jollop::frontend {
-namespace {
-
 // The still layer (the unchanged leading items drawn once and copied after that) shows
 // exactly what drawing every item every frame shows, while the list changes under it: a
 // moving piece over it, a tint change inside it, an item taken away.
@@ -452,12 +446,6 @@ TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
   EXPECT_GT(remadeOverBase, 0) << "the layer was remade over the base";
 }
 
-}  // namespace
-}  // namespace jollop::frontend
-
-namespace jollop::frontend {
-namespace {
-
 // With background drawing, a name's first picture is drawn in place, a later size on the
 // worker: until it is ready the nearest texture stands in, then the new one is used.
 TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
@@ -563,12 +551,6 @@ TEST(Prepare, ShowingWhatWasPreparedMakesNothingNew) {
   }
 }
 
-}  // namespace
-}  // namespace jollop::frontend
-
-namespace jollop::frontend {
-namespace {
-
 // A large translucent plain rectangle (a popup's dimmer) blends over what is under it as a
 // blended fill would: each channel under * (1 - a) + colour * a, with and without a tint,
 // and only inside its rectangle.
@@ -605,12 +587,6 @@ TEST(Dimmer, BlendsLikeAFillOverThePicture) {
     EXPECT_NEAR(target->Pixel(10, 300).g, 153, 2) << "left of the dimmer too";
   }
 }
-
-}  // namespace
-}  // namespace jollop::frontend
-
-namespace jollop::frontend {
-namespace {
 
 // A picture knows the part of it that holds ink (any pixel not fully transparent), in its
 // texture or its atlas page; a particle on the software renderer is copied from that part

@@ -158,6 +158,44 @@ class XvfbGame : public ::testing::Test {
     SDL_PushEvent(&e);
   }
 
+  // The last frame shown in the window, read back from its renderer (the caller frees it).
+  SDL_Surface* WindowPicture() const {
+    int w = 0, h = 0;
+    window->DrawableSize(w, h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
+    return shot;
+  }
+
+  // The whole game as the desktop starts it, its stores in `dir` and drawn in the test's
+  // window (open it first), from its first scene on.
+  struct WholeGame {
+    WholeGame(DesktopWindow& window, const std::string& dir, platform::HostActivity& activity)
+        : prefs(dir + "/prefs.db"), files(dir + "/data"), renderer(window.renderer()), headless(Size(window)),
+          host(headless.host()) {
+      platform::Services services;
+      services.prefs = &prefs;
+      services.files = &files;
+      services.host = &activity;
+      platform::SetCurrent(services);
+      host.renderer = &renderer;
+      app::GameOptions game;
+      game.resourceDir = JOLLOP_RESOURCE_DIR;
+      app::SetUpGame(host, game);
+    }
+    ~WholeGame() { host.renderer = nullptr; }
+    static engine::HostOptions Size(DesktopWindow& window) {
+      int w = 0, h = 0;
+      window.DrawableSize(w, h);
+      return {w, h, JOLLOP_RESOURCE_DIR};
+    }
+    platform::desktop::SqlitePreferences prefs;
+    platform::desktop::LocalFileStore files;
+    SdlRenderer renderer;
+    engine::HeadlessHost headless;
+    engine::Host& host;
+  };
+
   std::unique_ptr<DesktopWindow> window;
 
  private:
@@ -225,23 +263,9 @@ TEST_F(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
   data::Utility::SetDataKey(data::Utility::LoadDataKey());
   jollop::testing::FakeHostActivity activity;
   {
-    platform::desktop::SqlitePreferences prefs(dir + "/prefs.db");
-    platform::desktop::LocalFileStore files(dir + "/data");
-    platform::Services services;
-    services.prefs = &prefs;
-    services.files = &files;
-    services.host = &activity;
-    platform::SetCurrent(services);
     ASSERT_TRUE(OpenWindow());
-    int w = 0, h = 0;
-    window->DrawableSize(w, h);
-    SdlRenderer renderer(window->renderer());
-    engine::HeadlessHost headless({w, h, JOLLOP_RESOURCE_DIR});
-    engine::Host& host = headless.host();
-    host.renderer = &renderer;
-    app::GameOptions game;
-    game.resourceDir = JOLLOP_RESOURCE_DIR;
-    app::SetUpGame(host, game);
+    WholeGame game(*window, dir, activity);
+    engine::Host& host = game.host;
 
     int frame = 0, startedAt = -1, closedAt = -1, rewards = 0;
     double advertSince = -1;
@@ -262,11 +286,9 @@ TEST_F(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
       const bool advertSettled = advertSince >= 0 && host.time().unscaledTime() - advertSince > 1.0 &&
                                  frame > startedAt + 5;
       if (!captured && startedAt > 0 && advertSettled && advert && advert->activeSelf()) {
-        // The last frame shown in the window, read back from its renderer.
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
+        SDL_Surface* shot = WindowPicture();
         IMG_SavePNG(shot, (std::string(JOLLOP_BINARY_DIR) + "/advert_window.png").c_str());
-        const testing::Rgb corner = testing::MeanAround(shot, w / 20, h / 2, 3);
+        const testing::Rgb corner = testing::MeanAround(shot, shot->w / 20, shot->h / 2, 3);
         EXPECT_LT(corner.r + corner.g + corner.b, 90) << "the advert's dark backdrop covers the screen";
         EXPECT_GT(testing::DistinctColours(shot), 8) << "the advert shows its card, blocks and texts";
         SDL_FreeSurface(shot);
@@ -282,10 +304,8 @@ TEST_F(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
     ASSERT_NE(services::StandInSdks::Instance(), nullptr);
     EXPECT_FALSE(services::StandInSdks::Instance()->ads()->IsShowing()) << "the close button ended the video";
     EXPECT_EQ(rewards, 0) << "closed early: no reward";
-    host.renderer = nullptr;
   }
 }
-
 
 // The game played in a real X11 window, clicks through SDL's event queue: the home screen's
 // play button fades to the level map, level 1 opens its start popup, and its play button
@@ -297,23 +317,9 @@ TEST_F(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
   jollop::testing::FakeHostActivity activity;
   std::vector<std::string> scenes;
   {
-    platform::desktop::SqlitePreferences prefs(dir + "/prefs.db");
-    platform::desktop::LocalFileStore files(dir + "/data");
-    platform::Services services;
-    services.prefs = &prefs;
-    services.files = &files;
-    services.host = &activity;
-    platform::SetCurrent(services);
     ASSERT_TRUE(OpenWindow());
-    int w = 0, h = 0;
-    window->DrawableSize(w, h);
-    SdlRenderer renderer(window->renderer());
-    engine::HeadlessHost headless({w, h, JOLLOP_RESOURCE_DIR});
-    engine::Host& host = headless.host();
-    host.renderer = &renderer;
-    app::GameOptions game;
-    game.resourceDir = JOLLOP_RESOURCE_DIR;
-    app::SetUpGame(host, game);
+    WholeGame game(*window, dir, activity);
+    engine::Host& host = game.host;
     auto press = [&](const char* path) {
       engine::Node* n = host.Find(path);
       if (!n) return false;
@@ -331,8 +337,7 @@ TEST_F(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
       const int settled = frame - sceneSince;  // frames since the scene changed
       if (step == 0 && now == "HomeScene" && settled > 90 && press("HomeCanvas/PlayButton")) step = 1;
       if (step == 1 && now == "LevelScene" && settled > 90) {
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        SDL_RenderReadPixels(window->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
+        SDL_Surface* shot = WindowPicture();
         IMG_SavePNG(shot, (std::string(JOLLOP_BINARY_DIR) + "/map_window.png").c_str());
         EXPECT_GT(testing::DistinctColours(shot), 100);
         SDL_FreeSurface(shot);
@@ -343,7 +348,6 @@ TEST_F(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
         step = 3;
       if ((step == 3 && now == "GameScene" && settled > 30) || frame > 60 * 40) host.quitRequested = true;
     });
-    host.renderer = nullptr;
   }
   EXPECT_EQ(scenes, (std::vector<std::string>{"Untitled", "StartScene", "HomeScene", "LevelScene", "GameScene"}));
 }

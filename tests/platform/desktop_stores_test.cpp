@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/desktop/data_folder_lock.h"
+#include "platform/failing_preferences.h"
 #include "platform/desktop/local_file_store.h"
 #include "platform/desktop/sqlite_preferences.h"
 #include "platform/kept_preferences.h"
@@ -23,6 +24,7 @@
 namespace jollop::platform::desktop {
 namespace {
 
+using jollop::testing::FailingPreferences;
 using jollop::testing::TempDir;
 
 void WriteRaw(const std::string& path, const std::string& content) {
@@ -275,32 +277,16 @@ TEST(SqlitePreferences, AStoreThatCanOnlyBeReadIsOutOfReachWhenOpened) {
   EXPECT_EQ(SqlitePreferences(path).GetInt("next_level"), 7);
 }
 
-// The real store, with writes that fail as a full disk makes them while `failing` is set.
-class FlakyPreferences final : public Preferences {
- public:
-  FlakyPreferences(const std::string& path, const bool& failing) : real_(path), failing_(failing) {}
-  int GetInt(std::string_view k, int f) override { return real_.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) override { return real_.GetString(k, f); }
-  bool HasKey(std::string_view k) override { return real_.HasKey(k); }
-  void SetInt(std::string_view k, int v) override { Check(), real_.SetInt(k, v); }
-  void SetInts(const IntValues& v) override { Check(), real_.SetInts(v); }
-  void SetString(std::string_view k, std::string_view v) override { Check(), real_.SetString(k, v); }
-  void DeleteKey(std::string_view k) override { Check(), real_.DeleteKey(k); }
-  void DeleteAll() override { Check(), real_.DeleteAll(); }
-
- private:
-  void Check() {
-    if (failing_) throw PreferencesUnavailable("preferences write failed: database or disk is full");
-  }
-  SqlitePreferences real_;
-  const bool& failing_;
-};
+// The real store at `path`, with writes that fail while `failing` is set.
+std::unique_ptr<Preferences> OpenFailing(const std::string& path, const bool& failing) {
+  return std::make_unique<FailingPreferences>(std::make_unique<SqlitePreferences>(path), failing);
+}
 
 TEST(KeptPreferences, WritesThatFailInPlayAreKeptReadBackAndWrittenWhenTheStoreRecovers) {
   TempDir dir;
   const std::string path = dir / "prefs.db";
   bool failing = false;
-  KeptPreferences prefs([&](Preferences::OpenFault&) { return std::make_unique<FlakyPreferences>(path, failing); });
+  KeptPreferences prefs([&](Preferences::OpenFault&) { return OpenFailing(path, failing); });
   ASSERT_FALSE(prefs.TryOpen().has_value());
   prefs.SetInt("gone", 1);
   prefs.SetInt("next_level", 2);
@@ -337,7 +323,7 @@ TEST(KeptPreferences, AWriteAfterTheStoreRecoveredIsNotUndoneByAnOlderKeptOne) {
   TempDir dir;
   const std::string path = dir / "prefs.db";
   bool failing = true;
-  KeptPreferences prefs([&](Preferences::OpenFault&) { return std::make_unique<FlakyPreferences>(path, failing); });
+  KeptPreferences prefs([&](Preferences::OpenFault&) { return OpenFailing(path, failing); });
   prefs.KeepFailedWrites({});
   prefs.SetInt("num_lives", 4);
   prefs.SetInt("next_level", 9);
