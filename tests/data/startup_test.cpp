@@ -189,30 +189,18 @@ TEST_F(StartUp, ADataFolderThatCannotBeUsedIsNamedWithItsCauseAndRetryStartsAgai
   FullDisk fullBrowser(*files);
   fullBrowser.set_medium(platform::FileStore::Medium::Browser);
   const std::string folder = "The game keeps your progress in " + files->DataPath() + "/json.";
+  auto useFiles = [this](platform::FileStore* store) {
+    services.files = store;
+    platform::SetCurrent(services);
+  };
   const Case cases[] = {
       {"the save folder is a file", [this] { std::ofstream(files->DataPath() + "/json") << "x"; },
        [this] { std::filesystem::remove(files->DataPath() + "/json"); },
        "Something on that path is a file, not a folder.", folder},
-      {"the disk is full",
-       [this, &full] {
-         services.files = &full;
-         platform::SetCurrent(services);
-       },
-       [this] {
-         services.files = files.get();
-         platform::SetCurrent(services);
-       },
+      {"the disk is full", [&] { useFiles(&full); }, [&] { useFiles(files.get()); },
        "The disk is full. Free some space, then retry.", folder},
       // A browser's storage has no folder to name; its cause reads as the browser's.
-      {"the browser's storage is full",
-       [this, &fullBrowser] {
-         services.files = &fullBrowser;
-         platform::SetCurrent(services);
-       },
-       [this] {
-         services.files = files.get();
-         platform::SetCurrent(services);
-       },
+      {"the browser's storage is full", [&] { useFiles(&fullBrowser); }, [&] { useFiles(files.get()); },
        "This browser's storage is full. Free some space, then retry.",
        "The game keeps your progress in this browser's storage for this site."},
   };
