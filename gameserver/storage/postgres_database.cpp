@@ -3,15 +3,21 @@
 // connection) run the transaction again.
 #include <pqxx/pqxx>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "fiber.h"
 #include "storage/postgres_database.h"
 
 namespace jollop::gameserver {
 namespace {
+
+namespace net = boost::asio;
 
 // A pooled connection and the statements prepared on it, kept for its life.
 struct PooledConnection {
@@ -74,7 +80,9 @@ class PostgresDatabase final : public Database {
   PostgresDatabase(const std::string& connection, int poolSize, bool readOnly)
       : connection_(connection), description_(RedactConnectionString(connection)), readOnly_(readOnly) {
     for (int i = 0; i < std::max(1, poolSize); ++i) idle_.push_back(Connect());
+    runners_ = std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(1, poolSize)));
   }
+  ~PostgresDatabase() override { runners_->join(); }
 
   Dialect dialect() const override { return Dialect::Postgres; }
   std::string Describe() const override { return description_; }
@@ -84,7 +92,25 @@ class PostgresDatabase final : public Database {
   void RunRelaxed(const std::function<void(Transaction&)>& work) override { Run(work, true); }
 
  private:
+  // libpq blocks its thread: a fiber hands the transaction to a runner thread (one per
+  // pooled connection) and is resumed when it is done.
   void Run(const std::function<void(Transaction&)>& work, bool relaxed) {
+    if (!InFiber()) return RunHere(work, relaxed);
+    std::exception_ptr error;
+    Suspend([&](Resume resume) {
+      net::post(*runners_, [&, resume = std::move(resume)] {
+        try {
+          RunHere(work, relaxed);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        resume();
+      });
+    });
+    if (error) std::rethrow_exception(error);
+  }
+
+  void RunHere(const std::function<void(Transaction&)>& work, bool relaxed) {
     for (int attempt = 0;; ++attempt) {
       std::unique_ptr<PooledConnection> c = Acquire();
       bool keep = true;
@@ -178,6 +204,7 @@ class PostgresDatabase final : public Database {
   std::vector<std::unique_ptr<PooledConnection>> idle_;
   int broken_ = 0;
   bool readOnly_ = false;
+  std::unique_ptr<net::thread_pool> runners_;
 };
 
 }  // namespace
