@@ -7,7 +7,7 @@
 //
 // The handler code stays plain blocking code: the store's Run() sees it is on a fiber and
 // suspends instead of blocking the thread. Code that is not on a fiber (operator commands,
-// tests, worker threads) blocks as before.
+// tests, worker threads) blocks its thread.
 //
 // A fiber must not be suspended while it holds a lock another fiber of the same thread may
 // take: that thread would wait for itself.

@@ -144,8 +144,9 @@ struct HttpFront::Impl {
   std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   std::optional<tcp::acceptor> acceptor;
 
-  // Loop threads for the cores this process may use: about one for every two (the
-  // other half runs the handlers and the store), from 2 to 8.
+  // Loop threads for the cores this process may use: about one for every two (the other
+  // half is the store's: the SQLite writer, PostgreSQL and its runners), from 2 to 8. Six
+  // loops on six cores measured slower than three under the load benchmark.
   static std::size_t LoopCount() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -183,7 +184,7 @@ struct HttpFront::Impl {
 };
 
 // One client connection: TLS handshake, then requests one after another. Every step runs
-// on the connection's strand; only the handler runs on a worker.
+// on the connection's strand, the handler on a fiber there (or on a worker past the cap).
 class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& front, tcp::socket socket, std::string peer)
