@@ -134,8 +134,13 @@ void GameStore::PrepareTokenKey() {
 }
 
 const std::string& GameStore::TokenKey() {
-  std::lock_guard lock(tokenKeyMutex_);
-  if (!tokenKey_.empty()) return tokenKey_;
+  {
+    std::lock_guard lock(tokenKeyMutex_);
+    if (!tokenKey_.empty()) return tokenKey_;
+  }
+  // The store is asked without the lock held: a request's fiber suspends in Run, and
+  // another fiber of its thread may come here meanwhile. Those asking at once read or
+  // offer together and all keep the key stored first.
   std::string key;
   auto read = [&] {
     db_.Run([&](Transaction& tx) {
@@ -153,7 +158,8 @@ const std::string& GameStore::TokenKey() {
     read();
   }
   if (key.size() < 32) throw std::runtime_error("the access token key is missing from the database");
-  tokenKey_ = key;
+  std::lock_guard lock(tokenKeyMutex_);
+  if (tokenKey_.empty()) tokenKey_ = key;
   return tokenKey_;
 }
 

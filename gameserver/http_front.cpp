@@ -24,6 +24,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "fiber.h"
 #include "game_store.h"
 #include "server_log.h"
 
@@ -143,8 +144,9 @@ struct HttpFront::Impl {
   std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   std::optional<tcp::acceptor> acceptor;
 
-  // Loop threads for the cores this process may use: about one for every two (the
-  // other half runs the handlers and the store), from 2 to 8.
+  // Loop threads for the cores this process may use: about one for every two (the other
+  // half is the store's: the SQLite writer, PostgreSQL and its runners), from 2 to 8. Six
+  // loops on six cores measured slower than three under the load benchmark.
   static std::size_t LoopCount() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -161,6 +163,15 @@ struct HttpFront::Impl {
 
   void Accept();
   void Admit(tcp::socket socket);
+  // Handlers running on fibers now (suspended ones included).
+  std::atomic<int> fibers{0};
+  void FiberDone() {
+    if (fibers.fetch_sub(1) == 1) {
+      std::lock_guard lock(mutex);
+      closed.notify_all();
+    }
+  }
+
   void Release(const std::string& address, const std::weak_ptr<Session>& session) {
     {
       std::lock_guard lock(mutex);
@@ -173,7 +184,7 @@ struct HttpFront::Impl {
 };
 
 // One client connection: TLS handshake, then requests one after another. Every step runs
-// on the connection's strand; only the handler runs on a worker.
+// on the connection's strand, the handler on a fiber there (or on a worker past the cap).
 class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& front, tcp::socket socket, std::string peer)
@@ -345,7 +356,8 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
     Dispatch();
   }
 
-  // The handler runs on a worker; the answer is written back on the strand.
+  // The handler runs on a fiber on this connection's loop (on a worker when the fibers in
+  // flight are at their cap); the answer is written back on the strand.
   void Dispatch() {
     auto& message = parser_->get();
     auto req = std::make_shared<httplib::Request>();
@@ -359,7 +371,7 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
     req->remote_addr = ClientAddress(peer_, req->get_header_value("X-Forwarded-For"), front_.config.trustedProxies);
     keepAlive_ = message.keep_alive();
     busy_ = true;
-    net::post(*front_.workers, [self = shared_from_this(), req] {
+    auto run = [self = shared_from_this(), req] {
       auto res = std::make_shared<httplib::Response>();
       RequestRecord record;
       record.requestId = self->front_.idPrefix + "-" + std::to_string(self->front_.nextId.fetch_add(1) + 1);
@@ -376,8 +388,17 @@ class HttpFront::Impl::Session : public std::enable_shared_from_this<Session> {
         record.body = &res->body;
         if (self->front_.observer) self->front_.observer(record);
       }
-      net::post(self->Tcp().get_executor(), [self, res] { self->Write(*res); });
-    });
+      net::post(self->executor_, [self, res] { self->Write(*res); });
+    };
+    if (front_.fibers.fetch_add(1) < front_.config.threads) {
+      StartFiber(executor_, [run = std::move(run), &front = front_] {
+        run();
+        front.FiberDone();
+      });
+      return;
+    }
+    front_.fibers.fetch_sub(1);
+    net::post(*front_.workers, std::move(run));
   }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
@@ -616,7 +637,10 @@ bool HttpFront::Stop(std::chrono::milliseconds deadline) {
   for (auto& s : live) net::post(s->Executor(), [s] { s->Cut(); });
   live.clear();
   {
-    std::lock_guard lock(impl_->mutex);
+    // Handlers still waiting for the store are resumed on their loops when it answers:
+    // the loops run until the last one has ended, as the workers are joined below.
+    std::unique_lock lock(impl_->mutex);
+    impl_->closed.wait(lock, [this] { return impl_->fibers.load() == 0; });
     impl_->keepRunning.clear();
   }
   for (auto& loop : impl_->loops) loop->stop();

@@ -1,8 +1,10 @@
 #pragma once
-// The server's HTTP/1.1 front: an event loop (Boost.Asio and Beast) that holds every
-// connection, and a pool of workers that runs the handlers. A connection waiting for its
-// client (idle between requests, a request trickling in, a slow reader) costs a socket
-// and a small buffer but no worker, so slow or hostile clients cannot starve the players.
+// The server's HTTP/1.1 front: event loops (Boost.Asio and Beast) that hold every
+// connection and run the handlers, each on a fiber of its own that suspends while the
+// store works (fiber.h); past `threads` handlers at once, a pool of workers takes the rest.
+// A connection waiting for its client (idle between requests, a request trickling in, a
+// slow reader) costs a socket and a small buffer but no handler, so slow or hostile
+// clients cannot starve the players.
 //
 // Each connection is bounded: the request head in bytes and lines, the time from a
 // request's first byte to its last, the idle time between requests, the body size. Open
@@ -10,7 +12,7 @@
 // hold together are capped too (maxBufferedBytes). A connection that has sent nothing
 // yet holds no TLS state, and an idle one no TLS buffers, so the front's memory is at most
 // the buffer cap plus maxConnections times a small fixed cost. Requests and answers use
-// cpp-httplib's plain Request and Response records, so handlers read as before.
+// cpp-httplib's plain Request and Response records.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

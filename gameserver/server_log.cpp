@@ -34,6 +34,8 @@ const char* Name(LogLevel level) {
 }
 }  // namespace
 
+const std::string*& CurrentRequestId() { return t_requestId; }
+
 RequestScope::RequestScope(const std::string& requestId) : previous_(t_requestId) { t_requestId = &requestId; }
 RequestScope::~RequestScope() { t_requestId = previous_; }
 

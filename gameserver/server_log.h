@@ -30,6 +30,9 @@ class RequestScope {
   const std::string* previous_;
 };
 
+// The id RequestScope set on this thread; fibers keep their own across a switch.
+const std::string*& CurrentRequestId();
+
 // "p***@example.com": enough to tell players apart in a log, not enough to write to them.
 std::string MaskEmail(const std::string& email);
 

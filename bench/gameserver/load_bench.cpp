@@ -13,6 +13,22 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+// GCC 12 takes Boost 1.74's pooled coroutine frames (their own operator new and delete) for
+// a mismatched pair when it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,6 +54,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using jollop::testing::Backend;
 namespace msg = jollop::server;
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
 
 int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -59,33 +80,30 @@ const bool kIgnoreSigpipe = [] {
   return true;
 }();
 
+// The players are driven by a few event-loop threads, as load generators of this kind are:
+// each player still waits for its answer before it sends its next request (200 players,
+// 200 requests in flight at most), but 200 blocking client threads with their TLS would
+// take much of the CPU the server is measured on.
 class Player {
  public:
   // One kept-alive connection per player, as the game's web client keeps one.
-  Player(int index, int port, const std::string& ca, const std::atomic<bool>& down)
-      : index_(index), down_(down), client_("127.0.0.1", port) {
-    client_.set_ca_cert_path(ca.c_str());
-    client_.enable_server_certificate_verification(true);
-    client_.set_connection_timeout(5, 0);
-    client_.set_read_timeout(30, 0);
-    client_.set_keep_alive(true);
-    client_.set_tcp_nodelay(true);
-  }
+  Player(int index, int port, ssl::context& tls, const std::atomic<bool>& down)
+      : index_(index), port_(port), tls_(tls), down_(down) {}
 
-  void Run(Clock::time_point deadline, ClientResult& out) {
+  net::awaitable<void> Run(Clock::time_point deadline, ClientResult& out) {
     std::mt19937 random(static_cast<unsigned>(index_));
     int version = 1, cashOuts = 0;
     std::vector<std::string> unanswered;  // cash-outs to send again (same e-mail) after a failure
     constexpr long kMaxRequests = 200000;  // bounded whatever the machine's speed
     while (Clock::now() < deadline && out.requests < kMaxRequests) {
-      if (token_.empty() && !Authenticate(out)) continue;
+      if (token_.empty() && !co_await Authenticate(out)) continue;
       msg::UserData upload;
       upload.UserId = out.user;
       upload.Version = ++version;
       upload.Coin = 500;
       upload.Dollar = 1000;  // the server's balance (the opening $100000) is what pays
       upload.GameData = "['{}','{}']";
-      std::string code = Post("/metrix/knife", msg::Msg::Write(upload), out);
+      std::string code = co_await Post("/metrix/knife", msg::Msg::Write(upload), out);
       if (code == "1003") token_.clear();
       if (random() % 10 == 0) {
         std::string email = unanswered.empty() ? "player" + std::to_string(index_) + "-" + std::to_string(cashOuts++) +
@@ -98,29 +116,30 @@ class Player {
         cash.Email = email;
         cash.GameId = "com.jollop.game";
         cash.RequestId = email.substr(0, email.find('@'));  // a retry sends the same id
-        code = Post("/metrix/knife", msg::Msg::Write(cash), out);
+        code = co_await Post("/metrix/knife", msg::Msg::Write(cash), out);
         if (code == "1005") out.accepted.push_back(email);
         else unanswered.push_back(email);
       }
     }
     // Requests left unanswered by the crash are sent again until answered.
     for (int attempt = 0; attempt < 20 && !unanswered.empty(); ++attempt) {
-      if (token_.empty() && !Authenticate(out)) continue;
+      if (token_.empty() && !co_await Authenticate(out)) continue;
       msg::CashOutData cash;
       cash.UserId = out.user;
       cash.CashOutType = 3;
       cash.Email = unanswered.back();
       cash.GameId = "com.jollop.game";
       cash.RequestId = cash.Email->substr(0, cash.Email->find('@'));
-      if (Post("/metrix/knife", msg::Msg::Write(cash), out) == "1005") {
+      if (co_await Post("/metrix/knife", msg::Msg::Write(cash), out) == "1005") {
         out.accepted.push_back(unanswered.back());
         unanswered.pop_back();
       }
     }
+    Disconnect();
   }
 
  private:
-  bool Authenticate(ClientResult& out) {
+  net::awaitable<bool> Authenticate(ClientResult& out) {
     msg::AuthRequest auth;
     auth.DeviceId = "load-device-" + std::to_string(index_);
     auth.FacebookId = "";
@@ -129,50 +148,99 @@ class Player {
     auth.Nonce = std::to_string(index_) + "-" + std::to_string(nonces_++) + "-" + std::to_string(*auth.Time) + "-load";
     const std::string body = msg::Msg::Write(auth);
     std::string answer;
-    const std::string code = Post("/metrix/auth", body, out,
-                                  jollop::gameserver::GameServer::AuthSignature(body, jollop::testing::kTestSigningKey),
-                                  &answer);
+    const std::string code =
+        co_await Post("/metrix/auth", body, out,
+                      jollop::gameserver::GameServer::AuthSignature(body, jollop::testing::kTestSigningKey), &answer);
     if (code != "UserData") {
-      std::this_thread::sleep_for(50ms);
-      return false;
+      co_await Sleep(50ms);
+      co_return false;
     }
     out.user = *std::get<msg::UserData>(msg::Msg::Parse(answer)).UserId;
-    return !token_.empty();
+    co_return !token_.empty();
+  }
+
+  net::awaitable<void> Sleep(Clock::duration pause) {
+    net::steady_timer timer(co_await net::this_coro::executor, pause);
+    co_await timer.async_wait(net::use_awaitable);
   }
 
   // The answer's code ("UserData" for an authentication answer), or "" on failure.
-  std::string Post(const std::string& path, const std::string& body, ClientResult& out, std::string header = {},
-                   std::string* answer = nullptr) {
+  net::awaitable<std::string> Post(const std::string& path, const std::string& body, ClientResult& out,
+                                   std::string header = {}, std::string* answer = nullptr) {
     const bool wasDown = down_;
     const auto start = Clock::now();
-    httplib::Headers headers{{"Token", header.empty() ? token_ : header}};
-    auto res = client_.Post(path, headers, body, "application/json;charset=utf-8");
+    http::request<http::string_body> req{http::verb::post, path, 11};
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
+    req.set(http::field::user_agent, "jollop-load");
+    req.set(http::field::content_type, "application/json;charset=utf-8");
+    req.set("Token", header.empty() ? token_ : header);
+    req.keep_alive(true);
+    req.body() = body;
+    req.prepare_payload();
+    http::response<http::string_body> res;
+    bool ok = false;
+    try {
+      if (!stream_) co_await Connect();
+      beast::get_lowest_layer(*stream_).expires_after(30s);
+      co_await http::async_write(*stream_, req, net::use_awaitable);
+      co_await http::async_read(*stream_, buffer_, res, net::use_awaitable);
+      ok = true;
+      if (!res.keep_alive()) Disconnect();
+    } catch (const std::exception&) {
+      Disconnect();  // the next request connects again
+    }
     ++out.requests;
-    if (!res || res->status != 200) {
+    if (!ok || res.result_int() != 200) {
       if (wasDown || down_) ++out.downErrors;
       else ++out.errors;
-      if (down_) std::this_thread::sleep_for(20ms);
-      return {};
+      if (down_) co_await Sleep(20ms);
+      co_return std::string();
     }
     out.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    if (auto fresh = res->get_header_value("Token"); !fresh.empty()) token_ = fresh;
-    if (answer) *answer = res->body;
+    if (auto fresh = res[beast::string_view("Token")]; !fresh.empty()) token_ = std::string(fresh);
+    if (answer) *answer = res.body();
     try {
-      const msg::Message m = msg::Msg::Parse(res->body);
-      if (std::holds_alternative<msg::UserData>(m)) return "UserData";
+      const msg::Message m = msg::Msg::Parse(res.body());
+      if (std::holds_alternative<msg::UserData>(m)) co_return std::string("UserData");
       const std::string code = std::get<msg::ResultCode>(m).Code.value_or("");
       if (code != "1005") ++out.errors;
-      return code;
+      co_return code;
     } catch (...) {
       ++out.errors;
-      return {};
+      co_return std::string();
     }
   }
 
+  // TCP with no delay and TLS checking the server's certificate against the test authority.
+  net::awaitable<void> Connect() {
+    auto executor = co_await net::this_coro::executor;
+    auto stream = std::make_unique<beast::ssl_stream<beast::tcp_stream>>(executor, tls_);
+    stream->set_verify_callback(ssl::host_name_verification("127.0.0.1"));
+    auto& tcp = beast::get_lowest_layer(*stream);
+    tcp.expires_after(5s);
+    co_await tcp.async_connect(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port_)),
+                               net::use_awaitable);
+    tcp.socket().set_option(tcp::no_delay(true));
+    tcp.expires_after(30s);
+    co_await stream->async_handshake(ssl::stream_base::client, net::use_awaitable);
+    buffer_.clear();
+    stream_ = std::move(stream);
+  }
+
+  void Disconnect() {
+    if (!stream_) return;
+    beast::error_code ignored;
+    beast::get_lowest_layer(*stream_).socket().close(ignored);
+    stream_.reset();
+  }
+
   int index_;
+  int port_;
+  ssl::context& tls_;
   const std::atomic<bool>& down_;
   long nonces_ = 0;
-  httplib::SSLClient client_;
+  std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> stream_;
+  beast::flat_buffer buffer_;
   std::string token_;
 };
 
@@ -214,8 +282,10 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
   }
   for (auto _ : state) {
     const double rawCommits = RawCommitRate(dir);
+    // Four PostgreSQL connections: each commits the requests waiting for it as one group,
+    // and four larger groups measured faster than sixteen smaller ones.
     jollop::testing::ServerProcess server({database, dir / "server",
-                                           R"({"threads": 256, "databasePool": 16, "connectionsPerAddress": 10000, "openingCents": 10000000, "rateLimits": {
+                                           R"({"threads": 256, "databasePool": 4, "connectionsPerAddress": 10000, "openingCents": 10000000, "rateLimits": {
                                                 "requestsPerAddressPerMinute": 0, "authPerDevicePerMinute": 0,
                                                 "cashOutsPerUserPerHour": 0}})",
                                            /*quiet=*/true});
@@ -226,10 +296,23 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     const auto begin = Clock::now();
     const auto deadline = begin + std::chrono::seconds(seconds);
     std::vector<ClientResult> results(static_cast<std::size_t>(clients));
-    std::vector<std::thread> threads;
+    ssl::context tls(ssl::context::tls_client);
+    tls.load_verify_file(server.certificatePath());
+    tls.set_verify_mode(ssl::verify_peer);
+    // Two loop threads drive all the players: they keep up with the server, and every
+    // thread more takes CPU from the server it measures.
+    constexpr std::size_t loopCount = 2;
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    for (std::size_t i = 0; i < loopCount; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+    std::vector<std::unique_ptr<Player>> players;
     const int port = server.port();
-    for (int i = 0; i < clients; ++i)
-      threads.emplace_back([&, i] { Player(i, port, server.certificatePath(), down).Run(deadline, results[i]); });
+    for (int i = 0; i < clients; ++i) {
+      players.push_back(std::make_unique<Player>(i, port, tls, down));
+      net::co_spawn(*loops[static_cast<std::size_t>(i) % loopCount],
+                    players.back()->Run(deadline, results[static_cast<std::size_t>(i)]), net::detached);
+    }
+    std::vector<std::thread> threads;
+    for (auto& loop : loops) threads.emplace_back([&loop] { loop->run(); });
     // Halfway: SIGKILL, then the same command again on the same port.
     std::this_thread::sleep_until(begin + std::chrono::seconds(seconds) / 2);
     down = true;

@@ -1,13 +1,17 @@
 // PostgreSQL through libpqxx: a small pool of connections, each transaction on one of
 // them; conflicts between instances (serialisation failures, deadlocks, a lost
-// connection) run the transaction again.
+// connection) run the transaction again. Requests' transactions are committed in groups
+// by runner threads (see Runner).
 #include <pqxx/pqxx>
 
+
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "fiber.h"
 #include "storage/postgres_database.h"
 
 namespace jollop::gameserver {
@@ -74,6 +78,15 @@ class PostgresDatabase final : public Database {
   PostgresDatabase(const std::string& connection, int poolSize, bool readOnly)
       : connection_(connection), description_(RedactConnectionString(connection)), readOnly_(readOnly) {
     for (int i = 0; i < std::max(1, poolSize); ++i) idle_.push_back(Connect());
+    for (int i = 0; i < std::max(1, poolSize); ++i) runners_.emplace_back([this] { Runner(); });
+  }
+  ~PostgresDatabase() override {
+    {
+      std::lock_guard lock(queueMutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    for (auto& t : runners_) t.join();
   }
 
   Dialect dialect() const override { return Dialect::Postgres; }
@@ -84,7 +97,128 @@ class PostgresDatabase final : public Database {
   void RunRelaxed(const std::function<void(Transaction&)>& work) override { Run(work, true); }
 
  private:
+  // A request's transaction, handed by its fiber to the runners.
+  struct Job {
+    const std::function<void(Transaction&)>* work = nullptr;
+    bool relaxed = false;
+    Resume resume;
+    std::exception_ptr error;
+  };
+  static constexpr std::size_t kMaxBatch = 64;
+
+  // libpq blocks its thread: a fiber queues its transaction for the runner threads (one per
+  // pooled connection) and is resumed when it is done. Other callers run it themselves.
   void Run(const std::function<void(Transaction&)>& work, bool relaxed) {
+    if (!InFiber()) return RunHere(work, relaxed);
+    Job job;
+    job.work = &work;
+    job.relaxed = relaxed;
+    Suspend([&](Resume resume) {
+      job.resume = std::move(resume);
+      {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(&job);
+      }
+      queued_.notify_one();
+    });
+    if (job.error) std::rethrow_exception(job.error);
+  }
+
+  // Group commit: a runner takes every durable transaction waiting (up to a cap) and runs
+  // them as one, so that they cost one BEGIN, one COMMIT and one WAL flush, and each its own
+  // statements only. Should any of them fail, or the commit, the batch is rolled back and
+  // each runs again alone, with its own retries and its own error (every transaction is
+  // written to be run again from the start, as the retries do). A commit whose
+  // outcome is unknown (the connection broke during it) is reported to every caller as the
+  // error it is, never run again.
+  void Runner() {
+    std::vector<Job*> batch;
+    for (;;) {
+      {
+        std::unique_lock lock(queueMutex_);
+        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        if (queue_.front()->relaxed) {
+          batch.push_back(queue_.front());
+          queue_.pop_front();
+        } else {
+          for (auto it = queue_.begin(); it != queue_.end() && batch.size() < kMaxBatch;) {
+            if ((*it)->relaxed) {
+              ++it;
+              continue;
+            }
+            batch.push_back(*it);
+            it = queue_.erase(it);
+          }
+        }
+        if (!queue_.empty()) queued_.notify_one();  // more for another runner
+      }
+      RunBatch(batch);
+      // A job is its caller's: once resumed it may be gone.
+      std::vector<Resume> resumes;
+      for (Job* job : batch) resumes.push_back(std::move(job->resume));
+      batch.clear();
+      for (auto& resume : resumes) resume();
+    }
+  }
+
+  void RunBatch(const std::vector<Job*>& batch) {
+    if (batch.size() > 1) {
+      std::exception_ptr doubt;
+      const Together outcome = RunTogether(batch, doubt);
+      if (outcome == Together::Committed) return;
+      if (outcome == Together::InDoubt) {
+        for (Job* job : batch) job->error = doubt;
+        return;
+      }
+    }
+    for (Job* job : batch) {
+      try {
+        RunHere(*job->work, job->relaxed);
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+    }
+  }
+
+  enum class Together { Committed, Failed, InDoubt };
+  Together RunTogether(const std::vector<Job*>& batch, std::exception_ptr& doubt) {
+    std::unique_ptr<PooledConnection> c;
+    try {
+      c = Acquire();
+    } catch (...) {
+      return Together::Failed;  // each alone then, with their own retries
+    }
+    bool keep = true;
+    try {
+      if (!c->connection->is_open()) c = Connect();
+      pqxx::work w(*c->connection);
+      if (readOnly_) w.exec0("SET TRANSACTION READ ONLY");
+      PostgresTransaction tx(w, *c);
+      for (Job* job : batch) (*job->work)(tx);
+      try {
+        w.commit();
+      } catch (const pqxx::in_doubt_error&) {
+        doubt = std::current_exception();
+        Release(nullptr);
+        return Together::InDoubt;
+      } catch (const pqxx::broken_connection&) {
+        doubt = std::current_exception();
+        Release(nullptr);
+        return Together::InDoubt;
+      }
+      Release(std::move(c));
+      return Together::Committed;
+    } catch (const pqxx::broken_connection&) {
+      keep = false;
+    } catch (...) {
+    }
+    if (keep) Release(std::move(c));
+    else Release(nullptr);
+    return Together::Failed;
+  }
+
+  void RunHere(const std::function<void(Transaction&)>& work, bool relaxed) {
     for (int attempt = 0;; ++attempt) {
       std::unique_ptr<PooledConnection> c = Acquire();
       bool keep = true;
@@ -178,6 +312,11 @@ class PostgresDatabase final : public Database {
   std::vector<std::unique_ptr<PooledConnection>> idle_;
   int broken_ = 0;
   bool readOnly_ = false;
+  std::mutex queueMutex_;  // guards the members below
+  std::condition_variable queued_;
+  std::deque<Job*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> runners_;
 };
 
 }  // namespace

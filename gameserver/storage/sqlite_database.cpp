@@ -3,7 +3,8 @@
 // work inside its own savepoint, so one failing request undoes only its own changes) and
 // commits once, WAL with full synchronous commits. A caller returns only after the commit
 // that holds its work is durable, so an answered request survives a crash or power loss
-// while the disk syncs once per batch instead of once per request. Reads go through the
+// while the disk syncs once per batch instead of once per request. A batch is whatever
+// queued while the previous commit ran: no timed wait for more. Reads go through the
 // writer too: a pool of read-only connections beside it measured no faster under the load
 // benchmark.
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "fiber.h"
 #include "storage/database.h"
 #include "storage/sqlite_database.h"
 
@@ -170,14 +172,19 @@ class SqliteDatabase final : public Database {
 
   void Run(const std::function<void(Transaction&)>& work) override {
     for (int attempt = 0;; ++attempt) {
-      Job job{&work, nullptr};
-      {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(&job);
+      Job job;
+      job.work = &work;
+      if (InFiber()) {
+        // The fiber's loop thread serves other connections until the commit is durable.
+        Suspend([&](Resume resume) {
+          job.resume = std::move(resume);
+          Enqueue(&job);
+        });
+      } else {
+        Enqueue(&job);
+        job.finished.acquire();
+        job.WakeChildren();
       }
-      wake_.notify_one();
-      job.finished.acquire();
-      job.WakeChildren();
       if (!job.error) return;
       try {
         std::rethrow_exception(job.error);
@@ -185,18 +192,21 @@ class SqliteDatabase final : public Database {
         // Another process held the write lock, or the disk was full: later may succeed.
         if (!e.retryable || attempt >= 2) throw;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
+      Pause(std::chrono::milliseconds(20 * (attempt + 1)));
     }
   }
 
   std::int64_t DurableCommits() const override { return commits_.load(std::memory_order_relaxed); }
 
  private:
-  // Waking a waiting thread costs some microseconds, which the writer would spend once per
-  // job between two batches. So it wakes only the batch's first job; every woken caller
-  // wakes two more (a binary tree over the batch), and the writer goes on to the next batch.
+  // A request's job comes from a fiber, which the writer resumes on its loop (a post: the
+  // loop thread picks up all its resumed fibers in one wake-up). Other callers are threads
+  // waiting on a semaphore. Waking a thread costs some microseconds, which the writer would
+  // spend once per job between two batches; so it wakes only the first waiting thread, every
+  // woken one wakes two more (a binary tree), and the writer goes on to the next batch.
   struct Job {
-    const std::function<void(Transaction&)>* work;
+    const std::function<void(Transaction&)>* work = nullptr;
+    Resume resume;  // set for a job of a fiber
     std::exception_ptr error;
     std::binary_semaphore finished{0};  // released after the commit that holds this job
     Job* children[2] = {nullptr, nullptr};
@@ -207,12 +217,26 @@ class SqliteDatabase final : public Database {
   };
   static constexpr std::size_t kMaxBatch = 512;
 
+  void Enqueue(Job* job) {
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      idle = queue_.empty() && waiting_;
+      queue_.push_back(job);
+    }
+    // While the writer commits a batch, the next one gathers without a wake-up.
+    if (idle) wake_.notify_one();
+  }
+
   void Write() {
-    std::vector<Job*> batch;
+    std::vector<Job*> batch, threads;
+    std::vector<Resume> fibers;
     for (;;) {
       {
         std::unique_lock lock(mutex_);
+        waiting_ = true;
         wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        waiting_ = false;
         if (queue_.empty()) return;  // stopping, and nothing left to do
         while (!queue_.empty() && batch.size() < kMaxBatch) {
           batch.push_back(queue_.front());
@@ -220,11 +244,19 @@ class SqliteDatabase final : public Database {
         }
       }
       RunBatch(batch);
-      for (std::size_t i = 0; i < batch.size(); ++i)
+      // A job is its caller's: once told, it may be gone. So everything is read first.
+      for (Job* job : batch) {
+        if (job->resume) fibers.push_back(std::move(job->resume));
+        else threads.push_back(job);
+      }
+      for (std::size_t i = 0; i < threads.size(); ++i)
         for (std::size_t c = 0; c < 2; ++c)
-          batch[i]->children[c] = 2 * i + 1 + c < batch.size() ? batch[2 * i + 1 + c] : nullptr;
-      batch.front()->finished.release();  // the rest are woken down the tree
+          threads[i]->children[c] = 2 * i + 1 + c < threads.size() ? threads[2 * i + 1 + c] : nullptr;
+      if (!threads.empty()) threads.front()->finished.release();  // the rest are woken down the tree
+      for (auto& resume : fibers) resume();
       batch.clear();
+      threads.clear();
+      fibers.clear();
     }
   }
 
@@ -312,6 +344,7 @@ class SqliteDatabase final : public Database {
   std::condition_variable wake_;
   std::deque<Job*> queue_;
   bool stopping_ = false;
+  bool waiting_ = false;  // the writer waits for work
   std::atomic<std::int64_t> commits_{0};
   std::thread writer_;
 };

@@ -1,0 +1,143 @@
+// Request handlers on fibers: what a suspended handler keeps, and the stores' transactions
+// run for fibers, committed in groups.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fiber.h"
+#include "server_log.h"
+#include "storage/database.h"
+#include "support/backends.h"
+
+namespace jollop::gameserver {
+namespace {
+
+namespace net = boost::asio;
+using testing::Backend;
+
+// Runs the loop until `done` holds; the deadline only catches a hang.
+template <typename Done>
+void RunUntil(net::io_context& loop, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    loop.restart();
+    if (loop.poll() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(done());
+}
+
+TEST(FiberTest, ASuspendedHandlerKeepsItsExceptionAndRequestIdWhileAnotherRunsOnItsThread) {
+  net::io_context loop(1);
+  std::vector<Resume> parked;
+  std::vector<std::string> seen;
+  auto handler = [&](std::string name) {
+    return [&, name] {
+      RequestScope scope(name);
+      try {
+        throw std::runtime_error(name);
+      } catch (const std::exception&) {
+        // Suspended inside the catch block while the other one throws and catches its own.
+        Suspend([&](Resume resume) { parked.push_back(std::move(resume)); });
+        try {
+          throw;
+        } catch (const std::runtime_error& e) {
+          seen.push_back(name + ":" + e.what() + ":" + *CurrentRequestId());
+        }
+      }
+    };
+  };
+  StartFiber(loop.get_executor(), handler("a"));
+  StartFiber(loop.get_executor(), handler("b"));
+  RunUntil(loop, [&] { return parked.size() == 2; });
+  EXPECT_EQ(CurrentRequestId(), nullptr);  // the loop's own code is in no request
+  // The first resumes first: its exception is no longer the thread's newest.
+  parked[0]();
+  parked[1]();
+  RunUntil(loop, [&] { return seen.size() == 2; });
+  EXPECT_EQ(seen, (std::vector<std::string>{"a:a:a", "b:b:b"}));
+}
+
+TEST(FiberTest, APausedHandlerLeavesItsThreadToTheOthers) {
+  net::io_context loop(1);
+  std::vector<std::string> finished;
+  StartFiber(loop.get_executor(), [&] {
+    Pause(std::chrono::milliseconds(200));
+    finished.push_back("paused");
+  });
+  StartFiber(loop.get_executor(), [&] { finished.push_back("other"); });
+  RunUntil(loop, [&] { return finished.size() == 2; });
+  EXPECT_EQ(finished, (std::vector<std::string>{"other", "paused"}));
+}
+
+class GroupCommitTest : public ::testing::TestWithParam<Backend> {};
+
+// Transactions of concurrent handlers are committed together; one that fails (its own
+// exception, a broken constraint) fails alone: the others are committed, it is not, and
+// its caller gets its own error.
+TEST_P(GroupCommitTest, OneFailingTransactionOfAGroupFailsAlone) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("jollop-group-" + std::to_string(getpid()) + "-" + testing::BackendName(GetParam()));
+  std::filesystem::create_directories(dir);
+  std::string why;
+  const std::string location = testing::FreshDatabase(GetParam(), dir.string(), &why);
+  if (location.empty()) GTEST_SKIP() << why;
+  // One connection: while the first transaction holds it, the rest queue into one group.
+  auto db = OpenDatabase(location, 1);
+  db->Run([](Transaction& tx) { tx.Exec("CREATE TABLE t (k TEXT PRIMARY KEY, v BIGINT NOT NULL)"); });
+
+  constexpr int kCount = 12;
+  const int throws = 4, duplicate = 7;  // the key duplicate inserts is taken by transaction 0
+  net::io_context loop(1);
+  std::vector<std::string> outcome(kCount);
+  int done = 0;
+  for (int i = 0; i < kCount; ++i) {
+    StartFiber(loop.get_executor(), [&, i] {
+      try {
+        db->Run([&](Transaction& tx) {
+          if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          tx.Exec("INSERT INTO t (k, v) VALUES ($1, $2)", {i == duplicate ? std::string("k0") : "k" + std::to_string(i),
+                                                            std::int64_t{i}});
+          if (i == throws) throw std::runtime_error("refused by the handler");
+        });
+        outcome[static_cast<std::size_t>(i)] = "committed";
+      } catch (const DatabaseError&) {
+        outcome[static_cast<std::size_t>(i)] = "database error";
+      } catch (const std::runtime_error& e) {
+        outcome[static_cast<std::size_t>(i)] = e.what();
+      }
+      ++done;
+    });
+  }
+  RunUntil(loop, [&] { return done == kCount; });
+
+  std::vector<std::string> keys;
+  db->Run([&](Transaction& tx) {
+    keys.clear();
+    for (const auto& row : tx.Query("SELECT k, v FROM t ORDER BY v")) keys.push_back(*row[0]);
+  });
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; ++i) {
+    const auto& o = outcome[static_cast<std::size_t>(i)];
+    if (i == throws) EXPECT_EQ(o, "refused by the handler");
+    else if (i == duplicate) EXPECT_EQ(o, "database error");
+    else EXPECT_EQ(o, "committed") << i;
+    if (i != throws && i != duplicate) expected.push_back("k" + std::to_string(i));
+  }
+  EXPECT_EQ(keys, expected);
+  db.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, GroupCommitTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return testing::BackendName(info.param); });
+
+}  // namespace
+}  // namespace jollop::gameserver
