@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 namespace jollop::board {
 
@@ -25,6 +26,12 @@ void TileLogic::RecomputeScores() {
     scoreOf_[11 + b] = c.GetBoosterScore(static_cast<BoosterType>(b));
   scoreOf_[static_cast<int>(PieceKind::Ice)] = c.defaultTileScore;
   iceScore_ = c.GetBlockerScore(BlockerType::Ice);
+  fewestBoosterMatches_ = std::numeric_limits<int>::max();
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    const auto type = static_cast<BoosterType>(b);
+    if (c.boosterNeededMatches.Has(type))
+      fewestBoosterMatches_ = std::min(fewestBoosterMatches_, c.boosterNeededMatches[type]);
+  }
 }
 
 CellList& TileLogic::ScratchAt(std::size_t depth) {
@@ -60,7 +67,12 @@ float TileLogic::CreateTiles() {
   for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
   fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
-  refillScratch_.assign(static_cast<std::size_t>(cells + h), 0);
+  refillScratch_.assign(static_cast<std::size_t>(cells + std::max(h, kColumnCopy)), 0);
+  // Each column's cells from the top, column after column, with room after the last column
+  // for a copy of kColumnCopy cells.
+  columnCells_.assign(static_cast<std::size_t>(cells + kColumnCopy), 0);
+  for (int i = 0; i < cells; ++i)
+    columnCells_[static_cast<std::size_t>(i % w * h + i / w)] = i;
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
@@ -335,6 +347,8 @@ void TileLogic::PlacePiece(TileEntity* piece, int idx) {
 }
 
 void TileLogic::CreateBooster(int numMatchedBlocks, int blockIdx) {
+  // Most groups are too small for any booster.
+  if (numMatchedBlocks < fewestBoosterMatches_) return;
   const auto& needs = model_.gameConfig.boosterNeededMatches;
   int best = -1;
   BoosterType candidates[kNumBoosterTypes];
@@ -385,7 +399,11 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
     }
     --depth_;
   }
-  for (int t : tiles) blocksToDestroy.Add(t);
+  // Without a chain that added cells first, none of the pattern's cells is listed yet.
+  if (blocksToDestroy.empty())
+    blocksToDestroy.AddAllNew(tiles);
+  else
+    for (int t : tiles) blocksToDestroy.Add(t);
 }
 
 int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
@@ -486,8 +504,13 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
       empty += piece != nullptr ? 0 : 1;
     }
     // The top `empty` cells are to be refilled now, top first. The whole column is written
-    // to the queue and only those counted, so the queue has room for one column more.
-    for (int y = 0, idx = x; y < h; ++y, idx += w) refill[queued + y] = idx;
+    // to the queue and only those counted, so the queue has room for one column more. A
+    // column of up to kColumnCopy cells is copied as that many, a copy of one fixed size.
+    const int* column = columnCells_.data() + x * h;
+    if (h <= kColumnCopy)
+      std::memcpy(refill + queued, column, sizeof(int) * kColumnCopy);
+    else
+      std::memcpy(refill + queued, column, sizeof(int) * static_cast<std::size_t>(h));
     queued += empty;
   };
   if (all) {

@@ -120,6 +120,8 @@ class TileLogic {
   BoardPresenter* presenter_;
   std::array<int, kNumPieceKinds> scoreOf_{};
   int iceScore_ = 0;
+  // The fewest matched blocks any booster needs, read with the scores.
+  int fewestBoosterMatches_ = std::numeric_limits<int>::max();
   CellList group_;
   // One list per depth of a booster chain, added as deeper chains first occur. A deque,
   // so that adding a depth keeps the lists of the levels above in place.
@@ -128,6 +130,10 @@ class TileLogic {
   std::vector<int> fallScratch_;
   // The cells a quiet settling pass refills, in the order they are filled.
   std::vector<int> refillScratch_;
+  // Every column's cells from the top row down, the columns one after another (see
+  // CreateTiles for its size).
+  std::vector<int> columnCells_;
+  static constexpr int kColumnCopy = 16;
   // Depth-first stack of the group search, one entry per cell at most.
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
