@@ -53,6 +53,7 @@ float TileLogic::CreateTiles() {
   group_.Reset(cells);
   matchStack_.assign(static_cast<std::size_t>(cells), 0);
   onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  neighbours_.resize(static_cast<std::size_t>(cells));
   cellAt_.resize(static_cast<std::size_t>(cells));
   for (int i = 0; i < cells; ++i) {
     const int x = i % w;
@@ -60,6 +61,8 @@ float TileLogic::CreateTiles() {
     cellAt_[static_cast<std::size_t>(i)] = {x, y};
     onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
                                             (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
+    neighbours_[static_cast<std::size_t>(i)] = {y > 0 ? i - w : i, y + 1 < h ? i + w : i,
+                                                x > 0 ? i - 1 : i, x + 1 < w ? i + 1 : i};
   }
   // A few chain depths ready; deeper chains (rare) add theirs once per board. Memory stays
   // linear in the cell count whatever the board's size.
@@ -167,8 +170,6 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
   // still to visit) replaces the recursion; whether a neighbour matches is worked out
   // without branches, as on a random board it cannot be predicted.
   assert(KindsAgree());
-  const GameModel& m = model_;
-  const int w = m.Width();
   const std::uint8_t* kinds = kinds_.data();
   const auto want = static_cast<std::uint8_t>(kind);
   const auto sameAt = [&](int ni) -> unsigned {
@@ -177,22 +178,15 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
     return kinds[ni] == want ? 1u : 0u;
   };
   // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
-  // Off the board the cell itself is read, and the bit masked out.
+  // Off the board the table names the cell itself, and the bit is masked out.
   const std::uint8_t* onBoard = onBoard_.data();
+  const Neighbours* neighbours = neighbours_.data();
   const auto sameMask = [&](int idx) -> unsigned {
-    const unsigned on = onBoard[idx];
-    const unsigned up = on & 1u;
-    const unsigned down = on >> 1 & 1u;
-    const unsigned left = on >> 2 & 1u;
-    const unsigned right = on >> 3;
-    return (up & sameAt(up != 0 ? idx - w : idx)) |
-           (down & sameAt(down != 0 ? idx + w : idx)) << 1 |
-           (left & sameAt(left != 0 ? idx - 1 : idx)) << 2 |
-           (right & sameAt(right != 0 ? idx + 1 : idx)) << 3;
+    const Neighbours& n = neighbours[idx];
+    return (sameAt(n[0]) | sameAt(n[1]) << 1 | sameAt(n[2]) << 2 | sameAt(n[3]) << 3) & onBoard[idx];
   };
   unsigned mask = sameMask(root);
   if (mask == 0) return;
-  const int offset[4] = {-w, w, -1, 1};
   std::uint32_t* stack = matchStack_.data();
   int depth = 0;
   int cell = root;
@@ -207,7 +201,7 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
     }
     const int n = std::countr_zero(mask);
     mask &= mask - 1;
-    const int next = cell + offset[n];
+    const int next = neighbours[cell][n];
     if (list.Contains(next)) continue;
     list.Add(next);
     stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
@@ -493,16 +487,21 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
       SettleColumn(x);
       return;
     }
-    const int bottom = x + (h - 1) * w;
-    int write = bottom;
-    int empty = 0;
-    for (int idx = bottom; idx >= 0; idx -= w) {
+    // Indices as wide as pointers, so that none needs widening inside the loop.
+    const std::ptrdiff_t stride = w;
+    const std::ptrdiff_t bottom = x + (h - 1) * stride;
+    std::ptrdiff_t write = bottom;
+    for (std::ptrdiff_t idx = bottom; idx >= 0; idx -= stride) {
       TileEntity* piece = cells[idx];
       cells[write] = piece;
       kinds[write] = kinds[idx];
-      write -= piece != nullptr ? w : 0;
-      empty += piece != nullptr ? 0 : 1;
+      write -= piece != nullptr ? stride : 0;
     }
+    // Every cell from `write` up is empty: as many as the row of `write` plus one, and
+    // none when it went past the top (read from the column's top cell instead).
+    const bool full = write < 0;
+    const int topRow = cellAt_[static_cast<std::size_t>(full ? x : write)].y;
+    const int empty = full ? 0 : topRow + 1;
     // The top `empty` cells are to be refilled now, top first. The whole column is written
     // to the queue and only those counted, so the queue has room for one column more. A
     // column of up to kColumnCopy cells is copied as that many, a copy of one fixed size.

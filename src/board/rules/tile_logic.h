@@ -138,6 +138,9 @@ class TileLogic {
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
   std::vector<std::uint8_t> onBoard_;
+  // Per cell, its neighbours in that order; the cell itself where there is none.
+  using Neighbours = std::array<std::int32_t, 4>;
+  std::vector<Neighbours> neighbours_;
   // The model's cellKinds (see there).
   std::vector<std::uint8_t>& kinds_;
   // Per cell, its column and row, so that the per-piece bookkeeping needs no division.
