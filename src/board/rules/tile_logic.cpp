@@ -321,7 +321,7 @@ int TileLogic::DestroyColourGroupQuietly(const CellList& group, PieceKind kind) 
     TileEntity* piece = cells[i];
     MarkCellEmptied(i);
     cells[i] = nullptr;
-    pool.Return(piece);
+    pool.ReturnQuietly(piece);
   }
   const int n = group.size();
   m.gameState.collectedBlocks[static_cast<int>(kind)] += n;
@@ -401,10 +401,40 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
 }
 
 int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
+  if (presenter_ == nullptr && pools_.presenter() == nullptr) return DestroyTargetsQuietly(blocksToDestroy);
   int score = 0;
   for (int i : blocksToDestroy) {
     if (model_.blockers[i] != nullptr) score += RemoveIce(i);
     score += RemovePiece(i, false);
+  }
+  return score;
+}
+
+int TileLogic::DestroyTargetsQuietly(const CellList& blocksToDestroy) {
+  // RemovePiece for each cell, in the same order, with nothing to show: a piece's kind is
+  // read from the cell's kind byte, and a pooled piece has its pool's presenter, none.
+  GameModel& m = model_;
+  TileEntity** const cells = m.tileEntities.data();
+  Blocker* const* const ice = m.blockers.data();
+  const std::uint8_t* const kinds = kinds_.data();
+  auto& collected = m.gameState.collectedBlocks;
+  int score = 0;
+  for (int i : blocksToDestroy) {
+    if (ice[i] != nullptr) score += RemoveIce(i);
+    TileEntity* piece = cells[i];
+    if (piece == nullptr) continue;
+    const int kind = kinds[i];
+    assert(kind == static_cast<int>(piece->kind()));
+    if (kind < kNumBlockTypes) {
+      ++collected[static_cast<std::size_t>(kind)];
+      if (kind == static_cast<int>(PieceKind::Ball) || kind == static_cast<int>(PieceKind::Stone)) --obstacles_;
+      if (kind == static_cast<int>(PieceKind::Collectable)) --collectables_;
+    }
+    SetMovable(i);
+    MarkCellEmptied(i);
+    score += scoreOf_[static_cast<std::size_t>(kind)];
+    cells[i] = nullptr;
+    pools_.PoolOf(static_cast<PieceKind>(kind)).ReturnQuietly(piece);
   }
   return score;
 }

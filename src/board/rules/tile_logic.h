@@ -102,6 +102,8 @@ class TileLogic {
   // DestroyGroup for a group of colour blocks on a board without balls and stones, when
   // nothing is shown.
   int DestroyColourGroupQuietly(const CellList& group, PieceKind kind);
+  // DestroyBoosterTargets when nothing is shown.
+  int DestroyTargetsQuietly(const CellList& blocksToDestroy);
   void ShowIceDestroyed(int idx);
   void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
   // Settles column x, with its pieces' moves shown.
