@@ -30,7 +30,9 @@ bool IsMove(const GameModel& m, int idx) {
          (x > 0 && same(idx - 1)) || (x + 1 < w && same(idx + 1));
 }
 
-bool RandomBot::Probe(const GameModel& m, int idx) const {
+// Inlined into the loops below, where the board's arrays and the random state then stay in
+// registers from one probe to the next.
+[[gnu::always_inline]] inline bool RandomBot::Probe(const GameModel& m, int idx) const {
   TileEntity* const* cells = m.tileEntities.data();
   const TileEntity* e = cells[idx];
   if (e == nullptr || !e->acceptsTaps || m.blockers[idx] != nullptr) return false;
