@@ -297,24 +297,30 @@ void GameFlow::DestroyBlock(TileEntity* piece) {
 void GameFlow::DestroyBlockAt(int idx) {
   GameModel& m = model_;
   TileEntity* piece = m.tileEntities[idx];
-  CellList& group = tiles_.GroupScratch();
-  group.Reset(m.CellCount());
-  tiles_.GetMatches(idx, group);
-  if (group.empty()) {
+  const Vec2 pos = m.tilePositions[idx];
+  // With nothing shown the group is found and destroyed in one pass where it can be.
+  int score = 0;
+  int groupSize = tiles_.DestroyGroupAtQuietly(idx, score);
+  if (groupSize < 0) {
+    CellList& group = tiles_.GroupScratch();
+    group.Reset(m.CellCount());
+    tiles_.GetMatches(idx, group);
+    groupSize = group.size();
+    if (groupSize > 0) score = tiles_.DestroyGroup(group);
+  }
+  if (groupSize == 0) {
     if (view_ != nullptr) view_->TriggerAnimation(*piece, "NoMatches");
     if (view_ != nullptr) view_->PlaySound("CubePressError");
     ApplyPenalty();
     return;
   }
-  const Vec2 pos = m.tilePositions[idx];
-  const int score = tiles_.DestroyGroup(group);
   if (view_ != nullptr) {
     char buffer[16];
     view_->ShowScoreText(IntText(buffer, score, true), pos);
-    view_->GroupCleared(static_cast<int>(group.size()));
+    view_->GroupCleared(groupSize);
   }
   UpdateScore(score);
-  tiles_.CreateBooster(group.size(), idx);
+  tiles_.CreateBooster(groupSize, idx);
   PerformMove(true);
   StartGravitySequence();
 }

@@ -328,6 +328,71 @@ int TileLogic::DestroyColourGroupQuietly(const CellList& group, PieceKind kind) 
   return score + n * scoreOf_[static_cast<int>(kind)];
 }
 
+int TileLogic::DestroyGroupAtQuietly(int root, int& score) {
+  GameModel& m = model_;
+  TileEntity** const cells = m.tileEntities.data();
+  const TileEntity* tapped = cells[root];
+  if (presenter_ != nullptr || pools_.presenter() != nullptr || obstacles_ != 0 || tapped == nullptr ||
+      static_cast<int>(tapped->kind()) >= kNumColors)
+    return -1;
+  // MatchFrom and DestroyColourGroupQuietly in one pass: each cell is destroyed as the
+  // search reaches it, in the order MatchFrom lists the group, so the same pieces go back
+  // to the pool in the same order. A destroyed cell's kind is no block's, so the search
+  // needs no list of the cells it has seen: a neighbour found to match when its cell was
+  // reached is in the group already exactly when its kind has gone since.
+  assert(KindsAgree());
+  const PieceKind kind = tapped->kind();
+  std::uint8_t* const kinds = kinds_.data();
+  const auto want = static_cast<std::uint8_t>(kind);
+  const std::uint8_t* onBoard = onBoard_.data();
+  const Neighbours* neighbours = neighbours_.data();
+  const auto sameMask = [&](int idx) -> unsigned {
+    const Neighbours& n = neighbours[idx];
+    const auto sameAt = [&](int ni) -> unsigned { return kinds[ni] == want ? 1u : 0u; };
+    return (sameAt(n[0]) | sameAt(n[1]) << 1 | sameAt(n[2]) << 2 | sameAt(n[3]) << 3) & onBoard[idx];
+  };
+  unsigned mask = sameMask(root);
+  if (mask == 0) return 0;
+  Blocker* const* const ice = m.blockers.data();
+  PiecePool& pool = pools_.PoolOf(kind);
+  int removed = 0;
+  int iceScore = 0;
+  const auto destroy = [&](int i) {
+    assert(cells[i] != nullptr && cells[i]->kind() == kind && fixed_[i] == kMovable);
+    if (ice[i] != nullptr) iceScore += RemoveIce(i);
+    TileEntity* piece = cells[i];
+    MarkCellEmptied(i);
+    cells[i] = nullptr;
+    pool.ReturnQuietly(piece);
+    ++removed;
+  };
+  std::uint32_t* stack = matchStack_.data();
+  int depth = 0;
+  int cell = root;
+  destroy(root);
+  while (true) {
+    if (mask == 0) {
+      if (depth == 0) break;
+      --depth;
+      cell = static_cast<int>(stack[depth] >> 4);
+      mask = stack[depth] & 15u;
+      continue;
+    }
+    const int n = std::countr_zero(mask);
+    mask &= mask - 1;
+    const int next = neighbours[cell][n];
+    if (kinds[next] != want) continue;
+    destroy(next);
+    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
+    cell = next;
+    // The cell just left is destroyed, so it no longer matches.
+    mask = sameMask(next);
+  }
+  m.gameState.collectedBlocks[static_cast<int>(kind)] += removed;
+  score += iceScore + removed * scoreOf_[static_cast<int>(kind)];
+  return removed;
+}
+
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
   GameModel& m = model_;
   m.tileEntities[idx] = piece;

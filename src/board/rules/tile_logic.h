@@ -35,6 +35,11 @@ class TileLogic {
   int DestroyTileEntity(int idx, bool playSound);
   // Destroys a matched group with the ice over it and the balls and stones next to it.
   int DestroyGroup(const CellList& group);
+  // GetMatches from `root` and DestroyGroup of what it finds, in one pass, for a colour
+  // block on a board without balls and stones when nothing is shown: returns the group's
+  // size (0: no group, nothing changed) and adds its score to `score`; -1 when these
+  // conditions do not hold (nothing changed).
+  int DestroyGroupAtQuietly(int root, int& score);
 
   // The booster a group of `numMatchedBlocks` leaves in `blockIdx`, if any.
   void CreateBooster(int numMatchedBlocks, int blockIdx);
