@@ -58,10 +58,10 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   enum class EventKind : std::uint8_t { FlowStep, CloseGoalsPopup, ClosePopup };
   // The step's fields are kept one by one rather than as a TimedStep: the step arrives in
   // registers, and copying it whole into the event made the copy read back across two
-  // partial stores, which stalls.
-  // The attempt and the serial share one word (the attempt in the low half), written and
-  // read whole: the compiler reads the two neighbouring fields in one load, which must not
-  // follow two narrower stores of an event pushed a moment before.
+  // partial stores, which stalls. For the same reason the attempt and the serial share
+  // one word (the attempt in the low half), written and read whole: the compiler reads
+  // the two neighbouring fields with one load, which must not follow two narrower stores
+  // of an event pushed a moment before.
   struct Event {
     double time;
     std::uint64_t attemptAndSerial;
