@@ -216,6 +216,13 @@ TEST(Gravity, MatchesThePlainAlgorithmOnRandomBoards) {
 namespace jollop::board::test {
 namespace {
 
+// The id of the piece in each cell (0 for an empty cell).
+std::vector<std::uint32_t> PieceIds(const GameModel& m) {
+  std::vector<std::uint32_t> ids;
+  for (const TileEntity* e : m.tileEntities) ids.push_back(e != nullptr ? e->id : 0);
+  return ids;
+}
+
 // Without a presenter the rules take their quiet paths (settling, refills, pools); a board
 // must play exactly as it does with one: the same pieces in every cell and the same score
 // after every move, whatever holes, stones, balls, ice, collectables and boosters it holds.
@@ -264,6 +271,13 @@ TEST(Gravity, PlaysTheSameWithAndWithoutAPresenter) {
       quiet.Advance(0.7);
       ASSERT_EQ(Rows(quiet.model()), Rows(shown.model())) << c.name << ", move " << move;
       ASSERT_EQ(quiet.model().gameState.score, shown.model().gameState.score) << c.name;
+      // The same counts for the goals, and the very same pooled pieces in the same cells:
+      // both boards made their pieces in the same order, so a piece's id names it.
+      ASSERT_EQ(quiet.model().gameState.collectedBlocks, shown.model().gameState.collectedBlocks)
+          << c.name << ", move " << move;
+      ASSERT_EQ(quiet.model().gameState.collectedBlockers, shown.model().gameState.collectedBlockers)
+          << c.name << ", move " << move;
+      ASSERT_EQ(PieceIds(quiet.model()), PieceIds(shown.model())) << c.name << ", move " << move;
     }
   }
 }

@@ -30,7 +30,9 @@ bool IsMove(const GameModel& m, int idx) {
          (x > 0 && same(idx - 1)) || (x + 1 < w && same(idx + 1));
 }
 
-bool RandomBot::Probe(const GameModel& m, int idx) const {
+// Inlined into the loops below, where the board's arrays and the random state then stay in
+// registers from one probe to the next.
+[[gnu::always_inline]] inline bool RandomBot::Probe(const GameModel& m, int idx) const {
   TileEntity* const* cells = m.tileEntities.data();
   const TileEntity* e = cells[idx];
   if (e == nullptr || !e->acceptsTaps || m.blockers[idx] != nullptr) return false;
@@ -38,18 +40,16 @@ bool RandomBot::Probe(const GameModel& m, int idx) const {
   if (!e->IsBlock()) return false;
   // A piece's kind fixes its class, so a piece of a block's kind is a block. The four
   // neighbours are all read, without a branch each, as on a random board whether one
-  // matches cannot be predicted: off the board the cell itself is read and masked out.
-  // The kinds are read from the model's kind bytes (an empty cell's is no block's kind).
+  // matches cannot be predicted: off the board the table names the cell itself, and that
+  // neighbour is masked out. The kinds are read from the model's kind bytes (an empty
+  // cell's is no block's kind).
   if (m.cellKinds.size() != m.tileEntities.size()) return IsMove(m, idx);
   const std::uint8_t* kinds = m.cellKinds.data();
   const std::uint8_t kind = kinds[idx];
-  const auto same = [&](unsigned on, int ni) -> unsigned {
-    return on & (kinds[on != 0 ? ni : idx] == kind ? 1u : 0u);
-  };
-  const int w = m.Width();
-  const unsigned on = onBoard_[static_cast<std::size_t>(idx)];
-  return (same(on & 1u, idx - w) | same(on >> 1 & 1u, idx + w) | same(on >> 2 & 1u, idx - 1) |
-          same(on >> 3 & 1u, idx + 1)) != 0;
+  const auto same = [&](int ni) -> unsigned { return kinds[ni] == kind ? 1u : 0u; };
+  const Neighbours& n = neighbours_[static_cast<std::size_t>(idx)];
+  return ((same(n[0]) | same(n[1]) << 1 | same(n[2]) << 2 | same(n[3]) << 3) &
+          onBoard_[static_cast<std::size_t>(idx)]) != 0;
 }
 
 int RandomBot::ChooseMove(const GameModel& m) {
@@ -58,12 +58,16 @@ int RandomBot::ChooseMove(const GameModel& m) {
     tableWidth_ = m.Width();
     tableHeight_ = m.Height();
     onBoard_.assign(static_cast<std::size_t>(cells), 0);
+    neighbours_.resize(static_cast<std::size_t>(cells));
+    const int w = tableWidth_;
     for (int i = 0; i < cells; ++i) {
-      const int x = i % tableWidth_;
-      const int y = i / tableWidth_;
-      onBoard_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
-          (y > 0 ? 1 : 0) | (y + 1 < tableHeight_ ? 2 : 0) | (x > 0 ? 4 : 0) |
-          (x + 1 < tableWidth_ ? 8 : 0));
+      const int x = i % w;
+      const int y = i / w;
+      const bool up = y > 0, down = y + 1 < tableHeight_, left = x > 0, right = x + 1 < w;
+      onBoard_[static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>((up ? 1 : 0) | (down ? 2 : 0) | (left ? 4 : 0) | (right ? 8 : 0));
+      neighbours_[static_cast<std::size_t>(i)] = {up ? i - w : i, down ? i + w : i, left ? i - 1 : i,
+                                                  right ? i + 1 : i};
     }
     candidates_.reserve(static_cast<std::size_t>(cells));
   }

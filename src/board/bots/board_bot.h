@@ -1,6 +1,7 @@
 #pragma once
 // Players for the simulator, the benchmarks and the winnability tests. A bot looks at the
 // board and names the cell it taps, or -1 when it sees no move.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,8 +40,10 @@ class RandomBot final : public BoardBot {
   Random random_;
   std::vector<int> candidates_;
   // Per cell of a board of the size below, which neighbours exist: bit 0 up, 1 down,
-  // 2 left, 3 right.
+  // 2 left, 3 right; and the neighbours in that order (the cell itself where there is none).
   std::vector<std::uint8_t> onBoard_;
+  using Neighbours = std::array<std::int32_t, 4>;
+  std::vector<Neighbours> neighbours_;
   int tableWidth_ = -1;
   int tableHeight_ = -1;
 };

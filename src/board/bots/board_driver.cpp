@@ -41,7 +41,7 @@ void BoardDriver::Push(double delay, EventKind kind, StepKind stepKind, std::uin
   // pending at once and most new ones are the latest, so the insertion point is found near
   // the front after a short scan from the back. Events due at the same time run in the
   // order they were pushed, so the new one goes before every event that is not later.
-  const Event e{now_ + delay, attempt, serial, popupSerial, stepKind, kind};
+  const Event e{now_ + delay, AttemptAndSerial(attempt, serial), popupSerial, stepKind, kind};
   auto it = queue_.end();
   while (it != queue_.begin() && !(e.time < (it - 1)->time)) --it;
   if (it == queue_.end())
@@ -85,7 +85,8 @@ void BoardDriver::Advance(double seconds) {
       // and a copy of the whole would read it back across those stores, which stalls.
       const Event& due = queue_.back();
       const EventKind kind = due.kind;
-      const TimedStep step{due.stepKind, due.attempt, due.serial};
+      const std::uint64_t ids = due.attemptAndSerial;
+      const TimedStep step{due.stepKind, static_cast<std::uint32_t>(ids), static_cast<std::uint32_t>(ids >> 32)};
       const std::uint32_t popupSerial = due.popupSerial;
       queue_.pop_back();
       RunEvent(kind, step, popupSerial);

@@ -58,15 +58,20 @@ class BoardDriver final : public StepScheduler, private BoardPresenter {
   enum class EventKind : std::uint8_t { FlowStep, CloseGoalsPopup, ClosePopup };
   // The step's fields are kept one by one rather than as a TimedStep: the step arrives in
   // registers, and copying it whole into the event made the copy read back across two
-  // partial stores, which stalls.
+  // partial stores, which stalls. For the same reason the attempt and the serial share
+  // one word (the attempt in the low half), written and read whole: the compiler reads
+  // the two neighbouring fields with one load, which must not follow two narrower stores
+  // of an event pushed a moment before.
   struct Event {
     double time;
-    std::uint32_t attempt;
-    std::uint32_t serial;
+    std::uint64_t attemptAndSerial;
     std::uint32_t popupSerial;
     StepKind stepKind;
     EventKind kind;
   };
+  static std::uint64_t AttemptAndSerial(std::uint32_t attempt, std::uint32_t serial) {
+    return static_cast<std::uint64_t>(serial) << 32 | attempt;
+  }
   // The flow's InputAccepted, with the popups read from this driver directly.
   bool InputAccepted() const {
     return model_.gameStarted && !model_.gameFinished && !model_.currentlyAwardingBoosters &&

@@ -1,10 +1,14 @@
 #include "board/rules/game_flow.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -68,8 +72,27 @@ GameFlow::GameFlow(GameModel& model, GamePools& pools, Random& random, StepSched
       levelLogic_(model),
       cameraLogic_(model, view) {}
 
+namespace {
+// The step as it is passed: its kind and attempt share the first word of the call. The word
+// is put together in a register and copied in whole, so that the call does not read it back
+// across the narrower stores of the two fields, which would stall.
+TimedStep StepOf(StepKind kind, std::uint32_t attempt, std::uint32_t serial) {
+  if constexpr (std::endian::native == std::endian::little && offsetof(TimedStep, kind) == 0 &&
+                offsetof(TimedStep, attempt) == 4 && offsetof(TimedStep, serial) == 8) {
+    TimedStep step;
+    const std::uint64_t first = static_cast<std::uint64_t>(attempt) << 32 | static_cast<std::uint8_t>(kind);
+    static_assert(std::is_trivially_copyable_v<TimedStep>);
+    std::memcpy(static_cast<void*>(&step), &first, sizeof first);
+    step.serial = serial;
+    return step;
+  } else {
+    return TimedStep{kind, attempt, serial};
+  }
+}
+}  // namespace
+
 void GameFlow::Schedule(double seconds, StepKind kind, std::uint32_t serial) {
-  scheduler_.After(seconds, TimedStep{kind, attempt_, serial});
+  scheduler_.After(seconds, StepOf(kind, attempt_, serial));
 }
 
 void GameFlow::Begin(Level level, GameConfiguration config) {
@@ -274,24 +297,30 @@ void GameFlow::DestroyBlock(TileEntity* piece) {
 void GameFlow::DestroyBlockAt(int idx) {
   GameModel& m = model_;
   TileEntity* piece = m.tileEntities[idx];
-  CellList& group = tiles_.GroupScratch();
-  group.Reset(m.CellCount());
-  tiles_.GetMatches(idx, group);
-  if (group.empty()) {
+  const Vec2 pos = m.tilePositions[idx];
+  // With nothing shown the group is found and destroyed in one pass where it can be.
+  int score = 0;
+  int groupSize = tiles_.DestroyGroupAtQuietly(idx, score);
+  if (groupSize < 0) {
+    CellList& group = tiles_.GroupScratch();
+    group.Reset(m.CellCount());
+    tiles_.GetMatches(idx, group);
+    groupSize = group.size();
+    if (groupSize > 0) score = tiles_.DestroyGroup(group);
+  }
+  if (groupSize == 0) {
     if (view_ != nullptr) view_->TriggerAnimation(*piece, "NoMatches");
     if (view_ != nullptr) view_->PlaySound("CubePressError");
     ApplyPenalty();
     return;
   }
-  const Vec2 pos = m.tilePositions[idx];
-  const int score = tiles_.DestroyGroup(group);
   if (view_ != nullptr) {
     char buffer[16];
     view_->ShowScoreText(IntText(buffer, score, true), pos);
-    view_->GroupCleared(static_cast<int>(group.size()));
+    view_->GroupCleared(groupSize);
   }
   UpdateScore(score);
-  tiles_.CreateBooster(group.size(), idx);
+  tiles_.CreateBooster(groupSize, idx);
   PerformMove(true);
   StartGravitySequence();
 }

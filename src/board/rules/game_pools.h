@@ -2,6 +2,7 @@
 // Pools of pieces, one per kind. Pieces are recycled, never created per move: a pool only
 // grows while the board first needs more of a kind than it has ever held.
 #include <array>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,13 @@ class PiecePool {
     if (!piece->active) return;
     piece->active = false;
     piece->OnDeactivate();
+    free_.push_back(piece);
+  }
+  // Return for a pool without a presenter (its pieces have none to tell).
+  void ReturnQuietly(TileEntity* piece) {
+    assert(piece->presenter == nullptr);
+    if (!piece->active) return;
+    piece->active = false;
     free_.push_back(piece);
   }
   void ReturnAll();

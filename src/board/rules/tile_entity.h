@@ -72,6 +72,19 @@ class CellList {
     }
     count_ = n;
   }
+  // Adds every cell of `from`, in order, to a list that holds none of them (an empty list,
+  // for one): the membership test of Add is left out.
+  void AddAllNew(const CellList& from) {
+    int* items = items_.data();
+    std::uint32_t* stamp = stamp_.data();
+    const std::uint32_t generation = generation_;
+    int n = count_;
+    for (int c : from) {
+      items[n++] = c;
+      stamp[c] = generation;
+    }
+    count_ = n;
+  }
   int size() const { return count_; }
   bool empty() const { return count_ == 0; }
   int operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 namespace jollop::board {
 
@@ -25,6 +26,12 @@ void TileLogic::RecomputeScores() {
     scoreOf_[11 + b] = c.GetBoosterScore(static_cast<BoosterType>(b));
   scoreOf_[static_cast<int>(PieceKind::Ice)] = c.defaultTileScore;
   iceScore_ = c.GetBlockerScore(BlockerType::Ice);
+  fewestBoosterMatches_ = std::numeric_limits<int>::max();
+  for (int b = 0; b < kNumBoosterTypes; ++b) {
+    const auto type = static_cast<BoosterType>(b);
+    if (c.boosterNeededMatches.Has(type))
+      fewestBoosterMatches_ = std::min(fewestBoosterMatches_, c.boosterNeededMatches[type]);
+  }
 }
 
 CellList& TileLogic::ScratchAt(std::size_t depth) {
@@ -46,6 +53,7 @@ float TileLogic::CreateTiles() {
   group_.Reset(cells);
   matchStack_.assign(static_cast<std::size_t>(cells), 0);
   onBoard_.assign(static_cast<std::size_t>(cells), 0);
+  neighbours_.resize(static_cast<std::size_t>(cells));
   cellAt_.resize(static_cast<std::size_t>(cells));
   for (int i = 0; i < cells; ++i) {
     const int x = i % w;
@@ -53,6 +61,8 @@ float TileLogic::CreateTiles() {
     cellAt_[static_cast<std::size_t>(i)] = {x, y};
     onBoard_[i] = static_cast<std::uint8_t>((y > 0 ? 1 : 0) | (y + 1 < h ? 2 : 0) |
                                             (x > 0 ? 4 : 0) | (x + 1 < w ? 8 : 0));
+    neighbours_[static_cast<std::size_t>(i)] = {y > 0 ? i - w : i, y + 1 < h ? i + w : i,
+                                                x > 0 ? i - 1 : i, x + 1 < w ? i + 1 : i};
   }
   // A few chain depths ready; deeper chains (rare) add theirs once per board. Memory stays
   // linear in the cell count whatever the board's size.
@@ -60,7 +70,12 @@ float TileLogic::CreateTiles() {
   for (int d = 0; d < kPreparedChainDepths; ++d) resolveScratch_.emplace_back().Reset(cells);
   m.suggestedMatchBlocks.reserve(static_cast<std::size_t>(cells));
   fallScratch_.assign(static_cast<std::size_t>(h) * 2 + 2, 0);
-  refillScratch_.assign(static_cast<std::size_t>(cells + h), 0);
+  refillScratch_.assign(static_cast<std::size_t>(cells + std::max(h, kColumnCopy)), 0);
+  // Each column's cells from the top, column after column, with room after the last column
+  // for a copy of kColumnCopy cells.
+  columnCells_.assign(static_cast<std::size_t>(cells + kColumnCopy), 0);
+  for (int i = 0; i < cells; ++i)
+    columnCells_[static_cast<std::size_t>(i % w * h + i / w)] = i;
 
   pools_.ReturnAll();
   pools_.Reserve(cells);
@@ -155,8 +170,6 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
   // still to visit) replaces the recursion; whether a neighbour matches is worked out
   // without branches, as on a random board it cannot be predicted.
   assert(KindsAgree());
-  const GameModel& m = model_;
-  const int w = m.Width();
   const std::uint8_t* kinds = kinds_.data();
   const auto want = static_cast<std::uint8_t>(kind);
   const auto sameAt = [&](int ni) -> unsigned {
@@ -165,22 +178,15 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
     return kinds[ni] == want ? 1u : 0u;
   };
   // Bit n set: the neighbour in direction n (up, down, left, right) is of the same kind.
-  // Off the board the cell itself is read, and the bit masked out.
+  // Off the board the table names the cell itself, and the bit is masked out.
   const std::uint8_t* onBoard = onBoard_.data();
+  const Neighbours* neighbours = neighbours_.data();
   const auto sameMask = [&](int idx) -> unsigned {
-    const unsigned on = onBoard[idx];
-    const unsigned up = on & 1u;
-    const unsigned down = on >> 1 & 1u;
-    const unsigned left = on >> 2 & 1u;
-    const unsigned right = on >> 3;
-    return (up & sameAt(up != 0 ? idx - w : idx)) |
-           (down & sameAt(down != 0 ? idx + w : idx)) << 1 |
-           (left & sameAt(left != 0 ? idx - 1 : idx)) << 2 |
-           (right & sameAt(right != 0 ? idx + 1 : idx)) << 3;
+    const Neighbours& n = neighbours[idx];
+    return (sameAt(n[0]) | sameAt(n[1]) << 1 | sameAt(n[2]) << 2 | sameAt(n[3]) << 3) & onBoard[idx];
   };
   unsigned mask = sameMask(root);
   if (mask == 0) return;
-  const int offset[4] = {-w, w, -1, 1};
   std::uint32_t* stack = matchStack_.data();
   int depth = 0;
   int cell = root;
@@ -195,7 +201,7 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
     }
     const int n = std::countr_zero(mask);
     mask &= mask - 1;
-    const int next = cell + offset[n];
+    const int next = neighbours[cell][n];
     if (list.Contains(next)) continue;
     list.Add(next);
     stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
@@ -315,11 +321,76 @@ int TileLogic::DestroyColourGroupQuietly(const CellList& group, PieceKind kind) 
     TileEntity* piece = cells[i];
     MarkCellEmptied(i);
     cells[i] = nullptr;
-    pool.Return(piece);
+    pool.ReturnQuietly(piece);
   }
   const int n = group.size();
   m.gameState.collectedBlocks[static_cast<int>(kind)] += n;
   return score + n * scoreOf_[static_cast<int>(kind)];
+}
+
+int TileLogic::DestroyGroupAtQuietly(int root, int& score) {
+  GameModel& m = model_;
+  TileEntity** const cells = m.tileEntities.data();
+  const TileEntity* tapped = cells[root];
+  if (presenter_ != nullptr || pools_.presenter() != nullptr || obstacles_ != 0 || tapped == nullptr ||
+      static_cast<int>(tapped->kind()) >= kNumColors)
+    return -1;
+  // MatchFrom and DestroyColourGroupQuietly in one pass: each cell is destroyed as the
+  // search reaches it, in the order MatchFrom lists the group, so the same pieces go back
+  // to the pool in the same order. A destroyed cell's kind is no block's, so the search
+  // needs no list of the cells it has seen: a neighbour found to match when its cell was
+  // reached is in the group already exactly when its kind has gone since.
+  assert(KindsAgree());
+  const PieceKind kind = tapped->kind();
+  std::uint8_t* const kinds = kinds_.data();
+  const auto want = static_cast<std::uint8_t>(kind);
+  const std::uint8_t* onBoard = onBoard_.data();
+  const Neighbours* neighbours = neighbours_.data();
+  const auto sameMask = [&](int idx) -> unsigned {
+    const Neighbours& n = neighbours[idx];
+    const auto sameAt = [&](int ni) -> unsigned { return kinds[ni] == want ? 1u : 0u; };
+    return (sameAt(n[0]) | sameAt(n[1]) << 1 | sameAt(n[2]) << 2 | sameAt(n[3]) << 3) & onBoard[idx];
+  };
+  unsigned mask = sameMask(root);
+  if (mask == 0) return 0;
+  Blocker* const* const ice = m.blockers.data();
+  PiecePool& pool = pools_.PoolOf(kind);
+  int removed = 0;
+  int iceScore = 0;
+  const auto destroy = [&](int i) {
+    assert(cells[i] != nullptr && cells[i]->kind() == kind && fixed_[i] == kMovable);
+    if (ice[i] != nullptr) iceScore += RemoveIce(i);
+    TileEntity* piece = cells[i];
+    MarkCellEmptied(i);
+    cells[i] = nullptr;
+    pool.ReturnQuietly(piece);
+    ++removed;
+  };
+  std::uint32_t* stack = matchStack_.data();
+  int depth = 0;
+  int cell = root;
+  destroy(root);
+  while (true) {
+    if (mask == 0) {
+      if (depth == 0) break;
+      --depth;
+      cell = static_cast<int>(stack[depth] >> 4);
+      mask = stack[depth] & 15u;
+      continue;
+    }
+    const int n = std::countr_zero(mask);
+    mask &= mask - 1;
+    const int next = neighbours[cell][n];
+    if (kinds[next] != want) continue;
+    destroy(next);
+    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
+    cell = next;
+    // The cell just left is destroyed, so it no longer matches.
+    mask = sameMask(next);
+  }
+  m.gameState.collectedBlocks[static_cast<int>(kind)] += removed;
+  score += iceScore + removed * scoreOf_[static_cast<int>(kind)];
+  return removed;
 }
 
 void TileLogic::PlacePiece(TileEntity* piece, int idx) {
@@ -335,6 +406,8 @@ void TileLogic::PlacePiece(TileEntity* piece, int idx) {
 }
 
 void TileLogic::CreateBooster(int numMatchedBlocks, int blockIdx) {
+  // Most groups are too small for any booster.
+  if (numMatchedBlocks < fewestBoosterMatches_) return;
   const auto& needs = model_.gameConfig.boosterNeededMatches;
   int best = -1;
   BoosterType candidates[kNumBoosterTypes];
@@ -385,14 +458,48 @@ void TileLogic::DestroyBoosterRecursive(int idx, CellList& blocksToDestroy,
     }
     --depth_;
   }
-  for (int t : tiles) blocksToDestroy.Add(t);
+  // Without a chain that added cells first, none of the pattern's cells is listed yet.
+  if (blocksToDestroy.empty())
+    blocksToDestroy.AddAllNew(tiles);
+  else
+    for (int t : tiles) blocksToDestroy.Add(t);
 }
 
 int TileLogic::DestroyBoosterTargets(const CellList& blocksToDestroy) {
+  if (presenter_ == nullptr && pools_.presenter() == nullptr) return DestroyTargetsQuietly(blocksToDestroy);
   int score = 0;
   for (int i : blocksToDestroy) {
     if (model_.blockers[i] != nullptr) score += RemoveIce(i);
     score += RemovePiece(i, false);
+  }
+  return score;
+}
+
+int TileLogic::DestroyTargetsQuietly(const CellList& blocksToDestroy) {
+  // RemovePiece for each cell, in the same order, with nothing to show: a piece's kind is
+  // read from the cell's kind byte, and a pooled piece has its pool's presenter, none.
+  GameModel& m = model_;
+  TileEntity** const cells = m.tileEntities.data();
+  Blocker* const* const ice = m.blockers.data();
+  const std::uint8_t* const kinds = kinds_.data();
+  auto& collected = m.gameState.collectedBlocks;
+  int score = 0;
+  for (int i : blocksToDestroy) {
+    if (ice[i] != nullptr) score += RemoveIce(i);
+    TileEntity* piece = cells[i];
+    if (piece == nullptr) continue;
+    const int kind = kinds[i];
+    assert(kind == static_cast<int>(piece->kind()));
+    if (kind < kNumBlockTypes) {
+      ++collected[static_cast<std::size_t>(kind)];
+      if (kind == static_cast<int>(PieceKind::Ball) || kind == static_cast<int>(PieceKind::Stone)) --obstacles_;
+      if (kind == static_cast<int>(PieceKind::Collectable)) --collectables_;
+    }
+    SetMovable(i);
+    MarkCellEmptied(i);
+    score += scoreOf_[static_cast<std::size_t>(kind)];
+    cells[i] = nullptr;
+    pools_.PoolOf(static_cast<PieceKind>(kind)).ReturnQuietly(piece);
   }
   return score;
 }
@@ -475,19 +582,29 @@ void TileLogic::SettleQuietly(bool all, std::uint64_t columns) {
       SettleColumn(x);
       return;
     }
-    const int bottom = x + (h - 1) * w;
-    int write = bottom;
-    int empty = 0;
-    for (int idx = bottom; idx >= 0; idx -= w) {
+    // Indices as wide as pointers, so that none needs widening inside the loop.
+    const std::ptrdiff_t stride = w;
+    const std::ptrdiff_t bottom = x + (h - 1) * stride;
+    std::ptrdiff_t write = bottom;
+    for (std::ptrdiff_t idx = bottom; idx >= 0; idx -= stride) {
       TileEntity* piece = cells[idx];
       cells[write] = piece;
       kinds[write] = kinds[idx];
-      write -= piece != nullptr ? w : 0;
-      empty += piece != nullptr ? 0 : 1;
+      write -= piece != nullptr ? stride : 0;
     }
+    // Every cell from `write` up is empty: as many as the row of `write` plus one, and
+    // none when it went past the top (read from the column's top cell instead).
+    const bool full = write < 0;
+    const int topRow = cellAt_[static_cast<std::size_t>(full ? x : write)].y;
+    const int empty = full ? 0 : topRow + 1;
     // The top `empty` cells are to be refilled now, top first. The whole column is written
-    // to the queue and only those counted, so the queue has room for one column more.
-    for (int y = 0, idx = x; y < h; ++y, idx += w) refill[queued + y] = idx;
+    // to the queue and only those counted, so the queue has room for one column more. A
+    // column of up to kColumnCopy cells is copied as that many, a copy of one fixed size.
+    const int* column = columnCells_.data() + x * h;
+    if (h <= kColumnCopy)
+      std::memcpy(refill + queued, column, sizeof(int) * kColumnCopy);
+    else
+      std::memcpy(refill + queued, column, sizeof(int) * static_cast<std::size_t>(h));
     queued += empty;
   };
   if (all) {

@@ -35,6 +35,11 @@ class TileLogic {
   int DestroyTileEntity(int idx, bool playSound);
   // Destroys a matched group with the ice over it and the balls and stones next to it.
   int DestroyGroup(const CellList& group);
+  // GetMatches from `root` and DestroyGroup of what it finds, in one pass, for a colour
+  // block on a board without balls and stones when nothing is shown: returns the group's
+  // size (0: no group, nothing changed) and adds its score to `score`; -1 when these
+  // conditions do not hold (nothing changed).
+  int DestroyGroupAtQuietly(int root, int& score);
 
   // The booster a group of `numMatchedBlocks` leaves in `blockIdx`, if any.
   void CreateBooster(int numMatchedBlocks, int blockIdx);
@@ -102,6 +107,8 @@ class TileLogic {
   // DestroyGroup for a group of colour blocks on a board without balls and stones, when
   // nothing is shown.
   int DestroyColourGroupQuietly(const CellList& group, PieceKind kind);
+  // DestroyBoosterTargets when nothing is shown.
+  int DestroyTargetsQuietly(const CellList& blocksToDestroy);
   void ShowIceDestroyed(int idx);
   void ShowPieceDestroyed(const TileEntity& piece, int idx, bool playSound);
   // Settles column x, with its pieces' moves shown.
@@ -120,6 +127,8 @@ class TileLogic {
   BoardPresenter* presenter_;
   std::array<int, kNumPieceKinds> scoreOf_{};
   int iceScore_ = 0;
+  // The fewest matched blocks any booster needs, read with the scores.
+  int fewestBoosterMatches_ = std::numeric_limits<int>::max();
   CellList group_;
   // One list per depth of a booster chain, added as deeper chains first occur. A deque,
   // so that adding a depth keeps the lists of the levels above in place.
@@ -128,10 +137,17 @@ class TileLogic {
   std::vector<int> fallScratch_;
   // The cells a quiet settling pass refills, in the order they are filled.
   std::vector<int> refillScratch_;
+  // Every column's cells from the top row down, the columns one after another (see
+  // CreateTiles for its size).
+  std::vector<int> columnCells_;
+  static constexpr int kColumnCopy = 16;
   // Depth-first stack of the group search, one entry per cell at most.
   std::vector<std::uint32_t> matchStack_;
   // Per cell, which neighbours exist: bit 0 up, 1 down, 2 left, 3 right.
   std::vector<std::uint8_t> onBoard_;
+  // Per cell, its neighbours in that order; the cell itself where there is none.
+  using Neighbours = std::array<std::int32_t, 4>;
+  std::vector<Neighbours> neighbours_;
   // The model's cellKinds (see there).
   std::vector<std::uint8_t>& kinds_;
   // Per cell, its column and row, so that the per-piece bookkeeping needs no division.
