@@ -662,6 +662,68 @@ TEST(PictureInk, IsFoundAndParticlesCopyOnlyItWhereTheWholeWouldGo) {
   }
 }
 
+// On the software renderer a particle is a copy of a picture made with its tint in it, a
+// ring and a beam copies of pictures of their own: each lands in its colour and shape (a
+// ring solid at its outer edge, clear inside; a beam bright along its middle and only along
+// its length), and made pictures no longer drawn are let go.
+TEST(SoftwareParticles, TintedPicturesRingsAndBeamsLandAsTold) {
+  std::string error;
+  auto target = OffscreenTarget::Create(80, 80, &error);
+  ASSERT_TRUE(target) << error;
+  TextureCache cache(target->renderer(), [](std::string_view, int w, int h) -> std::optional<art::Image> {
+    art::Image img(w, h);
+    for (auto& p : img.pixels) p = 255;  // all white and opaque
+    return img;
+  });
+  ParticlePainter painter(target->renderer(), cache);
+  effects::ParticleCanvas& canvas = painter;
+  auto clear = [&] {
+    SDL_SetRenderDrawColor(target->renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(target->renderer());
+  };
+  auto near = [](SDL_Color p, int r, int g, int b, int tolerance) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+  };
+  // A 20-pixel sprite at (40, 40) covers 30..49, tinted, over black.
+  for (const auto& [tint, r, g, b] : {std::tuple{effects::Rgba{255, 255, 255, 255}, 255, 255, 255},
+                                      std::tuple{effects::Rgba{255, 128, 0, 255}, 255, 128, 0},
+                                      std::tuple{effects::Rgba{0, 0, 255, 128}, 0, 0, 128},
+                                      std::tuple{effects::Rgba{200, 100, 50, 64}, 50, 25, 13}}) {
+    clear();
+    canvas.Sprite("Square", {40, 40}, 20, 0, tint);
+    painter.Flush();
+    EXPECT_TRUE(near(target->Pixel(35, 44), r, g, b, 6))
+        << "tint " << int(tint.r) << "," << int(tint.g) << "," << int(tint.b) << "," << int(tint.a);
+    EXPECT_TRUE(near(target->Pixel(30, 30), r, g, b, 6)) << "its corner";
+    EXPECT_TRUE(near(target->Pixel(29, 40), 0, 0, 0, 0)) << "left of it";
+    EXPECT_TRUE(near(target->Pixel(40, 50), 0, 0, 0, 0)) << "below it";
+  }
+  // A ring of radius 20, 8 thick (16..24), red.
+  clear();
+  canvas.Ring({40, 40}, 20, 8, {255, 0, 0, 255});
+  painter.Flush();
+  EXPECT_GT(target->Pixel(40 + 23, 40).r, 200) << "solid at its outer edge";
+  EXPECT_GT(target->Pixel(40, 40 - 23).r, 200) << "all round";
+  EXPECT_LT(target->Pixel(40 + 17, 40).r, 60) << "faint at its inner edge";
+  EXPECT_EQ(target->Pixel(40, 40).r, 0) << "clear inside";
+  EXPECT_EQ(target->Pixel(40 + 27, 40).r, 0) << "nothing outside";
+  EXPECT_EQ(target->Pixel(40, 40).g + target->Pixel(40 + 23, 40).g, 0) << "in its colour";
+  // A horizontal beam 10 thick from x 10 to 70 along y 40.
+  clear();
+  canvas.Beam({40, 40}, true, 30, 10, {255, 255, 255, 255});
+  painter.Flush();
+  EXPECT_GT(target->Pixel(40, 40).r, 200) << "bright along its middle";
+  EXPECT_GT(target->Pixel(12, 40).r, 200) << "all along";
+  EXPECT_LT(target->Pixel(40, 44).r, 80) << "fading to its edges";
+  EXPECT_EQ(target->Pixel(40, 47).r, 0) << "nothing beyond its thickness";
+  EXPECT_EQ(target->Pixel(74, 40).r, 0) << "nothing beyond its length";
+
+  EXPECT_GT(painter.madePictures(), 0u);
+  for (int frame = 0; frame < ParticlePainter::kForgetAfter + 40; ++frame) painter.BeginFrame();
+  EXPECT_EQ(painter.madePictures(), 0u) << "unused pictures are let go";
+  EXPECT_EQ(painter.madePixels(), 0u);
+}
+
 // Pictures placed in an atlas page come back as they went in, each in a place of its own;
 // one too large is refused; a page whose pictures are all released is filled afresh.
 TEST(TextureAtlas, PlacesPicturesApartAndReusesAnEmptiedPage) {

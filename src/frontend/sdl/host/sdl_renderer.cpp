@@ -283,6 +283,7 @@ void SdlRenderer::Render(const engine::DrawList& list) {
   stats_ = {};
   layerCount_ = 0;
   textures_.BeginFrame();
+  particles_.BeginFrame();
   Frame f;
   SDL_GetRendererOutputSize(renderer_, &f.outW, &f.outH);
   // Items are in the host's screen pixels; the output may differ for a frame while a window
