@@ -460,6 +460,61 @@ namespace {
 
 // With background drawing, a name's first picture is drawn in place, a later size on the
 // worker: until it is ready the nearest texture stands in, then the new one is used.
+// A popup over a still board joins the still layer once it holds; when it starts to go, the
+// layer is remade from a base holding the board, and every frame shows what drawing
+// everything shows.
+TEST(StillLayer, PopupGoingOverAStillBoardLeavesTheBoardInTheBase) {
+  constexpr int kW = 160, kH = 240;
+  std::string error;
+  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(cachedTarget && plainTarget) << error;
+  SdlRenderer cached(cachedTarget->renderer());
+  SdlRenderer plain(plainTarget->renderer());
+  plain.SetLayerCaching(false);
+  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = s;
+    d.color = col;
+    return d;
+  };
+  constexpr int kPopupFrom = 20, kGoingFrom = 60, kGoneAt = 80;
+  for (int frame = 0; frame < 100; ++frame) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    for (int i = 0; i < 3; ++i)
+      l.items.push_back(item("Game/Block1", {40.0f + 40.0f * static_cast<float>(i), 120}, {34, 34}, {1, 1, 1, 1}));
+    if (frame >= kPopupFrom && frame < kGoneAt) {
+      // Fading out over its last frames.
+      const float a = frame < kGoingFrom ? 1.0f : 1.0f - static_cast<float>(frame - kGoingFrom + 1) / (kGoneAt - kGoingFrom);
+      l.items.push_back(item("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f * a}));
+      l.items.push_back(item("UI/Panel", {80, 120}, {120, 80}, {1, 1, 1, a}));
+    }
+    cached.Render(l);
+    plain.Render(l);
+    if (frame == kGoingFrom - 1) {
+      EXPECT_EQ(cached.layerItems(), 6) << "the popup in the layer while it holds";
+    }
+    if (frame == kGoingFrom) {
+      EXPECT_EQ(cached.baseItems(), 4) << "the board kept as the base";
+      EXPECT_EQ(cached.layerItems(), 4) << "the layer remade from it";
+    }
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    ASSERT_LE(worst, 1) << "frame " << frame;
+  }
+}
+
 TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
   std::string error;
   auto target = OffscreenTarget::Create(64, 64, &error);
