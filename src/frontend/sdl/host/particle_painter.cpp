@@ -72,66 +72,11 @@ void ParticlePainter::Forget(std::size_t keepPixels) {
   }
 }
 
-int ParticlePainter::MadeSize(float size) {
-  const int px = std::clamp(static_cast<int>(std::lround(size)), 1, 4096);
-  if (px <= kExact) return px;
-  // The nearest of m * 2^k with m in 16..31.
-  int shift = 0;
-  while ((px >> shift) > 31) ++shift;
-  const int m = static_cast<int>(std::lround(static_cast<float>(px) / static_cast<float>(1 << shift)));
-  return m << shift;
-}
-
-namespace {
-// `from` resampled to `size` pixels square, by weights over its premultiplied pixels: a box
-// over the pixels each output pixel covers when shrinking, between the nearest four when
-// growing.
-art::Image Resampled(const art::Image& from, int size) {
-  art::Image out(size, size);
-  const float scale = static_cast<float>(from.width) / static_cast<float>(size);
-  const int taps = std::max(1, static_cast<int>(std::ceil(scale)));
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      float sum[4] = {0, 0, 0, 0}, weights = 0;
-      for (int j = 0; j < taps; ++j)
-        for (int i = 0; i < taps; ++i) {
-          // Where the tap falls in the source, between pixel centres.
-          const float sx = (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / static_cast<float>(taps)) * scale - 0.5f;
-          const float sy = (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / static_cast<float>(taps)) * scale - 0.5f;
-          const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-          const float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
-          for (int k = 0; k < 4; ++k) {
-            const int px = std::clamp(x0 + (k & 1), 0, from.width - 1), py = std::clamp(y0 + (k >> 1), 0, from.height - 1);
-            const float w = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
-            const std::uint8_t* p = from.At(px, py);
-            const float a = p[3] * w;
-            sum[0] += p[0] * a;
-            sum[1] += p[1] * a;
-            sum[2] += p[2] * a;
-            sum[3] += a;
-            weights += w;
-          }
-        }
-      std::uint8_t* o = out.At(x, y);
-      const float a = sum[3] / weights;
-      for (int c = 0; c < 3; ++c) o[c] = sum[3] > 0 ? static_cast<std::uint8_t>(std::clamp(sum[c] / sum[3], 0.0f, 255.0f) + 0.5f) : 0;
-      o[3] = static_cast<std::uint8_t>(std::clamp(a, 0.0f, 255.0f) + 0.5f);
-    }
-  return out;
-}
-}  // namespace
-
 const art::Image& ParticlePainter::Plain(const std::string& name, int px, bool frameWaits) {
   std::vector<art::Image>& sizes = plain_[name];
   if (sizes.size() <= static_cast<std::size_t>(px)) sizes.resize(static_cast<std::size_t>(px) + 1);
   art::Image& image = sizes[static_cast<std::size_t>(px)];
   if (image.Empty()) {
-    if (px > kExact && px != kMaster) {
-      // A large size from the picture drawn once at kMaster.
-      const art::Image master = Plain(name, kMaster, frameWaits);
-      sizes[static_cast<std::size_t>(px)] = Resampled(master, px);
-      return sizes[static_cast<std::size_t>(px)];
-    }
     image = textures_.DrawImage(name, px, px, frameWaits);
     if (image.width != px || image.height != px) image = PlaceholderImage(px, px);
   }
@@ -325,7 +270,7 @@ void ParticlePainter::Sprite(std::string_view texture, effects::Point at, float 
   if (pictures_ && size < static_cast<float>(kExact) + 0.5f) {
     // Software: a copy of the picture made at its whole-pixel size with the tint in it.
     // Larger ones (a flash) are few and would need a picture a frame: they are stretched.
-    const int px = MadeSize(size);
+    const int px = std::clamp(static_cast<int>(std::lround(size)), 1, kExact);
     const Made& m = Tinted(texture, px, colour);
     if (!m.texture) return;
     const int x = static_cast<int>(std::lround(at.x - static_cast<float>(px) / 2));
@@ -482,11 +427,10 @@ void ParticlePainter::Prepare(const ParticleShot& shot) {
     return;
   }
   // Software: every whole-pixel size up to a little over the largest seen, as particles
-  // shrink through them all, and the picture larger sizes are made from.
+  // shrink through them all.
   for (std::size_t i = 0; i < sizes.seen.size(); ++i) {
-    const int top = static_cast<int>(std::ceil(sizes.largest[i] * 1.1f)) + 1;
-    for (int px = 1; px <= std::min(top, kExact); ++px) Plain(sizes.seen[i].first, px, false);
-    if (top > kExact) Plain(sizes.seen[i].first, kMaster, false);
+    const int top = std::min(kExact, static_cast<int>(std::ceil(sizes.largest[i] * 1.1f)) + 1);
+    for (int px = 1; px <= top; ++px) Plain(sizes.seen[i].first, px, false);
   }
 }
 

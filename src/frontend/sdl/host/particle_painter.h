@@ -83,10 +83,8 @@ class ParticlePainter final : public effects::ParticleCanvas {
   static constexpr int kRingTile = 32, kBeamTile = 64;
   // Rings larger are drawn as triangles: their picture would hold mostly empty pixels.
   static constexpr float kLargestRing = 256;
-  // Pictures up to kExact pixels are made at every whole-pixel size; larger ones at sizes a
-  // sixteenth apart, from a picture drawn once at kMaster.
-  static constexpr int kExact = 96, kMaster = 192;
-  static int MadeSize(float size);
+  // Sprites up to kExact pixels are made pictures, at every whole-pixel size.
+  static constexpr int kExact = 96;
   Made Upload(std::vector<Uint32>& argb, int w, int h);
   void Forget(std::size_t keepPixels);
 
