@@ -8,10 +8,15 @@
 // rest on the texture cache's worker) and texts; on the accelerated renderer the draw calls
 // of a frame (the batched pictures, texts and particles, and any text copied on its own).
 //
+// JOLLOP_FRAME_DUMP=DIR keeps the pictures of the software rows' measured frames listed in
+// JOLLOP_FRAME_DUMP_AT (comma-separated; default 570) as DIR/WxH-bBURSTS-fFRAME.png, to
+// compare two builds' frames side by side.
+//
 // The accelerated rows need a display with OpenGL (a desktop, or Xvfb with Mesa):
 //   xvfb-run -s "-screen 0 1200x2000x24" taskset -c 2-5 jollop_level_frame_bench
 // Without one they are skipped with the reason.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,6 +89,22 @@ struct Target {
     return true;
   }
 };
+
+// The measured frames whose pictures are kept, and where (empty: none).
+std::vector<int> DumpFrames(std::string* dir) {
+  const char* d = std::getenv("JOLLOP_FRAME_DUMP");
+  if (!d || !*d) return {};
+  *dir = d;
+  const char* at = std::getenv("JOLLOP_FRAME_DUMP_AT");
+  std::vector<int> frames;
+  for (const char* p = at && *at ? at : "570"; *p;) {
+    char* end = nullptr;
+    frames.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+    if (end == p) break;
+    p = *end == ',' ? end + 1 : end;
+  }
+  return frames;
+}
 
 struct Times {
   double mean = 0, p99 = 0, max = 0;
@@ -199,6 +220,8 @@ void BM_LevelFrame(benchmark::State& state) {
     int popupOpenedAt = -1;
     const std::size_t picturesBefore = renderer.textures().drawCount(), textsBefore = renderer.text().renderCount();
     const std::size_t inFrameBefore = renderer.textures().drawnInFrame();
+    std::string dumpDir;
+    const std::vector<int> dumpAt = target.offscreen ? DumpFrames(&dumpDir) : std::vector<int>{};
     ms.reserve(kFrames);
     for (auto _ : state) {
       for (int f = 0; f < kFrames; ++f) {
@@ -221,6 +244,11 @@ void BM_LevelFrame(benchmark::State& state) {
         const auto begin = Clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        if (std::find(dumpAt.begin(), dumpAt.end(), f) != dumpAt.end()) {
+          const std::string file = dumpDir + "/" + std::to_string(w) + "x" + std::to_string(h) + "-b" +
+                                   std::to_string(bursts) + "-f" + std::to_string(f) + ".png";
+          IMG_SavePNG(target.offscreen->surface(), file.c_str());
+        }
         const frontend::SdlRenderer::Stats& drawn = renderer.lastFrame();
         calls += drawn.pictureDraws + drawn.particleDraws + drawn.textCopies;
       }

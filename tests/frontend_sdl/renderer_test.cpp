@@ -448,6 +448,61 @@ TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
 
 // With background drawing, a name's first picture is drawn in place, a later size on the
 // worker: until it is ready the nearest texture stands in, then the new one is used.
+// A popup over a still board joins the still layer once it holds; when it starts to go, the
+// layer is remade from a base holding the board, and every frame shows what drawing
+// everything shows.
+TEST(StillLayer, PopupGoingOverAStillBoardLeavesTheBoardInTheBase) {
+  constexpr int kW = 160, kH = 240;
+  std::string error;
+  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(cachedTarget && plainTarget) << error;
+  SdlRenderer cached(cachedTarget->renderer());
+  SdlRenderer plain(plainTarget->renderer());
+  plain.SetLayerCaching(false);
+  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = s;
+    d.color = col;
+    return d;
+  };
+  constexpr int kPopupFrom = 20, kGoingFrom = 60, kGoneAt = 80;
+  for (int frame = 0; frame < 100; ++frame) {
+    DrawList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    for (int i = 0; i < 3; ++i)
+      l.items.push_back(item("Game/Block1", {40.0f + 40.0f * static_cast<float>(i), 120}, {34, 34}, {1, 1, 1, 1}));
+    if (frame >= kPopupFrom && frame < kGoneAt) {
+      // Fading out over its last frames.
+      const float a = frame < kGoingFrom ? 1.0f : 1.0f - static_cast<float>(frame - kGoingFrom + 1) / (kGoneAt - kGoingFrom);
+      l.items.push_back(item("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f * a}));
+      l.items.push_back(item("UI/Panel", {80, 120}, {120, 80}, {1, 1, 1, a}));
+    }
+    cached.Render(l);
+    plain.Render(l);
+    if (frame == kGoingFrom - 1) {
+      EXPECT_EQ(cached.layerItems(), 6) << "the popup in the layer while it holds";
+    }
+    if (frame == kGoingFrom) {
+      EXPECT_EQ(cached.baseItems(), 4) << "the board kept as the base";
+      EXPECT_EQ(cached.layerItems(), 4) << "the layer remade from it";
+    }
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    ASSERT_LE(worst, 1) << "frame " << frame;
+  }
+}
+
 TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
   std::string error;
   auto target = OffscreenTarget::Create(64, 64, &error);
@@ -636,6 +691,68 @@ TEST(PictureInk, IsFoundAndParticlesCopyOnlyItWhereTheWholeWouldGo) {
       }
     EXPECT_EQ(wrong, 0) << "size " << size;
   }
+}
+
+// On the software renderer a particle is a copy of a picture made with its tint in it, a
+// ring and a beam copies of pictures of their own: each lands in its colour and shape (a
+// ring solid at its outer edge, clear inside; a beam bright along its middle and only along
+// its length), and made pictures no longer drawn are let go.
+TEST(SoftwareParticles, TintedPicturesRingsAndBeamsLandAsTold) {
+  std::string error;
+  auto target = OffscreenTarget::Create(80, 80, &error);
+  ASSERT_TRUE(target) << error;
+  TextureCache cache(target->renderer(), [](std::string_view, int w, int h) -> std::optional<art::Image> {
+    art::Image img(w, h);
+    for (auto& p : img.pixels) p = 255;  // all white and opaque
+    return img;
+  });
+  ParticlePainter painter(target->renderer(), cache);
+  effects::ParticleCanvas& canvas = painter;
+  auto clear = [&] {
+    SDL_SetRenderDrawColor(target->renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(target->renderer());
+  };
+  auto near = [](SDL_Color p, int r, int g, int b, int tolerance) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+  };
+  // A 20-pixel sprite at (40, 40) covers 30..49, tinted, over black.
+  for (const auto& [tint, r, g, b] : {std::tuple{effects::Rgba{255, 255, 255, 255}, 255, 255, 255},
+                                      std::tuple{effects::Rgba{255, 128, 0, 255}, 255, 128, 0},
+                                      std::tuple{effects::Rgba{0, 0, 255, 128}, 0, 0, 128},
+                                      std::tuple{effects::Rgba{200, 100, 50, 64}, 50, 25, 13}}) {
+    clear();
+    canvas.Sprite("Square", {40, 40}, 20, 0, tint);
+    painter.Flush();
+    EXPECT_TRUE(near(target->Pixel(35, 44), r, g, b, 6))
+        << "tint " << int(tint.r) << "," << int(tint.g) << "," << int(tint.b) << "," << int(tint.a);
+    EXPECT_TRUE(near(target->Pixel(30, 30), r, g, b, 6)) << "its corner";
+    EXPECT_TRUE(near(target->Pixel(29, 40), 0, 0, 0, 0)) << "left of it";
+    EXPECT_TRUE(near(target->Pixel(40, 50), 0, 0, 0, 0)) << "below it";
+  }
+  // A ring of radius 20, 8 thick (16..24), red.
+  clear();
+  canvas.Ring({40, 40}, 20, 8, {255, 0, 0, 255});
+  painter.Flush();
+  EXPECT_GT(target->Pixel(40 + 23, 40).r, 200) << "solid at its outer edge";
+  EXPECT_GT(target->Pixel(40, 40 - 23).r, 200) << "all round";
+  EXPECT_LT(target->Pixel(40 + 17, 40).r, 60) << "faint at its inner edge";
+  EXPECT_EQ(target->Pixel(40, 40).r, 0) << "clear inside";
+  EXPECT_EQ(target->Pixel(40 + 27, 40).r, 0) << "nothing outside";
+  EXPECT_EQ(target->Pixel(40, 40).g + target->Pixel(40 + 23, 40).g, 0) << "in its colour";
+  // A horizontal beam 10 thick from x 10 to 70 along y 40.
+  clear();
+  canvas.Beam({40, 40}, true, 30, 10, {255, 255, 255, 255});
+  painter.Flush();
+  EXPECT_GT(target->Pixel(40, 40).r, 200) << "bright along its middle";
+  EXPECT_GT(target->Pixel(12, 40).r, 200) << "all along";
+  EXPECT_LT(target->Pixel(40, 44).r, 80) << "fading to its edges";
+  EXPECT_EQ(target->Pixel(40, 47).r, 0) << "nothing beyond its thickness";
+  EXPECT_EQ(target->Pixel(74, 40).r, 0) << "nothing beyond its length";
+
+  EXPECT_GT(painter.madePictures(), 0u);
+  for (int frame = 0; frame < ParticlePainter::kForgetAfter + 40; ++frame) painter.BeginFrame();
+  EXPECT_EQ(painter.madePictures(), 0u) << "unused pictures are let go";
+  EXPECT_EQ(painter.madePixels(), 0u);
 }
 
 // Pictures placed in an atlas page come back as they went in, each in a place of its own;

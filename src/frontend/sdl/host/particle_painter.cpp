@@ -15,6 +15,24 @@ constexpr float kPi = 3.14159265358979f;
 
 SDL_Color Sdl(effects::Rgba c) { return {c.r, c.g, c.b, c.a}; }
 
+// A channel in 32 steps, and the step's value back: tints that differ by less than a step
+// share their made picture.
+int Level(Uint8 v) { return (v * 31 + 127) / 255; }
+Uint8 FromLevel(int level) { return static_cast<Uint8>((level * 255 + 15) / 31); }
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001B3ULL + (h >> 29); }
+
+std::uint64_t NameHash(std::string_view name) {
+  std::uint64_t h = 0xCBF29CE484222325ULL;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  return h;
+}
+
+// The four levels of a colour as one number.
+std::uint64_t Levels(const int (&q)[4]) {
+  return static_cast<std::uint64_t>(q[0] << 15 | q[1] << 10 | q[2] << 5 | q[3]);
+}
+
 }  // namespace
 
 ParticlePainter::ParticlePainter(SDL_Renderer* renderer, TextureCache& textures)
@@ -27,7 +45,195 @@ ParticlePainter::ParticlePainter(SDL_Renderer* renderer, TextureCache& textures)
 ParticlePainter::~ParticlePainter() {
   for (SDL_Texture* tex : beams_)
     if (tex) SDL_DestroyTexture(tex);
+  Forget(0);
 }
+
+void ParticlePainter::BeginFrame() {
+  ++frame_;
+  if (frame_ % 30 == 0 || madePixels_ > kMadePixels) Forget(kMadePixels);
+}
+
+void ParticlePainter::Forget(std::size_t keepPixels) {
+  auto drop = [this](std::unordered_map<std::uint64_t, Made>::iterator it) {
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    madePixels_ -= static_cast<std::size_t>(it->second.ink.w) * static_cast<std::size_t>(it->second.ink.h);
+    return made_.erase(it);
+  };
+  for (auto it = made_.begin(); it != made_.end();)
+    it = keepPixels == 0 || it->second.lastUsed + kForgetAfter < frame_ ? drop(it) : std::next(it);
+  if (madePixels_ <= keepPixels) return;
+  // Still too many: the least recently used go, down to three quarters of the budget.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> byUse;
+  for (const auto& [key, m] : made_) byUse.emplace_back(m.lastUsed, key);
+  std::sort(byUse.begin(), byUse.end());
+  for (const auto& [used, key] : byUse) {
+    if (madePixels_ <= keepPixels / 4 * 3 || used == frame_) break;
+    drop(made_.find(key));
+  }
+}
+
+const art::Image& ParticlePainter::Plain(const std::string& name, int px, bool frameWaits) {
+  std::vector<art::Image>& sizes = plain_[name];
+  if (sizes.size() <= static_cast<std::size_t>(px)) sizes.resize(static_cast<std::size_t>(px) + 1);
+  art::Image& image = sizes[static_cast<std::size_t>(px)];
+  if (image.Empty()) {
+    image = textures_.DrawImage(name, px, px, frameWaits);
+    if (image.width != px || image.height != px) image = PlaceholderImage(px, px);
+  }
+  return image;
+}
+
+ParticlePainter::Made ParticlePainter::Upload(std::vector<Uint32>& argb, int w, int h) {
+  Made m;
+  m.lastUsed = frame_;
+  if (w <= 0 || h <= 0) return m;
+  m.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!m.texture) return m;
+  SDL_UpdateTexture(m.texture, nullptr, argb.data(), w * 4);
+  SDL_SetTextureBlendMode(m.texture, SDL_BLENDMODE_BLEND);
+  m.ink = {0, 0, w, h};
+  madePixels_ += static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  return m;
+}
+
+const ParticlePainter::Made& ParticlePainter::Tinted(std::string_view name, int px, effects::Rgba colour) {
+  static const Made kNothing{};
+  const int q[4] = {Level(colour.r), Level(colour.g), Level(colour.b), Level(colour.a)};
+  if (q[3] == 0) return kNothing;
+  const std::uint64_t key = Mix(Mix(NameHash(name), static_cast<std::uint64_t>(px)), Levels(q));
+  if (auto it = made_.find(key); it != made_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second;
+  }
+  const art::Image& plain = Plain(std::string(name), px, true);
+  const unsigned t[4] = {FromLevel(q[0]), FromLevel(q[1]), FromLevel(q[2]), FromLevel(q[3])};
+  auto alphaAt = [&](int x, int y) { return (plain.At(x, y)[3] * t[3] + 127) / 255; };
+  // The tinted picture's ink: the rows and columns holding any pixel left visible.
+  int x0 = px, y0 = px, x1 = -1, y1 = -1;
+  for (int y = 0; y < px; ++y)
+    for (int x = 0; x < px; ++x)
+      if (alphaAt(x, y) != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  std::vector<Uint32> argb;
+  if (x1 >= x0) {
+    argb.reserve(static_cast<std::size_t>(x1 - x0 + 1) * static_cast<std::size_t>(y1 - y0 + 1));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const std::uint8_t* p = plain.At(x, y);
+        const unsigned a = alphaAt(x, y), r = (p[0] * t[0] + 127) / 255, g = (p[1] * t[1] + 127) / 255,
+                       b = (p[2] * t[2] + 127) / 255;
+        argb.push_back(a << 24 | r << 16 | g << 8 | b);
+      }
+  }
+  Made m = Upload(argb, x1 - x0 + 1, y1 - y0 + 1);
+  m.ink.x = x0;
+  m.ink.y = y0;
+  return made_[key] = m;
+}
+
+const ParticlePainter::Made& ParticlePainter::RingPicture(int box, float inner, float outer, effects::Rgba colour) {
+  static const Made kNothing{};
+  const int q[4] = {Level(colour.r), Level(colour.g), Level(colour.b), Level(colour.a)};
+  if (q[3] == 0 || box <= 0) return kNothing;
+  const std::uint64_t key = Mix(Mix(Mix(0x52696E67u, static_cast<std::uint64_t>(box)),
+                                    static_cast<std::uint64_t>(std::lround(inner * 2)) << 20 |
+                                        static_cast<std::uint64_t>(std::lround(outer * 2))),
+                                Levels(q));
+  if (auto it = made_.find(key); it != made_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second;
+  }
+  Made m;
+  m.lastUsed = frame_;
+  m.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, box, box);
+  if (!m.texture) return kNothing;
+  SDL_SetTextureBlendMode(m.texture, SDL_BLENDMODE_BLEND);
+  m.ink = {0, 0, box, box};
+  madePixels_ += static_cast<std::size_t>(box) * static_cast<std::size_t>(box);
+  // Fading in from the inner edge to full at the outer one, the outer edge smoothed over a
+  // pixel; the centre is the box's middle. Only the tiles the ring crosses are drawn and
+  // copied, and in them only the pixels between its edges are worked out.
+  const Uint32 rgb = static_cast<Uint32>(FromLevel(q[0])) << 16 | static_cast<Uint32>(FromLevel(q[1])) << 8 | FromLevel(q[2]);
+  const float alpha = FromLevel(q[3]), c = static_cast<float>(box) / 2, width = outer - inner, reach = outer + 1;
+  std::vector<Uint32> tile(static_cast<std::size_t>(kRingTile) * kRingTile);
+  for (int ty = 0; ty < box; ty += kRingTile)
+    for (int tx = 0; tx < box; tx += kRingTile) {
+      const int tw = std::min(kRingTile, box - tx), th = std::min(kRingTile, box - ty);
+      // The tile's nearest and farthest points from the centre.
+      const float nx = std::max({static_cast<float>(tx) - c, 0.0f, c - static_cast<float>(tx + tw)});
+      const float ny = std::max({static_cast<float>(ty) - c, 0.0f, c - static_cast<float>(ty + th)});
+      const float fx = std::max(std::abs(static_cast<float>(tx) - c), std::abs(static_cast<float>(tx + tw) - c));
+      const float fy = std::max(std::abs(static_cast<float>(ty) - c), std::abs(static_cast<float>(ty + th) - c));
+      if (nx * nx + ny * ny >= reach * reach || fx * fx + fy * fy <= inner * inner) continue;
+      std::fill(tile.begin(), tile.end(), 0u);
+      bool ink = false;
+      for (int y = 0; y < th; ++y) {
+        const float dy = static_cast<float>(ty + y) + 0.5f - c;
+        if (dy * dy >= reach * reach) continue;
+        const float out = std::sqrt(reach * reach - dy * dy), in = dy * dy < inner * inner ? std::sqrt(inner * inner - dy * dy) : 0;
+        // The two runs of the row between the edges (one when the row passes inside none).
+        const float runs[2][2] = {{c - out, c - in}, {c + in, c + out}};
+        for (const auto& run : runs) {
+          const int from = std::max(tx, static_cast<int>(std::floor(run[0]))), to = std::min(tx + tw, static_cast<int>(std::ceil(run[1])));
+          for (int x = from; x < to; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - c, d = std::sqrt(dx * dx + dy * dy);
+            if (d <= inner) continue;
+            const float ramp = width > 0.01f ? std::min(1.0f, (d - inner) / width) : 1.0f;
+            const Uint32 a = static_cast<Uint32>(std::lround(alpha * ramp * std::clamp(outer + 0.5f - d, 0.0f, 1.0f)));
+            if (a == 0) continue;
+            tile[static_cast<std::size_t>(y) * kRingTile + static_cast<std::size_t>(x - tx)] = a << 24 | rgb;
+            ink = true;
+          }
+        }
+      }
+      if (!ink) continue;
+      const SDL_Rect part{tx, ty, tw, th};
+      SDL_UpdateTexture(m.texture, &part, tile.data(), kRingTile * 4);
+      m.parts.push_back(part);
+    }
+  return made_[key] = std::move(m);
+}
+
+const ParticlePainter::Made& ParticlePainter::BeamPicture(bool horizontal, int across, effects::Rgba colour) {
+  static const Made kNothing{};
+  const int q[4] = {Level(colour.r), Level(colour.g), Level(colour.b), Level(colour.a)};
+  if (q[3] == 0 || across <= 0) return kNothing;
+  const std::uint64_t key = Mix(Mix(0x4265616Du + (horizontal ? 1u : 0u), static_cast<std::uint64_t>(across)), Levels(q));
+  if (auto it = made_.find(key); it != made_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second;
+  }
+  // Transparent edge, bright core, transparent edge, across the beam; the same all along.
+  const Uint32 rgb = static_cast<Uint32>(FromLevel(q[0])) << 16 | static_cast<Uint32>(FromLevel(q[1])) << 8 | FromLevel(q[2]);
+  const float alpha = FromLevel(q[3]);
+  const int w = horizontal ? kBeamTile : across, h = horizontal ? across : kBeamTile;
+  std::vector<Uint32> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int i = horizontal ? y : x;
+      const float v = 1 - std::abs((static_cast<float>(i) + 0.5f) / static_cast<float>(across) * 2 - 1);
+      argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+          static_cast<Uint32>(std::lround(alpha * v)) << 24 | rgb;
+    }
+  return made_[key] = Upload(argb, w, h);
+}
+
+ParticlePainter::Batch& ParticlePainter::BatchOf(const void* key, SDL_Texture* texture) {
+  for (std::size_t i = 0; i < used_; ++i)
+    if (batches_[i].key == key) return batches_[i];
+  if (used_ == batches_.size()) batches_.emplace_back();
+  Batch& b = batches_[used_++];
+  b.key = key;
+  b.texture = texture;
+  b.vertices.clear();
+  b.copies.clear();
+  return b;
+}
+
 
 namespace {
 SDL_Texture* WhiteTexture(SDL_Renderer* renderer, int w, int h, const std::vector<Uint32>& argb) {
@@ -54,15 +260,6 @@ SDL_Texture* ParticlePainter::BeamTexture(bool horizontal) {
   return tex;
 }
 
-std::vector<SDL_Vertex>& ParticlePainter::BatchFor(SDL_Texture* texture) {
-  for (std::size_t i = 0; i < used_; ++i)
-    if (batches_[i].texture == texture) return batches_[i].vertices;
-  if (used_ == batches_.size()) batches_.emplace_back();
-  Batch& b = batches_[used_++];
-  b.texture = texture;
-  b.vertices.clear();
-  return b.vertices;
-}
 
 void ParticlePainter::Quad(std::vector<SDL_Vertex>& out, const SDL_Vertex (&c)[4]) {
   out.insert(out.end(), {c[0], c[1], c[2], c[0], c[2], c[3]});
@@ -70,6 +267,19 @@ void ParticlePainter::Quad(std::vector<SDL_Vertex>& out, const SDL_Vertex (&c)[4
 
 void ParticlePainter::Sprite(std::string_view texture, effects::Point at, float size, float rotation, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
+  if (pictures_ && size < static_cast<float>(kExact) + 0.5f) {
+    // Software: a copy of the picture made at its whole-pixel size with the tint in it.
+    // Larger ones (a flash) are few and would need a picture a frame: they are stretched.
+    const int px = std::clamp(static_cast<int>(std::lround(size)), 1, kExact);
+    const Made& m = Tinted(texture, px, colour);
+    if (!m.texture) return;
+    const int x = static_cast<int>(std::lround(at.x - static_cast<float>(px) / 2));
+    const int y = static_cast<int>(std::lround(at.y - static_cast<float>(px) / 2));
+    // One batch a picture, whatever its size and tint, as the triangles have.
+    Batch& b = BatchOf(&plain_.find(std::string(texture))->second, nullptr);
+    b.copies.push_back({m.texture, {0, 0, m.ink.w, m.ink.h}, {x + m.ink.x, y + m.ink.y, m.ink.w, m.ink.h}});
+    return;
+  }
   const TextureCache::Picture pic = textures_.Find(texture, size, size);
   SDL_Texture* tex = pic.texture;
   if (!tex || c.a == 0) return;
@@ -110,6 +320,17 @@ void ParticlePainter::Ring(effects::Point at, float radius, float thickness, eff
   const SDL_Color c = Sdl(colour);
   const int segments = std::clamp(static_cast<int>(radius / 3), 16, 64);
   const float inner = std::max(0.0f, radius - thickness / 2), outer = radius + thickness / 2;
+  if (pictures_ && outer < kLargestRing) {
+    // Software: the ring's picture (edges to half a pixel), the parts it has ink in copied.
+    const float in = std::round(inner * 2) / 2, out = std::max(in + 0.5f, std::round(outer * 2) / 2);
+    const int half = static_cast<int>(std::ceil(out)) + 1, box = 2 * half;
+    const Made& m = RingPicture(box, in, out, colour);
+    if (!m.texture) return;
+    const int x = static_cast<int>(std::lround(at.x)) - half, y = static_cast<int>(std::lround(at.y)) - half;
+    std::vector<Copy>& copies = BatchOf(nullptr, nullptr).copies;
+    for (const SDL_Rect& part : m.parts) copies.push_back({m.texture, part, {x + part.x, y + part.y, part.w, part.h}});
+    return;
+  }
   std::vector<SDL_Vertex>& v = BatchFor(nullptr);
   SDL_Color faded = c;
   faded.a = 0;
@@ -126,6 +347,28 @@ void ParticlePainter::Ring(effects::Point at, float radius, float thickness, eff
 void ParticlePainter::Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) {
   const SDL_Color c = Sdl(colour);
   const float h = thickness / 2;
+  if (pictures_ && c.a > 0 && thickness < 2048) {
+    // Software: a piece of the beam with its tint in it, copied along it at its own size.
+    const int across = std::max(1, static_cast<int>(std::lround(thickness)));
+    const Made& m = BeamPicture(horizontal, across, colour);
+    if (!m.texture) return;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const float centre = horizontal ? at.x : at.y;
+    // Along the beam, within the screen.
+    const int from = std::max(0, static_cast<int>(std::lround(centre - halfLength)));
+    const int to = std::min(horizontal ? outW : outH, static_cast<int>(std::lround(centre + halfLength)));
+    const int side = static_cast<int>(std::lround((horizontal ? at.y : at.x) - static_cast<float>(across) / 2));
+    Batch& b = BatchOf(beams_ + (horizontal ? 0 : 1), nullptr);
+    for (int p = from; p < to; p += kBeamTile) {
+      const int n = std::min(kBeamTile, to - p);
+      if (horizontal)
+        b.copies.push_back({m.texture, {0, 0, n, across}, {p, side, n, across}});
+      else
+        b.copies.push_back({m.texture, {0, 0, across, n}, {side, p, across, n}});
+    }
+    return;
+  }
   if (pictures_ && c.a > 0) {
     if (SDL_Texture* tex = BeamTexture(horizontal)) {
       const SDL_FRect r = horizontal ? SDL_FRect{at.x - halfLength, at.y - h, 2 * halfLength, thickness}
@@ -153,11 +396,16 @@ namespace {
 // Takes note of the sprites an effect tells, drawing nothing.
 class SpriteSizes final : public effects::ParticleCanvas {
  public:
-  std::vector<std::pair<std::string, float>> seen;
+  std::vector<std::pair<std::string, float>> seen;  // first size of each picture
+  std::vector<float> largest;                        // and its largest
   void Sprite(std::string_view texture, effects::Point, float size, float, effects::Rgba) override {
-    for (const auto& [name, px] : seen)
-      if (name == texture) return;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].first == texture) {
+        largest[i] = std::max(largest[i], size);
+        return;
+      }
     seen.emplace_back(std::string(texture), size);
+    largest.push_back(size);
   }
   void Ring(effects::Point, float, float, effects::Rgba) override {}
   void Beam(effects::Point, bool, float, float, effects::Rgba) override {}
@@ -174,7 +422,16 @@ void ParticlePainter::Prepare(const ParticleShot& shot) {
     at.time = length * static_cast<float>(i) / 8;
     effects::DrawEffect(at, sizes);
   }
-  for (const auto& [name, px] : sizes.seen) textures_.Prepare(name, px, px);
+  if (!pictures_) {
+    for (const auto& [name, px] : sizes.seen) textures_.Prepare(name, px, px);
+    return;
+  }
+  // Software: every whole-pixel size up to a little over the largest seen, as particles
+  // shrink through them all.
+  for (std::size_t i = 0; i < sizes.seen.size(); ++i) {
+    const int top = std::min(kExact, static_cast<int>(std::ceil(sizes.largest[i] * 1.1f)) + 1);
+    for (int px = 1; px <= top; ++px) Plain(sizes.seen[i].first, px, false);
+  }
 }
 
 void ParticlePainter::Draw(const ParticleShot& shot) { pieces_ = effects::DrawEffect(shot, *this); }
@@ -184,16 +441,20 @@ int ParticlePainter::Flush() {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   for (std::size_t i = 0; i < used_; ++i) {
     Batch& b = batches_[i];
-    if (b.vertices.empty()) continue;
+    if (b.vertices.empty() && b.copies.empty()) continue;
     if (b.texture) {
       // The tint is in each vertex's colour; the texture's own modulation stays neutral.
       SDL_SetTextureColorMod(b.texture, 255, 255, 255);
       SDL_SetTextureAlphaMod(b.texture, 255);
       SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()), nullptr, 0);
+    if (!b.vertices.empty())
+      SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()), nullptr, 0);
+    // Made pictures: plain copies at their own size, their tint in their pixels.
+    for (const Copy& c : b.copies) SDL_RenderCopy(renderer_, c.texture, &c.src, &c.dst);
     ++draws;
     b.vertices.clear();
+    b.copies.clear();
   }
   used_ = 0;
   return draws;

@@ -283,6 +283,7 @@ void SdlRenderer::Render(const engine::DrawList& list) {
   stats_ = {};
   layerCount_ = 0;
   textures_.BeginFrame();
+  particles_.BeginFrame();
   Frame f;
   SDL_GetRendererOutputSize(renderer_, &f.outW, &f.outH);
   // Items are in the host's screen pixels; the output may differ for a frame while a window
@@ -425,9 +426,27 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
       }
     }
     const Stats counted = stats_;  // the layer's items are counted below, with the copy
+    const bool growing = valid && !layerHashes_.empty();
+    // A still layer about to be covered by an item at least half the screen's size (a
+    // popup's dimmer) is kept as the base first: when the popup goes, the layer is remade
+    // from it in one copy.
+    const std::size_t held = layerHashes_.size();
+    auto covering = [&](const engine::DrawItem& d) {
+      return std::abs(d.size.x * f.sx * d.size.y * f.sy) * 2 >= static_cast<float>(f.outW) * static_cast<float>(f.outH);
+    };
+    if (growing && held >= 2 && held < still && covering(list.items[held]) &&
+        !(baseHashes_.size() == held && std::equal(baseHashes_.begin(), baseHashes_.end(), layerHashes_.begin()))) {
+      if (!base_) base_ = ScreenTexture(f.outW, f.outH);
+      if (base_) {
+        SDL_SetRenderTarget(renderer_, base_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+        baseHashes_ = layerHashes_;
+      }
+    }
     // A layer still valid only grows: the newly still items go on top of what it holds, as
     // they would over the same items drawn afresh.
-    const std::size_t from = valid && !layerHashes_.empty() ? layerHashes_.size() : StartFromBase(list, f, still);
+    const std::size_t from = growing ? layerHashes_.size() : StartFromBase(list, f, still);
     SDL_SetRenderTarget(renderer_, layer_);
     DrawItems(list, from, still, f);
     stats_ = counted;

@@ -270,6 +270,18 @@ TextureCache::Picture TextureCache::Make(const std::string& name, std::vector<En
   return Keep(list, made);
 }
 
+art::Image TextureCache::DrawImage(std::string_view nameView, int width, int height, bool frameWaits) {
+  std::optional<art::Image> image = source_ ? source_(nameView, width, height) : std::nullopt;
+  ++draws_;
+  if (frameWaits) ++drawnInFrame_;
+  if (!image || image->Empty()) {
+    const std::string name(nameView);
+    if (missing_.insert(name).second) platform::LogWarning("No picture named \"" + name + "\"; drawing a placeholder");
+    return PlaceholderImage(width, height);
+  }
+  return std::move(*image);
+}
+
 TextureCache::Picture TextureCache::Keep(std::vector<Entry>& list, const Entry& made) {
   if (list.size() >= kPerName) {
     // Evict the least recently used texture not needed in this frame.

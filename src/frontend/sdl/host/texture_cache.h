@@ -77,6 +77,10 @@ class TextureCache {
   // Makes the picture of `name` at width x height pixels (rounded) unless it is held: on the
   // worker with background drawing on (taken in by a later frame), else at once.
   void Prepare(std::string_view name, float width, float height);
+  // The picture of `name` drawn into pixels of the caller's own (the placeholder for a name
+  // the catalogue does not know), counted as a picture made; `frameWaits` counts it as
+  // drawn while a frame waited.
+  art::Image DrawImage(std::string_view name, int width, int height, bool frameWaits);
   // Sets the alpha a texture is drawn with (and its blending: opaque pictures drawn fully
   // opaque are copied without it).
   void SetAlpha(SDL_Texture* texture, Uint8 alpha) const;
