@@ -548,7 +548,8 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
 }
 
 HttpFront::HttpFront(const ServerConfig& config) : impl_(std::make_unique<Impl>(config)) {
-  impl_->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(config.threads));
+  // Handlers past `threads` at once wait for a worker; a few are enough for that overflow.
+  impl_->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::min(config.threads, 64)));
   for (std::size_t i = 0; i < Impl::LoopCount(); ++i) impl_->loops.push_back(std::make_unique<net::io_context>(1));
   if (config.certificatePath.empty()) return;
   impl_->useTls = true;

@@ -41,7 +41,7 @@ struct ServerConfig {
   // Stored versions kept per player (besides those current at one of their cash-outs).
   int historyVersions = 50;
   std::size_t maxBodyBytes = 1 << 20;
-  int threads = 64;            // requests handled at once (waiting connections cost no thread)
+  int threads = 256;           // requests handled at once (waiting connections cost no thread)
 
   // What one connection may cost: the request head's bytes and lines, the time from a
   // request's first byte to its last, the time a kept-alive connection may sit idle.

@@ -285,7 +285,7 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
     // Four PostgreSQL connections: each commits the requests waiting for it as one group,
     // and four larger groups measured faster than sixteen smaller ones.
     jollop::testing::ServerProcess server({database, dir / "server",
-                                           R"({"threads": 256, "databasePool": 4, "connectionsPerAddress": 10000, "openingCents": 10000000, "rateLimits": {
+                                           R"({"databasePool": 4, "connectionsPerAddress": 10000, "openingCents": 10000000, "rateLimits": {
                                                 "requestsPerAddressPerMinute": 0, "authPerDevicePerMinute": 0,
                                                 "cashOutsPerUserPerHour": 0}})",
                                            /*quiet=*/true});
