@@ -59,6 +59,7 @@
       canvas.width = w;
       canvas.height = h;
       shown = null;
+      dropLayers();
       return true;
     }
     return false;
@@ -669,9 +670,34 @@
   // cells and the pieces at rest under moving pieces and effects), those are kept painted in
   // a canvas of their own, and painting the canvas starts by copying it. When the commands it
   // holds change (a piece starts to fall, a booster's cell empties, pieces come to rest), only
-  // the tiles those commands touch are painted again in it.
+  // the tiles those commands touch are painted again in it. A layer is kept for each of the
+  // last two backing sizes (the full one and the moving picture's smaller one), so going from
+  // one to the other brings a layer up to date in the tiles that differ instead of anew.
   var shown = null;
-  var back = { canvas: null, ctx: null, frame: null, end: 0, settled: 0 };
+  var layers = [];
+  var back = newLayer();
+
+  function newLayer() {
+    return { canvas: null, ctx: null, frame: null, end: 0, upTo: 0, settled: 0 };
+  }
+
+  // Makes `back` the layer of the canvas's backing size.
+  function useLayer() {
+    if (back.canvas && back.canvas.width === canvas.width && back.canvas.height === canvas.height) return;
+    back = layers.find(function (l) { return l.canvas.width === canvas.width && l.canvas.height === canvas.height; });
+    if (back) return;
+    back = newLayer();
+    back.canvas = makeCanvas(canvas.width, canvas.height);
+    back.ctx = back.canvas.getContext("2d", { alpha: false });
+    layers.push(back);
+    if (layers.length > 2) layers.shift();
+  }
+
+  // Forgets every layer's pictures (the game's size changed, or the canvas lost its pixels).
+  function dropLayers() {
+    layers = [];
+    back = newLayer();
+  }
 
   // Paints commands [from, to) of `f` in `target` (a 2-D context), only those that touch a
   // marked tile of `damage`, clipped to those tiles; the whole canvas when `damage` is null.
@@ -712,9 +738,8 @@
       return null;
     }
     back.upTo = end;
-    var fits = back.canvas && back.canvas.width === canvas.width && back.canvas.height === canvas.height;
     var damage = null, all = canvas.width * canvas.height;
-    if (fits && back.frame) {
+    if (back.frame) {
       damage = new Damage();
       compare(back.frame, back.end, f, end, damage);
       if (!damage.any && !damage.whole) {
@@ -728,10 +753,6 @@
       if (area > all / 8 && back.settled < kSettleFrames) return damage.whole ? "whole" : damage;
       if (area > all / 2) damage = null;
     }
-    if (!fits) {
-      back.canvas = makeCanvas(canvas.width, canvas.height);
-      back.ctx = back.canvas.getContext("2d", { alpha: false });
-    }
     paintInto(back.ctx, f, 0, end, damage, null);
     stats[damage ? "backLayerParts" : "backLayers"] = (stats[damage ? "backLayerParts" : "backLayers"] || 0) + 1;
     back.frame = f;
@@ -741,7 +762,7 @@
   }
 
   function paintChanged(c, bytes) {
-    var f = new Frame(c, bytes);
+    var f = new Frame(c, bytes), last = shown;  // `last` at any size: what the game drew before
     if (shown && (shown.width !== canvas.width || shown.height !== canvas.height)) shown = null;
     var damage = null, quiet = false;
     if (shown) {
@@ -757,7 +778,8 @@
       }
     }
     // The back layer follows the commands this frame starts with as the last one did.
-    var stale = updateBack(f, shown ? commonStart(f, shown) : back.frame ? Math.min(commonStart(f, back.frame), back.end) : 0, quiet);
+    useLayer();
+    var stale = updateBack(f, last ? commonStart(f, last) : back.frame ? Math.min(commonStart(f, back.frame), back.end) : 0, quiet);
     var layer = back.frame ? back.canvas : null, from = back.frame ? back.upTo : 0;
     if (stale === "whole") layer = null, from = 0, stale = null;
     if (!damage && stale) {
@@ -970,7 +992,7 @@
       if (!shown) return;
       var f = shown;
       shown = null;
-      back.frame = null;
+      dropLayers();
       paintChanged(f.c, f.bytes);
     },
     measure: measureText,
@@ -1204,7 +1226,9 @@
       if (motion.counted >= 12) {
         var floor = Math.min(1, cssWidth / gameW);
         if (motion.late > motion.counted / 2 && motion.scale > floor) {
-          motion.scale = Math.max(floor, motion.scale * 0.8);
+          // Straight to one pixel per CSS pixel when the next step would come close to it:
+          // each new size costs a picture painted whole.
+          motion.scale = motion.scale * 0.8 < floor * 1.1 ? floor : motion.scale * 0.8;
           stats.motionScale = motion.scale;
         }
         motion.counted = motion.late = 0;
