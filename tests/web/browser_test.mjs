@@ -36,6 +36,34 @@ async function changedSince(page, name) {
   }, name);
 }
 
+// The share of canvas pixels that change when the frame shown is painted again whole: the
+// page paints only what changed from one frame to the next, over a kept back layer, and that
+// must give the same picture. Both pictures are taken in one task, so no frame comes between.
+function repaintDiffers(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById("game"), g = c.getContext("2d");
+    const then = g.getImageData(0, 0, c.width, c.height).data;
+    window.Module.jollopPage.repaint();
+    const now = g.getImageData(0, 0, c.width, c.height).data;
+    let changed = 0;
+    for (let i = 0; i < now.length; i += 4)
+      if (Math.abs(now[i] - then[i]) + Math.abs(now[i + 1] - then[i + 1]) + Math.abs(now[i + 2] - then[i + 2]) > 24) changed++;
+    return changed / (now.length / 4);
+  });
+}
+
+// While the bursts, falling pieces and new pieces of a click move, what was painted in parts
+// is the picture painted whole, at several moments.
+async function paintedAsWhole(page, figures) {
+  figures.repaintChangedMost ||= 0;
+  for (let k = 1; k <= 8; k++) {
+    await sleep(100);
+    const differs = await repaintDiffers(page);
+    figures.repaintChangedMost = Math.max(figures.repaintChangedMost, differs);
+    if (differs > 0.0001) fail(`${(differs * 100).toFixed(2)}% of the canvas changed when painted whole ${100 * k} ms after a click`);
+  }
+}
+
 // Waits for two pictures a quarter second apart to be alike; the deadline only catches a hang.
 async function stillPicture(page, name) {
   const until = Date.now() + 90000;
@@ -141,6 +169,7 @@ async function main() {
     before = await state(page);
     await clickCanvas(page, before.group);
     await page.evaluate(() => window.jollopTest.holdHints(false));
+    await paintedAsWhole(page, figures);
     await waitFor(page, "the score to change", () => window.jollopTest.state().score > 0, 10);
     await waitFor(page, "the board to settle", () => window.jollopTest.state().playable, 10);
     await sleep(800);
@@ -156,7 +185,7 @@ async function main() {
     let s = afterClick;
     for (let tries = 0; tries < 8 && !s.booster && s.playable; tries++) {
       await clickCanvas(page, s.group);
-      await sleep(1200);
+      await paintedAsWhole(page, figures);
       await waitFor(page, "the board to settle", () => window.jollopTest.state().playable || window.jollopTest.state().board === false, 10).catch(() => {});
       s = await state(page);
     }

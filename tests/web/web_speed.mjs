@@ -7,6 +7,10 @@
 // lets the page start sound and plays the first effects).
 //
 //   node tests/web/web_speed.mjs [SITE_DIR] [CPU_SLOWDOWN]     (default build/web/site-test, 4)
+//
+// JOLLOP_SPEED_TRACE=FILE writes Chrome's performance trace of the booster's effects there
+// (for the DevTools performance panel; tracing slows the frames it records, so the figures of
+// such a run are not comparable).
 import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -75,8 +79,11 @@ async function main() {
     }
     if (s.booster && s.playable) {
       const from = await page.evaluate(() => window.jollopTest.frames());
+      const trace = process.env.JOLLOP_SPEED_TRACE;
+      if (trace) await page.tracing.start({ path: trace, categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "disabled-by-default-devtools.timeline.frame", "toplevel", "blink", "cc", "v8"] });
       await clickCanvas(page, s.booster);
       await sleep(1500);
+      if (trace) await page.tracing.stop();
       const [gaps, times, paints] = await page.evaluate((n) => {
         const t = window.jollopTest, k = t.frames() - n;
         return [t.frameGaps().slice(-k), t.frameTimes().slice(-k), window.Module.jollopPage.stats.paintTimes.slice(-k)];

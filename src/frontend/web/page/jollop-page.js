@@ -58,7 +58,8 @@
       gameH = h;
       canvas.width = w;
       canvas.height = h;
-      lastCommands = null;
+      shown = null;
+      dropLayers();
       return true;
     }
     return false;
@@ -81,6 +82,7 @@
 
   // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
   var textures = new Map();  // id -> picture (an ImageBitmap, or a canvas where there is none)
+  var opaque = new Set();    // ids of pictures without a transparent pixel
   var tints = new Map();     // "id|r|g|b" -> canvas, oldest first
   var kMaxTints = 600;
 
@@ -134,13 +136,71 @@
   var kTintsKeptPerFrame = 8, tintsLeft = kTintsKeptPerFrame, roughLeft = kTintsKeptPerFrame;
   var scratch = null, scratchCtx = null;
 
+  // A small picture asked in several full hues (an effect cycling through the colour wheel)
+  // is tinted once in every hue of the wheel, side by side in one strip, so that a rainbow
+  // makes no copy per colour and frame. The wheel: every colour of the 32-step scale with one
+  // channel full and one empty; each tile of the strip is the copy tinted() would make.
+  var kWheel = new Map(), wheelColours = [];
+  for (var side = 0; side < 6; side++)
+    for (var v = 0; v < 31; v++) {
+      var up = side % 2 === 0, rise = up ? v : 31 - v;
+      var rgb = [[31, rise, 0], [rise, 31, 0], [0, 31, rise], [0, rise, 31], [rise, 0, 31], [31, 0, rise]][side];
+      kWheel.set(rgb[0] * 1024 + rgb[1] * 32 + rgb[2], wheelColours.length);
+      wheelColours.push(rgb);
+    }
+  var strips = new Map(), hueMisses = new Map();  // id -> {picture, stride}; id -> full hues missed
+  var kStripMaxSide = 64, kStripsPerFrame = 1, stripsLeft = kStripsPerFrame;
+  var tintAt = 0;  // where in the picture tinted() returned the copy starts (a strip's tile)
+
+  function hueStrip(id, source) {
+    var w = source.width, h = source.height, stride = w + 2, n = wheelColours.length;
+    // The picture with a clear pixel at each side, repeated along the strip: tiles never
+    // blend into each other when drawn smooth.
+    var one = makeCanvas(stride, h), oneCtx = one.getContext("2d");
+    oneCtx.drawImage(source, 1, 0);
+    var work = workCanvas(stride * n, h), t = work.ctx;
+    var repeat = t.createPattern(one, "repeat-x");
+    t.globalCompositeOperation = "copy";
+    t.fillStyle = repeat;
+    t.fillRect(0, 0, stride * n, h);
+    t.globalCompositeOperation = "multiply";
+    for (var k = 0; k < n; k++) {
+      var q = wheelColours[k];
+      t.fillStyle = "rgb(" + Math.round(q[0] * 255 / 31) + "," + Math.round(q[1] * 255 / 31) + "," + Math.round(q[2] * 255 / 31) + ")";
+      t.fillRect(k * stride, 0, stride, h);
+    }
+    t.globalCompositeOperation = "destination-in";
+    t.fillStyle = repeat;
+    t.fillRect(0, 0, stride * n, h);
+    t.globalCompositeOperation = "source-over";
+    stats.hueStrips = (stats.hueStrips || 0) + 1;
+    var strip = { picture: still(work.canvas), stride: stride };
+    strips.set(id, strip);
+    return strip;
+  }
+
   function tinted(id, source, r, g, b) {
+    tintAt = 0;
     // Colours are quantised to 32 steps so a fading tint does not make a copy per frame.
     var qr = Math.round(r * 31), qg = Math.round(g * 31), qb = Math.round(b * 31);
     if (qr === 31 && qg === 31 && qb === 31) return source;
     var key = id + "|" + qr + "|" + qg + "|" + qb;
     var hit = tints.get(key);
     if (hit) return hit;
+    var hue = kWheel.get(qr * 1024 + qg * 32 + qb);
+    if (hue !== undefined && source.width <= kStripMaxSide && source.height <= kStripMaxSide) {
+      var strip = strips.get(id);
+      var missed = (hueMisses.get(id) || 0) + 1;
+      hueMisses.set(id, missed);
+      if (!strip && missed >= 3 && stripsLeft > 0) {
+        stripsLeft--;
+        strip = hueStrip(id, source);
+      }
+      if (strip) {
+        tintAt = 1 + hue * strip.stride;
+        return strip.picture;
+      }
+    }
     if (tintsLeft <= 0) {
       // The nearest of the 8-step colours, on the same 32-step scale.
       var rough = function (q) { return Math.round(Math.round(q * 7 / 31) * 31 / 7); };
@@ -270,7 +330,7 @@
     if (!source) return;
     var cx = c[i + 1], cy = c[i + 2], w = c[i + 3], h = c[i + 4], angle = c[i + 5];
     var a = c[i + 9], flip = c[i + 10] > 0, fill = c[i + 11], glow = c[i + 12];
-    var picture = tinted(id, source, c[i + 6], c[i + 7], c[i + 8]);
+    var picture = tinted(id, source, c[i + 6], c[i + 7], c[i + 8]), sx = tintAt;
     var sw = source.width, sh = source.height, dw = w;
     if (fill >= 0) {
       sw = Math.max(1, Math.round(sw * fill));
@@ -285,12 +345,12 @@
     }
     var dx = plain ? cx - w / 2 : -w / 2, dy = plain ? cy - h / 2 : -h / 2;
     ctx.globalAlpha = a;
-    ctx.drawImage(picture, 0, 0, sw, sh, dx, dy, dw, h);
+    ctx.drawImage(picture, sx, 0, sw, sh, dx, dy, dw, h);
     if (glow > 0) {
       // Brighter than its tint allows (a hint's glow): the picture once more, added on top.
       ctx.globalCompositeOperation = "lighter";
       ctx.globalAlpha = Math.min(1, glow);
-      ctx.drawImage(picture, 0, 0, sw, sh, dx, dy, dw, h);
+      ctx.drawImage(picture, sx, 0, sw, sh, dx, dy, dw, h);
       ctx.globalCompositeOperation = "source-over";
     }
     ctx.globalAlpha = 1;
@@ -342,178 +402,421 @@
   var kOperands = [0, 3, 4, 0, 13, 9, 13, 8, 9];
 
   // ---- Painting only what changed. ----
-  // The game sends a frame only when it differs from the last one. When the two lists differ
-  // in a few commands only (a piece pulsing on a still board), the box around those commands'
-  // old and new places is painted again, clipped, instead of the whole canvas.
-  var lastCommands = null, lastText = null;
+  // The game sends a frame only when it differs from the last one. The page compares the new
+  // frame's commands with those the canvas shows: a command is kept when the same command
+  // (the same operands, text and clip) comes in the same order in both; the rest, gone or new,
+  // mark the tiles they can touch. Only the marked tiles are painted again (clipped), unless
+  // they cover most of the canvas. Pieces falling, a booster's beam and its particles touch
+  // the board and a strip of the screen; the picture around them is left as it is.
+  //
+  // A frame read for comparing: where each command starts, a hash of what it paints, the
+  // clip it is painted in and the box (game pixels) it can touch.
+  function Frame(c, bytes) {
+    this.c = Float32Array.from(c);
+    this.bytes = Uint8Array.from(bytes);
+    var bits = new Uint32Array(this.c.buffer), n = 0;
+    for (var i = 0; i < c.length; i += 1 + (kOperands[c[i]] || 0)) n++;
+    this.n = n;
+    this.at = new Int32Array(n);
+    this.hash = new Int32Array(n);
+    this.clip = new Int32Array(n);  // start of the open clip command, or -1
+    this.box = new Float32Array(4 * n);
+    var clipAt = -1, clipHash = 0;
+    for (var k = 0, j = 0; k < n; k++) {
+      var op = c[j], m = kOperands[op], h = op | 0;
+      if (m === undefined) {
+        console.error("[error] Unknown canvas command " + op);
+        this.n = k;  // painted up to here
+        break;
+      }
+      this.at[k] = j;
+      this.clip[k] = clipAt;
+      for (var q = 1; q <= m; q++) {
+        if (op === 6 && q <= 2) continue;  // a text's place in the buffer: its bytes count instead
+        h = Math.imul(h ^ bits[j + q], 0x9E3779B1);
+      }
+      if (op === 6) for (var t = c[j + 1], end = t + c[j + 2]; t < end; t++) h = Math.imul(h ^ this.bytes[t], 0x85EBCA77);
+      h ^= clipHash;
+      this.hash[k] = h ^ (h >>> 15);
+      if (op === 2) { clipAt = j; clipHash = h; }
+      if (op === 3) { clipAt = -1; clipHash = 0; }
+      var r = reach(this.c, j, this.bytes);
+      if (r) this.box.set(r, 4 * k);
+      else this.box.fill(NaN, 4 * k, 4 * k + 4);
+      j += 1 + m;
+    }
+  }
+
+  // True when command `i` of frame `a` paints what command `j` of frame `b` does.
+  function sameCommand(a, i, b, j) {
+    if (a.hash[i] !== b.hash[j]) return false;
+    var x = a.at[i], y = b.at[j], ca = a.c, cb = b.c, op = ca[x];
+    if (op !== cb[y]) return false;
+    var m = kOperands[op];
+    for (var q = 1; q <= m; q++) {
+      if (op === 6 && q <= 2) continue;
+      if (ca[x + q] !== cb[y + q]) return false;
+    }
+    if (op === 6) {
+      var len = ca[x + 2];
+      if (len !== cb[y + 2]) return false;
+      for (var t = 0; t < len; t++) if (a.bytes[ca[x + 1] + t] !== b.bytes[cb[y + 1] + t]) return false;
+    }
+    var pa = a.clip[i], pb = b.clip[j];
+    if ((pa < 0) !== (pb < 0)) return false;
+    if (pa >= 0) for (q = 1; q <= 4; q++) if (ca[pa + q] !== cb[pb + q]) return false;
+    return true;
+  }
 
   // The canvas box a command can touch, [x0, y0, x1, y1]; null when it can touch anything.
-  function reach(c, i) {
+  function reach(c, i, bytes) {
     var op = c[i], a = i + 1, r;
     switch (op) {
+      case 2:  // clip, unclip: paint nothing themselves
+      case 3:
+        return [0, 0, 0, 0];
       case 4:  // picture: centre, size, any turn
         r = Math.hypot(c[a + 3], c[a + 4]) / 2;
         return [c[a + 1] - r, c[a + 2] - r, c[a + 1] + r, c[a + 2] + r];
       case 5:  // rectangle: corner, size, turned about its centre
         r = Math.hypot(c[a + 2], c[a + 3]) / 2;
         return [c[a] + c[a + 2] / 2 - r, c[a + 1] + c[a + 3] / 2 - r, c[a] + c[a + 2] / 2 + r, c[a + 1] + c[a + 3] / 2 + r];
-      case 6:  // text: its box, turned, lines may run a font size past it
-        r = Math.hypot(c[a + 6], c[a + 7]) / 2 + c[a + 2] * 2;
+      case 6: {  // text: its box, or the block of its wrapped lines where that is taller, turned
+        var px = Math.max(4, Math.round(c[a + 2]));
+        var lines = wrapLines(decoder.decode(bytes.subarray(c[a], c[a] + c[a + 1])), "bold " + px + "px " + kFonts, c[a + 6]);
+        var w = c[a + 6] + 2 * px, h = Math.max(c[a + 7], lines.length * px * 1.17) * 2 + 2 * px;
+        r = Math.hypot(w, h) / 2;
         return [c[a + 4] + c[a + 6] / 2 - r, c[a + 5] + c[a + 7] / 2 - r, c[a + 4] + c[a + 6] / 2 + r, c[a + 5] + c[a + 7] / 2 + r];
+      }
       case 7:  // ring
         r = c[a + 2] + c[a + 3];
         return [c[a] - r, c[a + 1] - r, c[a] + r, c[a + 1] + r];
-      case 8:  // beam
-        r = Math.max(c[a + 3], c[a + 4]);
-        return [c[a] - r, c[a + 1] - r, c[a] + r, c[a + 1] + r];
+      case 8:  // beam: a band along one axis
+        var half = c[a + 3], t = c[a + 4] / 2;
+        return c[a + 2] > 0 ? [c[a] - half, c[a + 1] - t, c[a] + half, c[a + 1] + t]
+                            : [c[a] - t, c[a + 1] - half, c[a] + t, c[a + 1] + half];
       default:
         return null;
     }
   }
 
-  // The box to paint again, or null for the whole canvas.
-  function changedBox(c, bytes) {
-    var old = lastCommands;
-    if (!old || old.length !== c.length || !lastText || lastText.length !== bytes.length) return null;
-    for (var t = 0; t < bytes.length; t++) if (bytes[t] !== lastText[t]) return null;
-    var box = null;
-    for (var i = 0; i < c.length;) {
-      var op = c[i], n = kOperands[op];
-      if (op !== old[i] || n === undefined) return null;
-      var same = true;
-      for (var k = 1; k <= n; k++) if (c[i + k] !== old[i + k]) { same = false; break; }
-      if (!same) {
-        var a = reach(old, i), b = reach(c, i);
-        if (!a || !b) return null;
-        box = box || [Infinity, Infinity, -Infinity, -Infinity];
-        box = [Math.min(box[0], a[0], b[0]), Math.min(box[1], a[1], b[1]), Math.max(box[2], a[2], b[2]), Math.max(box[3], a[3], b[3])];
-      }
-      i += 1 + n;
+  // Tiles of the backing store, marked where a frame must be painted again.
+  var kTile = 32;
+  function Damage() {
+    this.cols = Math.ceil(canvas.width / kTile);
+    this.rows = Math.ceil(canvas.height / kTile);
+    this.marks = new Uint8Array(this.cols * this.rows);
+    this.sx = canvas.width / gameW;
+    this.sy = canvas.height / gameH;
+    this.whole = false;
+    this.any = false;
+    this.covers = [];
+  }
+  // The tiles box `k` of frame `f` covers (with a margin for edges drawn smooth), as
+  // [c0, r0, c1, r1] inclusive; null when it covers none.
+  Damage.prototype.tiles = function (f, k) {
+    var b = 4 * k, x0 = f.box[b], y0 = f.box[b + 1], x1 = f.box[b + 2], y1 = f.box[b + 3];
+    if (x1 <= x0 || y1 <= y0) return null;
+    var c0 = Math.max(0, Math.floor(((x0 - 3) * this.sx) / kTile)), r0 = Math.max(0, Math.floor(((y0 - 3) * this.sy) / kTile));
+    var c1 = Math.min(this.cols - 1, Math.floor(((x1 + 3) * this.sx) / kTile));
+    var r1 = Math.min(this.rows - 1, Math.floor(((y1 + 3) * this.sy) / kTile));
+    return c0 > c1 || r0 > r1 ? null : [c0, r0, c1, r1];
+  };
+  // Notes the box command `k` of `f` paints solid (no pixel of what lies beneath shows).
+  Damage.prototype.cover = function (f, k) {
+    var c = f.c, a = f.at[k] + 1, op = c[a - 1], box = null;
+    if (op === 1) box = [-Infinity, -Infinity, Infinity, Infinity];
+    else if (op === 4 && opaque.has(c[a]) && c[a + 5] === 0 && c[a + 9] === 1 && c[a + 11] < 0)
+      box = [c[a + 1] - c[a + 3] / 2, c[a + 2] - c[a + 4] / 2, c[a + 1] + c[a + 3] / 2, c[a + 2] + c[a + 4] / 2];
+    else if (op === 5 && c[a + 4] === 0 && c[a + 8] === 1) box = [c[a], c[a + 1], c[a] + c[a + 2], c[a + 1] + c[a + 3]];
+    if (!box) return;
+    var clip = f.clip[k];
+    if (clip >= 0) box = [Math.max(box[0], c[clip + 1]), Math.max(box[1], c[clip + 2]),
+                          Math.min(box[2], c[clip + 1] + c[clip + 3]), Math.min(box[3], c[clip + 2] + c[clip + 4])];
+    // Edges through a pixel blend with what is beneath.
+    box = [box[0] + 1, box[1] + 1, box[2] - 1, box[3] - 1];
+    if (box[2] > box[0] && box[3] > box[1]) this.covers.push(box);
+  };
+  Damage.prototype.add = function (f, k) {
+    if (this.whole) return;
+    var b = 4 * k;
+    for (var n = 0; n < this.covers.length; n++) {
+      var o = this.covers[n];
+      if (f.box[b] - 3 >= o[0] && f.box[b + 1] - 3 >= o[1] && f.box[b + 2] + 3 <= o[2] && f.box[b + 3] + 3 <= o[3]) return;
     }
-    if (!box) return [0, 0, 0, 0];
-    var x0 = Math.max(0, Math.floor(box[0]) - 3), y0 = Math.max(0, Math.floor(box[1]) - 3);
-    var x1 = Math.min(gameW, Math.ceil(box[2]) + 3), y1 = Math.min(gameH, Math.ceil(box[3]) + 3);
-    // Worth it only for a small part of the canvas.
-    if ((x1 - x0) * (y1 - y0) > gameW * gameH / 3) return null;
-    return [x0, y0, x1 - x0, y1 - y0];
+    if (isNaN(f.box[b])) {
+      this.whole = true;
+      return;
+    }
+    var t = this.tiles(f, k);
+    if (!t) return;
+    for (var r = t[1]; r <= t[3]; r++) this.marks.fill(1, r * this.cols + t[0], r * this.cols + t[2] + 1);
+    this.any = true;
+  };
+  // True when command `k` of `f` can touch a marked tile.
+  Damage.prototype.touches = function (f, k) {
+    if (this.whole || isNaN(f.box[4 * k])) return true;
+    var t = this.tiles(f, k);
+    if (!t) return false;
+    for (var r = t[1]; r <= t[3]; r++)
+      for (var q = r * this.cols + t[0], end = r * this.cols + t[2]; q <= end; q++) if (this.marks[q]) return true;
+    return false;
+  };
+  // The marked tiles as rectangles in backing pixels: runs along each row, a run stacked on
+  // the same run of the row above joined to it.
+  Damage.prototype.rects = function () {
+    var out = [], open = [];
+    for (var r = 0; r < this.rows; r++) {
+      var next = [];
+      for (var q = 0; q < this.cols;) {
+        if (!this.marks[r * this.cols + q]) { q++; continue; }
+        var s = q;
+        while (q < this.cols && this.marks[r * this.cols + q]) q++;
+        var above = open.find(function (o) { return o[0] === s && o[2] === q; });
+        if (above) { above[3] = r + 1; next.push(above); }
+        else { var rect = [s, r, q, r + 1]; out.push(rect); next.push(rect); }
+      }
+      open = next;
+    }
+    var w = canvas.width, h = canvas.height;
+    return out.map(function (o) {
+      var x = o[0] * kTile, y = o[1] * kTile;
+      return [x, y, Math.min(w, o[2] * kTile) - x, Math.min(h, o[3] * kTile) - y];
+    });
+  };
+  // The tiles marked here and not in `other`, or here and in `other`.
+  Damage.prototype.minus = function (other) { return this.combine(other, false); };
+  Damage.prototype.and = function (other) { return this.combine(other, true); };
+  Damage.prototype.combine = function (other, both) {
+    var out = new Damage();
+    for (var q = 0; q < out.marks.length; q++) {
+      out.marks[q] = this.marks[q] && (other.marks[q] ? both : !both) ? 1 : 0;
+      if (out.marks[q]) out.any = true;
+    }
+    return out;
+  };
+  Damage.prototype.area = function () {
+    if (this.whole) return canvas.width * canvas.height;
+    return this.rects().reduce(function (sum, r) { return sum + r[2] * r[3]; }, 0);
+  };
+
+  // Marks what differs between commands [0, aEnd) of frame `a` and [0, bEnd) of `b`: the
+  // same start and the same end are passed over, and in between each command of `b` is kept
+  // when an equal command of `a` comes after the last one kept.
+  function compare(a, aEnd, b, bEnd, damage) {
+    var p = 0;
+    while (p < aEnd && p < bEnd && sameCommand(a, p, b, p)) p++;
+    var ea = aEnd, eb = bEnd;
+    while (ea > p && eb > p && sameCommand(a, ea - 1, b, eb - 1)) { ea--; eb--; }
+    if (p === ea && p === eb) return;
+    // What the common end paints over with solid pixels hides every change beneath it.
+    for (var k = ea; k < aEnd; k++) damage.cover(a, k);
+    var waiting = new Map(), kept = new Uint8Array(ea - p), last = p - 1;
+    for (var i = p; i < ea; i++) {
+      var list = waiting.get(a.hash[i]);
+      if (list) list.push(i);
+      else waiting.set(a.hash[i], [i]);
+    }
+    for (var j = p; j < eb && !damage.whole; j++) {
+      var found = -1, cands = waiting.get(b.hash[j]);
+      if (cands) {
+        while (cands.length && cands[0] <= last) cands.shift();
+        for (var n = 0; n < cands.length; n++) {
+          if (sameCommand(a, cands[n], b, j)) {
+            found = cands[n];
+            cands.splice(n, 1);
+            break;
+          }
+        }
+      }
+      if (found >= 0) {
+        kept[found - p] = 1;
+        last = found;
+      } else {
+        damage.add(b, j);
+      }
+    }
+    for (i = p; i < ea && !damage.whole; i++) if (!kept[i - p]) damage.add(a, i);
   }
 
-  // The back layer: while frames keep starting with the same commands (the background, the
-  // board and its cells under moving pieces and effects), those are painted once into a
-  // canvas of their own, and each frame starts by copying it.
-  var back = { canvas: null, ctx: null, commands: null, text: null, end: 0 };
-
-  // The end (a command's start) of the longest run of whole commands, no clip open, that `c`
-  // and `old` begin with, their texts alike; 0 when none.
-  function commonStart(c, bytes, old, oldText) {
-    if (!old || !oldText) return 0;
-    var end = 0, clips = 0, textEnd = 0;
-    for (var i = 0; i < c.length && i < old.length;) {
-      var op = c[i], n = kOperands[op];
-      if (op !== old[i] || n === undefined || i + n >= old.length) break;
-      var same = true;
-      for (var k = 1; k <= n; k++) if (c[i + k] !== old[i + k]) { same = false; break; }
-      if (!same) break;
-      if (op === 6) textEnd = Math.max(textEnd, c[i + 1] + c[i + 2]);
-      if (op === 2) clips++;
-      if (op === 3 && clips > 0) clips--;
-      i += 1 + n;
-      if (clips === 0) end = i;
+  // The end (a command's index) of the longest run of whole commands, no clip open, that
+  // frames `a` and `b` begin with; 0 when none.
+  function commonStart(a, b) {
+    var end = 0, open = false;
+    for (var k = 0; k < a.n && k < b.n && sameCommand(a, k, b, k); k++) {
+      var op = a.c[a.at[k]];
+      if (op === 2) open = true;
+      if (op === 3) open = false;
+      if (!open) end = k + 1;
     }
-    if (textEnd > bytes.length || textEnd > oldText.length) return 0;
-    for (var t = 0; t < textEnd; t++) if (bytes[t] !== oldText[t]) return 0;
     return end;
   }
 
-  // The pixels the commands before `end` paint, overlaps counted each time.
-  function paintedArea(c, end) {
-    var area = 0;
-    for (var i = 0; i < end;) {
-      var op = c[i], a = i + 1;
+  // The pixels commands [0, end) of `f` paint, overlaps counted each time.
+  function paintedArea(f, end) {
+    var area = 0, c = f.c;
+    for (var k = 0; k < end; k++) {
+      var a = f.at[k] + 1, op = c[a - 1];
       if (op === 1) area += gameW * gameH;
       else if (op === 4) area += c[a + 3] * c[a + 4];
       else if (op === 5) area += c[a + 2] * c[a + 3];
       else if (op === 6) area += c[a + 6] * c[a + 7];
-      i += 1 + (kOperands[op] || 0);
     }
     return area;
   }
 
-  function paintWhole(c, bytes) {
-    stats.fullPaints = (stats.fullPaints || 0) + 1;
-    var end = back.commands && back.canvas.width === canvas.width && back.canvas.height === canvas.height
-      ? commonStart(c, bytes, back.commands, back.text) : 0;
-    if (!back.commands || end < back.end) {
-      // The back layer no longer fits: make a new one when this frame's start matches the
-      // last frame's and painting that start costs more than copying a layer does (it
-      // covers more than the canvas once and a half). Counted by area, not by commands:
-      // an effect's many small particles after the board leave the board as worth a layer.
-      end = commonStart(c, bytes, lastCommands, lastText);
-      if (end >= c.length || paintedArea(c, end) < 1.5 * gameW * gameH) {
-        back.commands = null;
-        back.end = 0;
-        return paint(c, bytes);
-      }
-      if (!back.canvas || back.canvas.width !== canvas.width || back.canvas.height !== canvas.height) {
-        back.canvas = makeCanvas(canvas.width, canvas.height);
-        back.ctx = back.canvas.getContext("2d", { alpha: false });
-      }
-      var main = ctx;
-      ctx = back.ctx;
-      paint(c.subarray(0, end), bytes);
-      ctx = main;
-      back.commands = Float32Array.from(c.subarray(0, end));
-      back.text = Uint8Array.from(bytes);
-      back.end = end;
-      stats.backLayers = (stats.backLayers || 0) + 1;
-    } else {
-      end = back.end;
-    }
+  // What the canvas shows (a Frame; null when it must be painted whole) and the back layer:
+  // while frames keep starting with the same commands (the background, the board and its
+  // cells and the pieces at rest under moving pieces and effects), those are kept painted in
+  // a canvas of their own, and painting the canvas starts by copying it. When the commands it
+  // holds change (a piece starts to fall, a booster's cell empties, pieces come to rest), only
+  // the tiles those commands touch are painted again in it. A layer is kept for each of the
+  // last two backing sizes (the full one and the moving picture's smaller one), so going from
+  // one to the other brings a layer up to date in the tiles that differ instead of anew.
+  var shown = null;
+  var layers = [];
+  var back = newLayer();
+
+  function newLayer() {
+    return { canvas: null, ctx: null, frame: null, end: 0, upTo: 0, settled: 0 };
+  }
+
+  // Makes `back` the layer of the canvas's backing size.
+  function useLayer() {
+    if (back.canvas && back.canvas.width === canvas.width && back.canvas.height === canvas.height) return;
+    back = layers.find(function (l) { return l.canvas.width === canvas.width && l.canvas.height === canvas.height; });
+    if (back) return;
+    back = newLayer();
+    back.canvas = makeCanvas(canvas.width, canvas.height);
+    back.ctx = back.canvas.getContext("2d", { alpha: false });
+    layers.push(back);
+    if (layers.length > 2) layers.shift();
+  }
+
+  // Forgets every layer's pictures (the game's size changed, or the canvas lost its pixels).
+  function dropLayers() {
+    layers = [];
+    back = newLayer();
+  }
+
+  // Paints commands [from, to) of `f` in `target` (a 2-D context), only those that touch a
+  // marked tile of `damage`, clipped to those tiles; the whole canvas when `damage` is null.
+  // With `layer`, the tiles start as the back layer shows them.
+  function paintInto(target, f, from, to, damage, layer) {
+    var main = ctx;
+    ctx = target;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = "copy";
-    ctx.drawImage(back.canvas, 0, 0);
-    ctx.globalCompositeOperation = "source-over";
-    paint(c, bytes, false, end);
+    ctx.save();
+    if (damage) {
+      ctx.beginPath();
+      damage.rects().forEach(function (r) { ctx.rect(r[0], r[1], r[2], r[3]); });
+      ctx.clip();
+    }
+    if (layer) {
+      ctx.globalAlpha = 1;
+      ctx.globalCompositeOperation = damage ? "source-over" : "copy";
+      ctx.drawImage(layer, 0, 0);
+      ctx.globalCompositeOperation = "source-over";
+    }
+    paint(f, from, to, damage);
+    ctx.restore();
+    ctx = main;
+  }
+
+  // Brings the back layer towards commands [0, end) of `f`. Tiles where it differs (a piece
+  // that started to fall, a booster's emptied cell, pieces come to rest) are painted again in
+  // it when they are few, or once the frames have started with the same commands for a
+  // while; until then the layer is left as it is and those tiles of the canvas are painted
+  // from the first command (`stale`). Returns the stale tiles, or null; outside them the layer
+  // shows commands [0, back.upTo) of `f`.
+  var kSettleFrames = 20;
+  function updateBack(f, end, quiet) {
+    if (end === 0 || paintedArea(f, end) < 1.5 * gameW * gameH) {
+      // Copying a layer costs more than painting so little again.
+      back.frame = null;
+      back.end = back.upTo = 0;
+      return null;
+    }
+    back.upTo = end;
+    var damage = null, all = canvas.width * canvas.height;
+    if (back.frame) {
+      damage = new Damage();
+      compare(back.frame, back.end, f, end, damage);
+      if (!damage.any && !damage.whole) {
+        back.frame = f;
+        back.end = end;
+        back.settled = 0;
+        return null;
+      }
+      var area = damage.whole ? all : damage.area();
+      back.settled = quiet ? back.settled + 1 : 0;
+      if (area > all / 8 && back.settled < kSettleFrames) return damage.whole ? "whole" : damage;
+      if (area > all / 2) damage = null;
+    }
+    paintInto(back.ctx, f, 0, end, damage, null);
+    stats[damage ? "backLayerParts" : "backLayers"] = (stats[damage ? "backLayerParts" : "backLayers"] || 0) + 1;
+    back.frame = f;
+    back.end = end;
+    back.settled = 0;
+    return null;
   }
 
   function paintChanged(c, bytes) {
-    var box = changedBox(c, bytes);
-    if (!box) {
-      motion.whole = true;
-      if (motion.scale < 1) setBacking(motion.scale);
-      paintWhole(c, bytes);
-      lastCommands = Float32Array.from(c);
-      lastText = Uint8Array.from(bytes);
-      return;
+    var f = new Frame(c, bytes), last = shown;  // `last` at any size: what the game drew before
+    if (shown && (shown.width !== canvas.width || shown.height !== canvas.height)) shown = null;
+    var damage = null, quiet = false;
+    if (shown) {
+      damage = new Damage();
+      compare(shown, shown.n, f, f.n, damage);
+      var area = damage.area(), all = canvas.width * canvas.height;
+      quiet = area < all / 8;
+      // A large change moves the picture: on a slow device it goes to a smaller canvas.
+      if (area > all / 4) {
+        motion.whole = true;
+        if (motion.scale < 1 && setBacking(motion.scale)) shown = null;
+        if (!shown || area > all * 0.6) damage = null;
+      }
     }
-    lastCommands = Float32Array.from(c);
-    lastText = Uint8Array.from(bytes);
-    stats.partPaints = (stats.partPaints || 0) + 1;
-    if (box[2] <= 0 || box[3] <= 0) return;
-    // The clip on whole backing pixels: a clip edge through a pixel would blend the old
-    // picture with the new there.
-    var sx = canvas.width / gameW, sy = canvas.height / gameH;
-    var bx = Math.floor(box[0] * sx), by = Math.floor(box[1] * sy);
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(bx, by, Math.ceil((box[0] + box[2]) * sx) - bx, Math.ceil((box[1] + box[3]) * sy) - by);
-    ctx.clip();
-    baseTransform();
-    paint(c, bytes, true);
-    ctx.restore();
+    // The back layer follows the commands this frame starts with as the last one did.
+    useLayer();
+    var stale = updateBack(f, last ? commonStart(f, last) : back.frame ? Math.min(commonStart(f, back.frame), back.end) : 0, quiet);
+    var layer = back.frame ? back.canvas : null, from = back.frame ? back.upTo : 0;
+    if (stale === "whole") layer = null, from = 0, stale = null;
+    if (!damage && stale) {
+      // The whole canvas: the stale tiles from the first command, the rest over the layer.
+      damage = new Damage();
+      damage.marks.fill(1);
+      damage.any = true;
+    }
+    if (!damage) {
+      stats.fullPaints = (stats.fullPaints || 0) + 1;
+      paintInto(ctx, f, from, f.n, null, layer);
+    } else if (damage.any || damage.whole) {
+      stats.partPaints = (stats.partPaints || 0) + 1;
+      if (stale) {
+        var fresh = damage.minus(stale), old = damage.and(stale);
+        if (fresh.any) paintInto(ctx, f, from, f.n, fresh, layer);
+        if (old.any) paintInto(ctx, f, 0, f.n, old, null);
+      } else {
+        paintInto(ctx, f, from, f.n, damage, layer);
+      }
+    }
+    f.width = canvas.width;
+    f.height = canvas.height;
+    shown = f;
   }
 
-  // Paints the commands from index `from` (a command's start; 0 by default) to the end.
-  function paint(c, bytes, clipped, from) {
-    if (!clipped) baseTransform();
+  // Paints commands [from, to) of frame `f` (`from` where no clip is open), in game pixels;
+  // with `damage`, only those that can touch its marked tiles.
+  function paint(f, from, to, damage) {
+    baseTransform();
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.imageSmoothingEnabled = true;
-    var clips = 0;
-    for (var i = from || 0; i < c.length;) {
-      var op = c[i++];
+    var c = f.c, bytes = f.bytes, clips = 0;
+    for (var k = from; k < to; k++) {
+      var i = f.at[k], op = c[i++];
+      if (damage && op !== 2 && op !== 3 && !damage.touches(f, k)) continue;
       switch (op) {
         case 1:
           ctx.fillStyle = rgba(c[i], c[i + 1], c[i + 2], 1);
@@ -537,11 +840,7 @@
         case 6: drawText(c, i, bytes); break;
         case 7: drawRing(c, i); break;
         case 8: drawBeam(c, i); break;
-        default:
-          console.error("[error] Unknown canvas command " + op);
-          return;
       }
-      i += kOperands[op];
     }
     while (clips-- > 0) ctx.restore();
   }
@@ -658,10 +957,18 @@
       work.ctx.putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
       forget(textures.get(id));
       textures.set(id, still(work.canvas));
+      var solid = true;
+      for (var i = 3; i < pixels.length && solid; i += 4) solid = pixels[i] === 255;
+      if (solid) opaque.add(id);
+      else opaque.delete(id);
     },
     release: function (id) {
       forget(textures.get(id));
       textures.delete(id);
+      opaque.delete(id);
+      forget(strips.has(id) && strips.get(id).picture);
+      strips.delete(id);
+      hueMisses.delete(id);
       var prefix = id + "|";
       Array.from(tints.keys()).forEach(function (k) {
         if (!k.startsWith(prefix)) return;
@@ -672,10 +979,21 @@
     paint: function (c, bytes) {
       stats.paints++;
       tintsLeft = roughLeft = kTintsKeptPerFrame;
+      stripsLeft = kStripsPerFrame;
       var t0 = performance.now();
       paintChanged(c, bytes);
       stats.paintTimes.push(performance.now() - t0);
       if (stats.paintTimes.length > 600) stats.paintTimes.shift();
+    },
+    // Paints the frame shown again, whole and from its first command (after the canvas lost
+    // its pixels, as when the browser drops a context; the browser test compares this with
+    // what painting changes only gave).
+    repaint: function () {
+      if (!shown) return;
+      var f = shown;
+      shown = null;
+      dropLayers();
+      paintChanged(f.c, f.bytes);
     },
     measure: measureText,
     sound: function (id, samples, rate, channels) {
@@ -791,6 +1109,7 @@
   canvas.addEventListener("pointerup", pointerEnd);
   canvas.addEventListener("pointercancel", pointerEnd);
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  canvas.addEventListener("contextrestored", function () { page.repaint(); });
   var keyQueue = [];
   window.addEventListener("keydown", function (e) {
     unlockAudio();
@@ -907,7 +1226,9 @@
       if (motion.counted >= 12) {
         var floor = Math.min(1, cssWidth / gameW);
         if (motion.late > motion.counted / 2 && motion.scale > floor) {
-          motion.scale = Math.max(floor, motion.scale * 0.8);
+          // Straight to one pixel per CSS pixel when the next step would come close to it:
+          // each new size costs a picture painted whole.
+          motion.scale = motion.scale * 0.8 < floor * 1.1 ? floor : motion.scale * 0.8;
           stats.motionScale = motion.scale;
         }
         motion.counted = motion.late = 0;
@@ -915,9 +1236,9 @@
     }
     if (motion.painted) {
       motion.still = 0;
-    } else if (++motion.still >= fps / 3 && canvas.width !== gameW && lastCommands) {
+    } else if (++motion.still >= fps / 3 && canvas.width !== gameW && shown) {
       setBacking(1);
-      paintWhole(lastCommands, lastText);
+      paintChanged(shown.c, shown.bytes);
     }
   }
 
