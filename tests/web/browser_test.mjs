@@ -103,14 +103,18 @@ async function smallerWhileMoving(browser, url) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
+    // As on the first page: level 1's guide seen, and no idle hint moving before the tap.
+    await page.evaluateOnNewDocument(() => localStorage.setItem("jollop.prefs:guide_first_group", "i:1"));
     await page.goto(url, { waitUntil: "load", timeout: 60000 });
     await waitFor(page, "the board to take taps", () => window.jollopTest && window.jollopTest.state().playable, 90);
+    await page.evaluate(() => window.jollopTest.holdHints(true));
     await stillPicture(page, "full");
     const full = await gridMeans(page, 4, 8);
     const size = await page.evaluate(() => [document.getElementById("game").width, window.Module.jollopPage.stats.gameSize[0]]);
     if (size[0] !== size[1]) fail(`a still board's canvas is ${size[0]} pixels across, the game ${size[1]}`);
     await page.evaluate(() => { window.Module.jollopPage.motion.scale = 0.5; });
     await clickCanvas(page, (await state(page)).group);
+    await page.evaluate(() => window.jollopTest.holdHints(false));
     const half = Math.round(size[1] * 0.5);
     await waitFor(page, "a moving frame in the smaller canvas", (w) => document.getElementById("game").width === w, 30, half);
     const moving = await gridMeans(page, 4, 8);
