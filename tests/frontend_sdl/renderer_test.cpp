@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -444,6 +445,125 @@ TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
   }
   EXPECT_EQ(mostInBase, 4) << "the background and the three tiles, never the pieces that change";
   EXPECT_GT(remadeOverBase, 0) << "the layer was remade over the base";
+}
+
+// Unchanged items after a changing one go into the layer too, unless an item drawn over the
+// layer comes before them and overlaps them: whatever changes before, between or over still
+// items, each frame shows what drawing every item every frame shows.
+TEST(StillLayer, ItemsAfterAChangingOneShowTheSame) {
+  constexpr int kW = 200, kH = 240;
+  auto picture = [](const char* texture, engine::Vec2 c, float side, engine::Color col = {1, 1, 1, 1}) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.texture = texture;
+    d.center = c;
+    d.size = {side, side};
+    d.color = col;
+    return d;
+  };
+  auto wave = [](int frame, float amount) { return amount * std::sin(static_cast<float>(frame) * 0.3f); };
+  // Three still pieces in a row of cells, and one far from them.
+  auto row = [&](std::vector<DrawItem>& items) {
+    for (int i = 0; i < 3; ++i)
+      items.push_back(picture("Game/Block3", {40.0f + 40.0f * static_cast<float>(i), 60}, 38));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(int frame, std::vector<DrawItem>&)> items;  // drawn over a background
+    int leastInLayer;  // items the layer holds on the last frames, the background among them
+  };
+  const std::vector<Case> cases = {
+      {"a piece before the still ones falls past them",
+       [&](int frame, std::vector<DrawItem>& items) {
+         items.push_back(picture("Game/Block1", {80, 230.0f - static_cast<float>(frame % 60) * 4.0f}, 36));
+         row(items);
+         items.push_back(picture("Game/Block2", {160, 200}, 36));
+       },
+       5},
+      {"a piece between still ones changes its tint now and then",
+       [&](int frame, std::vector<DrawItem>& items) {
+         row(items);
+         items.push_back(picture("Game/Block1", {60, 60}, 44,
+                                 (frame / 7) % 2 ? engine::Color{0.3f, 1, 0.3f, 0.8f} : engine::Color{1, 1, 1, 1}));
+         items.push_back(picture("Game/Block2", {60, 160}, 36));
+         items.push_back(picture("Game/Block4", {80, 75}, 30));  // over the changing one: drawn over the layer
+         items.push_back(picture("Game/Block2", {160, 160}, 36));
+       },
+       6},
+      {"overlaps carry on through a chain of still pieces",
+       [&](int frame, std::vector<DrawItem>& items) {
+         items.push_back(picture("Game/Block1", {40.0f + wave(frame, 6), 120}, 40));
+         items.push_back(picture("Game/Block2", {70, 120}, 40));   // over the moving one
+         items.push_back(picture("Game/Block3", {100, 120}, 40));  // over that one
+         items.push_back(picture("Game/Block4", {160, 200}, 36));  // clear of them all
+       },
+       2},
+      {"a turning, pulsing piece and an overflowing count before still pieces",
+       [&](int frame, std::vector<DrawItem>& items) {
+         DrawItem turning = picture("Game/Block1", {100, 120}, 40);
+         turning.rotation = static_cast<float>(frame) * 7.0f;
+         turning.state = frame % 50 < 25 ? "SuggestedMatch" : "Falling";
+         turning.stateTime = static_cast<float>(frame % 25) / 60.0f;
+         items.push_back(turning);
+         DrawItem count;
+         count.kind = DrawItem::Kind::Text;
+         count.text = "+" + std::to_string(100 + frame);
+         count.center = {100, 200};
+         count.size = {20, 10};
+         count.fontSize = 28;
+         count.color = {1, 1, 0.4f, 1};
+         items.push_back(count);
+         items.push_back(picture("Game/Block2", {126, 120}, 20));  // by the turning piece's corners
+         items.push_back(picture("Game/Block3", {140, 200}, 30));  // under the count's overflow
+         items.push_back(picture("Game/Block4", {40, 40}, 30));
+       },
+       2},
+      {"an item taken out before still pieces and two still ones changing places",
+       [&](int frame, std::vector<DrawItem>& items) {
+         if (frame < 40) items.push_back(picture("Game/Block1", {100, 200}, 30));
+         row(items);
+         DrawItem a = picture("Game/Block2", {150, 150}, 40), b = picture("Game/Block4", {165, 160}, 40, {1, 1, 1, 0.7f});
+         if (frame < 55) {
+           items.push_back(a);
+           items.push_back(b);
+         } else {
+           items.push_back(b);
+           items.push_back(a);
+         }
+       },
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
+    auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
+    ASSERT_TRUE(cachedTarget && plainTarget) << error;
+    SdlRenderer cached(cachedTarget->renderer());
+    SdlRenderer plain(plainTarget->renderer());
+    plain.SetLayerCaching(false);
+    int lateLayer = 0;
+    for (int frame = 0; frame < 80; ++frame) {
+      DrawList l;
+      l.screenWidth = kW;
+      l.screenHeight = kH;
+      l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+      l.items.push_back(picture("", {100, 120}, 190, {0.3f, 0.5f, 0.3f, 1}));
+      c.items(frame, l.items);
+      cached.Render(l);
+      plain.Render(l);
+      if (frame >= 70) lateLayer = std::max(lateLayer, cached.layerItems());
+      int worst = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+          worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+      ASSERT_LE(worst, 1) << "frame " << frame;
+      EXPECT_EQ(cached.lastFrame().images, plain.lastFrame().images) << "frame " << frame;
+    }
+    EXPECT_GE(lateLayer, c.leastInLayer) << "the still items after the changing ones came from the layer";
+  }
 }
 
 // With background drawing, a name's first picture is drawn in place, a later size on the

@@ -84,6 +84,7 @@ void SdlRenderer::SetLayerCaching(bool on) {
   if (!on && layer_) {
     SDL_DestroyTexture(layer_);
     layer_ = nullptr;
+    layerItems_.clear();
     layerHashes_.clear();
   }
   if (!on && base_) {
@@ -193,10 +194,10 @@ void SdlRenderer::DrawPlainRect(SDL_FRect dst, double angle, engine::Color color
   SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
 }
 
-void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size) {
+bool SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size, SDL_Rect* inked) {
   const SpriteMotion m = MotionFor(item.state, item.stateTime, {size.x, size.y});
   const float w = size.x * m.scale.x, h = size.y * m.scale.y;
-  if (w < 0.5f || h < 0.5f || item.color.a <= 0) return;
+  if (w < 0.5f || h < 0.5f || item.color.a <= 0) return false;
   if (item.texture.empty()) {
     // A plain coloured rectangle: filled directly, which also clips exactly.
     const float amount = item.fill ? std::clamp(item.fillAmount, 0.0f, 1.0f) : 1.0f;
@@ -206,13 +207,13 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
     c.g *= m.brightness;
     c.b *= m.brightness;
     if (amount > 0) DrawPlainRect({cx - w / 2, cy - h / 2, w * amount, h}, -(item.rotation + m.rotation), c);
-    return;
+    return false;
   }
   // The picture is made at the item's own size; the motion only scales how it is drawn, so a
   // squash or pulse reuses the steady texture.
   const TextureCache::Picture pic = textures_.Find(item.texture, size.x, size.y);
   SDL_Texture* tex = pic.texture;
-  if (!tex) return;
+  if (!tex) return false;
   // The motion's offset is in the engine's y-up pixels.
   const float cx = center.x + m.offset.x, cy = center.y - m.offset.y;
   SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
@@ -222,12 +223,45 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   if (item.fill) {
     // Filled images show their left part only, up to the fill amount.
     const float amount = std::clamp(item.fillAmount, 0.0f, 1.0f);
-    if (amount <= 0) return;
+    if (amount <= 0) return false;
     part.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(pic.rect.w) * amount)));
     dst.w = w * amount;
   }
   const double angle = -(item.rotation + m.rotation);
   const bool plain = std::abs(angle) < 0.01 && !item.flipX;
+  {
+    // Where the ink of the copied part lands: its share of the part mapped onto the
+    // destination, turned about the destination's centre, with a source pixel and a screen
+    // pixel to spare for sampling and rounding.
+    SDL_Rect ink{};
+    if (pic.ink.w <= 0 || pic.ink.h <= 0 || !SDL_IntersectRect(&pic.ink, &part, &ink)) {
+      *inked = {0, 0, 0, 0};
+    } else {
+      const float kx = dst.w / static_cast<float>(part.w), ky = dst.h / static_cast<float>(part.h);
+      float ix0 = static_cast<float>(ink.x - part.x) * kx, ix1 = static_cast<float>(ink.x + ink.w - part.x) * kx;
+      if (item.flipX) {
+        const float a = dst.w - ix1, b = dst.w - ix0;
+        ix0 = a;
+        ix1 = b;
+      }
+      const float iy0 = static_cast<float>(ink.y - part.y) * ky, iy1 = static_cast<float>(ink.y + ink.h - part.y) * ky;
+      const float px = dst.x + w / 2, py = dst.y + h / 2;  // the turning point
+      const float rad = static_cast<float>(angle) * 3.14159265f / 180.0f;
+      const float cs = std::cos(rad), sn = std::sin(rad);
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (float cxr : {dst.x + ix0 - px, dst.x + ix1 - px})
+        for (float cyr : {dst.y + iy0 - py, dst.y + iy1 - py}) {
+          const float x = px + cxr * cs - cyr * sn, y = py + cxr * sn + cyr * cs;
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+      const float spare = std::max(kx, ky) + 2;
+      const int l = static_cast<int>(std::floor(x0 - spare)), t = static_cast<int>(std::floor(y0 - spare));
+      *inked = {l, t, static_cast<int>(std::ceil(x1 + spare)) - l, static_cast<int>(std::ceil(y1 + spare)) - t};
+    }
+  }
   // A picture shown at its texture's own size goes to whole pixels: the software renderer
   // then copies it row by row instead of stretching it by a fraction of a pixel.
   const int tw = pic.rect.w, th = pic.rect.h;
@@ -246,7 +280,7 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
       const SDL_Color glow{tint.r, tint.g, tint.b, Byte((m.brightness - 1) * item.color.a)};
       Quad(tex, SDL_BLENDMODE_ADD, dst, src, angle, item.flipX, glow);
     }
-    return;
+    return true;
   }
   SDL_SetTextureColorMod(tex, Byte(item.color.r * m.brightness), Byte(item.color.g * m.brightness),
                          Byte(item.color.b * m.brightness));
@@ -277,6 +311,7 @@ void SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
     copy();
     SDL_SetTextureBlendMode(tex, mode);
   }
+  return true;
 }
 
 void SdlRenderer::Render(const engine::DrawList& list) {
@@ -290,13 +325,15 @@ void SdlRenderer::Render(const engine::DrawList& list) {
   // is being resized.
   f.sx = list.screenWidth > 0 ? static_cast<float>(f.outW) / static_cast<float>(list.screenWidth) : 1.0f;
   f.sy = list.screenHeight > 0 ? static_cast<float>(f.outH) / static_cast<float>(list.screenHeight) : 1.0f;
-  const std::size_t first = cacheLayers_ ? DrawStillLayer(list, f) : 0;
-  if (first == 0) {
+  measuring_ = cacheLayers_;
+  if (cacheLayers_ && DrawStillLayer(list, f)) {
+    DrawMarked(list, inLayer_, false, 0, f);
+  } else {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
     SDL_RenderClear(renderer_);
+    DrawItems(list, 0, list.items.size(), f);
   }
-  DrawItems(list, first, list.items.size(), f);
   DrawToast(f.outW, f.outH);
   stats_.textCopies = text_.TakeCopies();
   text_.EndFrame();
@@ -347,22 +384,114 @@ SDL_Texture* SdlRenderer::ScreenTexture(int w, int h) {
   return tex;
 }
 
-std::size_t SdlRenderer::StartFromBase(const engine::DrawList& list, const Frame& f, std::size_t still) {
-  const std::vector<std::uint64_t>& now = lastHashes_;
+SDL_Rect SdlRenderer::Bounds(const engine::DrawItem& item, const Frame& f) {
+  constexpr SDL_Rect kNone{0, 0, 0, 0};
+  // Effects spread as far as their parts fly: taken as covering everything.
+  constexpr SDL_Rect kAll{-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+  const SDL_FPoint center{item.center.x * f.sx, static_cast<float>(f.outH) - item.center.y * f.sy};
+  const SDL_FPoint size{std::abs(item.size.x * f.sx), std::abs(item.size.y * f.sy)};
+  float cx = center.x, cy = center.y, hx = 0, hy = 0;
+  switch (item.kind) {
+    case engine::DrawItem::Kind::Particles:
+      return kAll;
+    case engine::DrawItem::Kind::Sprite:
+    case engine::DrawItem::Kind::Image: {
+      if (item.kind == engine::DrawItem::Kind::Sprite && item.texture.empty()) return kNone;
+      const SpriteMotion m = MotionFor(item.state, item.stateTime, {size.x, size.y});
+      const float w = std::abs(size.x * m.scale.x), h = std::abs(size.y * m.scale.y);
+      if (w < 0.5f || h < 0.5f || item.color.a <= 0) return kNone;
+      cx += m.offset.x;
+      cy -= m.offset.y;
+      hx = w / 2;
+      hy = h / 2;
+      if (std::abs(item.rotation + m.rotation) >= 0.01f) {
+        // Turned about its centre (a filled one about its filled part's): inside the circle
+        // through the corners, moved by at most half the width.
+        hx = hy = std::hypot(w, h) / 2 + (item.fill ? w / 2 : 0);
+      }
+      break;
+    }
+    case engine::DrawItem::Kind::Text: {
+      if (item.text.empty() || item.color.a <= 0) return kNone;
+      float px = item.fontSize * f.sy;
+      if (item.bestFit && text_.hasFonts())
+        px = bestFit_.FontSize(item.text, px, item.minFontSize * f.sy, {size.x, size.y});
+      // A text may overflow its box: at most its unwrapped width across, and a line for each
+      // place it can wrap at (every space, or every character of a text in CJK script) down,
+      // either way from the box, with room for a rendering scaled from a near size.
+      const engine::Vec2 one = text_.Measure(item.text, px);
+      const bool cjk = NeedsCjkFont(item.text);
+      int lines = 1;
+      for (unsigned char c : item.text)
+        if (c == ' ' || c == '\n' || c == '\t' || (cjk && (c & 0xC0) != 0x80)) ++lines;
+      hx = size.x / 2 + 2 * one.x + px;
+      hy = size.y / 2 + 2 * one.y * static_cast<float>(lines) + px;
+      if (std::abs(item.rotation) >= 0.01f) hx = hy = std::hypot(hx, hy);
+      break;
+    }
+  }
+  // A pixel or two on every side for rounding to whole pixels and stretched copies' edges.
+  const int x0 = static_cast<int>(std::floor(cx - hx)) - 2, x1 = static_cast<int>(std::ceil(cx + hx)) + 2;
+  const int y0 = static_cast<int>(std::floor(cy - hy)) - 2, y1 = static_cast<int>(std::ceil(cy + hy)) + 2;
+  SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+  if (item.clipped) {
+    const int cx0 = static_cast<int>(std::floor(item.clipRect.x * f.sx));
+    const int cx1 = static_cast<int>(std::ceil((item.clipRect.x + item.clipRect.width) * f.sx));
+    const int cy0 = f.outH - static_cast<int>(std::ceil((item.clipRect.y + item.clipRect.height) * f.sy));
+    const int cy1 = f.outH - static_cast<int>(std::floor(item.clipRect.y * f.sy));
+    const SDL_Rect clip{cx0, cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0)};
+    SDL_Rect both{};
+    if (!SDL_IntersectRect(&r, &clip, &both)) return kNone;
+    r = both;
+  }
+  return r;
+}
+
+bool SdlRenderer::Layerable(const std::vector<char>& in, std::size_t n) {
+  drawnRects_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const SDL_Rect& r = rects_[i];
+    if (!in[i]) {
+      if (r.w > 0 && r.h > 0) drawnRects_.push_back(r);
+      continue;
+    }
+    for (const SDL_Rect& d : drawnRects_)
+      if (SDL_HasIntersection(&r, &d)) return false;
+  }
+  return true;
+}
+
+void SdlRenderer::DrawMarked(const engine::DrawList& list, const std::vector<char>& marks, bool want,
+                             std::size_t from, const Frame& f) {
+  const std::size_t n = list.items.size();
+  std::size_t i = from;
+  while (i < n) {
+    while (i < n && (marks[i] != 0) != want) ++i;
+    std::size_t end = i;
+    while (end < n && (marks[end] != 0) == want) ++end;
+    if (end > i) DrawItems(list, i, end, f);
+    i = end;
+  }
+}
+
+std::size_t SdlRenderer::StartFromBase(const engine::DrawList& list, const Frame& f, std::size_t count) {
+  const std::vector<std::uint64_t>& now = hashes_;
   auto clearTarget = [&] {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
     SDL_RenderClear(renderer_);
   };
-  bool held = base_ && !baseHashes_.empty() && baseHashes_.size() <= still &&
-              std::equal(baseHashes_.begin(), baseHashes_.end(), now.begin());
+  const std::size_t b = baseHashes_.size();
+  bool held = base_ && b > 0 && b <= now.size() && std::equal(baseHashes_.begin(), baseHashes_.end(), now.begin()) &&
+              std::all_of(chosen_.begin(), chosen_.begin() + static_cast<std::ptrdiff_t>(b), [](char c) { return c != 0; });
   if (!held) {
-    // The leading items that have held long enough; worth a base when they are a part of the
-    // layer only (else the layer itself is the base) and more than the background alone.
+    // The leading items of the layer that have held long enough; worth a base when they are
+    // a part of the layer only (else the layer itself is the base) and more than the
+    // background alone.
     std::size_t lasting = 0;
-    while (lasting < still && ages_[lasting] >= kBaseFrames) ++lasting;
+    while (lasting < now.size() && chosen_[lasting] && ages_[lasting] >= kBaseFrames) ++lasting;
     baseHashes_.clear();
-    if (lasting >= 2 && lasting < still) {
+    if (lasting >= 2 && lasting < count) {
       if (!base_) base_ = ScreenTexture(f.outW, f.outH);
       if (base_) {
         SDL_SetRenderTarget(renderer_, base_);
@@ -382,88 +511,10 @@ std::size_t SdlRenderer::StartFromBase(const engine::DrawList& list, const Frame
   return baseHashes_.size();
 }
 
-std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
-  const std::size_t n = list.items.size();
-  hashes_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) hashes_[i] = HashOf(list.items[i]);
-  std::uint64_t clear = Mix(Mix(Bits(list.clearColor.r), Bits(list.clearColor.g)), Bits(list.clearColor.b));
-  clear = Mix(Mix(Mix(clear, static_cast<std::uint64_t>(f.outW)), static_cast<std::uint64_t>(f.outH)),
-              Mix(Bits(f.sx), Bits(f.sy)));
-  // How many leading items are as they were last frame, and the least of that over the
-  // last few frames: the prefix that has been still all that time.
-  std::size_t same = 0;
-  while (same < n && same < lastHashes_.size() && hashes_[same] == lastHashes_[same]) ++same;
-  if (clear != layerClear_) same = 0;
-  ages_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) ages_[i] = i < same ? ages_[i] + 1 : 0;
-  prefixHistory_[historyAt_] = static_cast<int>(same);
-  historyAt_ = (historyAt_ + 1) % kStillFrames;
-  const std::size_t still = static_cast<std::size_t>(*std::min_element(std::begin(prefixHistory_), std::end(prefixHistory_)));
-  std::swap(lastHashes_, hashes_);
-  const std::vector<std::uint64_t>& now = lastHashes_;
-
-  // The layer serves while every item it holds is still the list's own.
-  bool valid = layer_ && clear == layerClear_ && layerHashes_.size() <= n &&
-               std::equal(layerHashes_.begin(), layerHashes_.end(), now.begin());
-  if (clear != layerClear_) baseHashes_.clear();
-  layerClear_ = clear;
-  // Worth a layer when it covers more than the opaque background it would replace.
-  constexpr std::size_t kLeast = 2;
-  if ((!valid || still > layerHashes_.size()) && still >= kLeast) {
-    if (!layer_ || layerW_ != f.outW || layerH_ != f.outH) {
-      if (layer_) SDL_DestroyTexture(layer_);
-      if (base_) SDL_DestroyTexture(base_);
-      base_ = nullptr;
-      baseHashes_.clear();
-      layer_ = ScreenTexture(f.outW, f.outH);
-      layerW_ = f.outW;
-      layerH_ = f.outH;
-      if (!layer_) {
-        // No render targets here: draw everything every frame.
-        cacheLayers_ = false;
-        layerHashes_.clear();
-        return 0;
-      }
-    }
-    const Stats counted = stats_;  // the layer's items are counted below, with the copy
-    const bool growing = valid && !layerHashes_.empty();
-    // A still layer about to be covered by an item at least half the screen's size (a
-    // popup's dimmer) is kept as the base first: when the popup goes, the layer is remade
-    // from it in one copy.
-    const std::size_t held = layerHashes_.size();
-    auto covering = [&](const engine::DrawItem& d) {
-      return std::abs(d.size.x * f.sx * d.size.y * f.sy) * 2 >= static_cast<float>(f.outW) * static_cast<float>(f.outH);
-    };
-    if (growing && held >= 2 && held < still && covering(list.items[held]) &&
-        !(baseHashes_.size() == held && std::equal(baseHashes_.begin(), baseHashes_.end(), layerHashes_.begin()))) {
-      if (!base_) base_ = ScreenTexture(f.outW, f.outH);
-      if (base_) {
-        SDL_SetRenderTarget(renderer_, base_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
-        baseHashes_ = layerHashes_;
-      }
-    }
-    // A layer still valid only grows: the newly still items go on top of what it holds, as
-    // they would over the same items drawn afresh.
-    const std::size_t from = growing ? layerHashes_.size() : StartFromBase(list, f, still);
-    SDL_SetRenderTarget(renderer_, layer_);
-    DrawItems(list, from, still, f);
-    stats_ = counted;
-    SDL_SetRenderTarget(renderer_, nullptr);
-    layerHashes_.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(still));
-    valid = true;
-  }
-  if (!valid) {
-    layerHashes_.clear();
-    layerCount_ = 0;
-    return 0;
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
-  layerCount_ = static_cast<int>(layerHashes_.size());
+void SdlRenderer::CountLayerItems(const engine::DrawList& list, const Frame& f) {
   // The layer's items are on screen as much as the drawn ones.
-  for (std::size_t i = 0; i < layerHashes_.size(); ++i) {
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    if (!inLayer_[i]) continue;
     const engine::DrawItem& item = list.items[i];
     if (item.clipped && (item.clipRect.width * f.sx < 0.5f || item.clipRect.height * f.sy < 0.5f)) continue;
     switch (item.kind) {
@@ -473,7 +524,168 @@ std::size_t SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Fram
       case engine::DrawItem::Kind::Particles: ++stats_.particles; break;
     }
   }
-  return layerHashes_.size();
+}
+
+bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
+  const std::size_t n = list.items.size();
+  hashes_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) hashes_[i] = HashOf(list.items[i]);
+  std::uint64_t clear = Mix(Mix(Bits(list.clearColor.r), Bits(list.clearColor.g)), Bits(list.clearColor.b));
+  clear = Mix(Mix(Mix(clear, static_cast<std::uint64_t>(f.outW)), static_cast<std::uint64_t>(f.outH)),
+              Mix(Bits(f.sx), Bits(f.sy)));
+  const bool sameClear = clear == layerClear_;
+  // How long each item has drawn the same, and the pixels it may paint (kept while it does).
+  ages_.resize(n);
+  rects_.resize(n);
+  seenNow_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto was = sameClear ? seen_.find(hashes_[i]) : seen_.end();
+    if (was != seen_.end()) {
+      ages_[i] = was->second.age + 1;
+      rects_[i] = was->second.rect;
+      seenNow_[hashes_[i]] = {ages_[i], rects_[i], was->second.inked};
+    } else {
+      ages_[i] = 0;
+      rects_[i] = Bounds(list.items[i], f);
+      seenNow_[hashes_[i]] = {ages_[i], rects_[i], false};
+    }
+  }
+  std::swap(seen_, seenNow_);
+  const std::vector<std::uint64_t>& now = hashes_;
+  if (!sameClear) baseHashes_.clear();
+  layerClear_ = clear;
+
+  // The layer serves while every item it holds is still in the list, in the same order, and
+  // still lies under the items drawn over it.
+  inLayer_.assign(n, 0);
+  bool valid = layer_ && sameClear && !layerHashes_.empty();
+  if (valid) {
+    byHash_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) byHash_[i] = {now[i], i};
+    std::sort(byHash_.begin(), byHash_.end());
+    layerItems_.clear();
+    std::size_t after = 0;  // the next layer item comes at or after this index
+    for (std::size_t k = 0; valid && k < layerHashes_.size(); ++k) {
+      const auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::make_pair(layerHashes_[k], after));
+      valid = at != byHash_.end() && at->first == layerHashes_[k];
+      if (valid) {
+        inLayer_[at->second] = 1;
+        layerItems_.push_back(at->second);
+        after = at->second + 1;
+      }
+    }
+  }
+  valid = valid && Layerable(inLayer_, n);
+  if (!valid && !layerHashes_.empty()) {
+    // Something in the layer changed. With its base still whole the layer is remade now,
+    // from a copy of the base and the few items over it. Without one, remaking it costs
+    // drawing everything again: as items usually start moving a few at a time (a tap's
+    // blast, then the pieces above falling), that waits for a later frame, over the items
+    // that have held since.
+    layerItems_.clear();
+    layerHashes_.clear();
+    inLayer_.assign(n, 0);
+    const std::size_t b = baseHashes_.size();
+    if (!(base_ && b > 0 && b <= n && std::equal(baseHashes_.begin(), baseHashes_.end(), now.begin()))) return false;
+  }
+
+  // The items the layer would hold now: each that has held for a few frames, unless an item
+  // drawn over the layer comes before it and overlaps it.
+  chosen_.assign(n, 0);
+  drawnRects_.clear();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const SDL_Rect& r = rects_[i];
+    bool under = ages_[i] >= kStillFrames;
+    for (std::size_t k = 0; under && k < drawnRects_.size(); ++k) under = !SDL_HasIntersection(&r, &drawnRects_[k]);
+    if (under) {
+      chosen_[i] = 1;
+      ++count;
+    } else if (r.w > 0 && r.h > 0) {
+      drawnRects_.push_back(r);
+    }
+  }
+  // Worth a layer when it covers more than the opaque background it would replace. A valid
+  // layer's items are all chosen again, so more chosen items means new ones.
+  constexpr std::size_t kLeast = 2;
+  if ((!valid || count > layerItems_.size()) && count >= kLeast) {
+    if (!layer_ || layerW_ != f.outW || layerH_ != f.outH) {
+      if (layer_) SDL_DestroyTexture(layer_);
+      if (base_) SDL_DestroyTexture(base_);
+      base_ = nullptr;
+      baseHashes_.clear();
+      layer_ = ScreenTexture(f.outW, f.outH);
+      layerW_ = f.outW;
+      layerH_ = f.outH;
+      valid = false;
+      if (!layer_) {
+        // No render targets here: draw everything every frame.
+        cacheLayers_ = false;
+        layerItems_.clear();
+        layerHashes_.clear();
+        inLayer_.assign(n, 0);
+        return false;
+      }
+    }
+    const Stats counted = stats_;  // the layer's items are counted below, with the copy
+    // A valid layer grows by drawing the new items on top of it, which shows the same as
+    // drawing them in their places as long as no item it holds comes after one of them and
+    // overlaps it.
+    bool growing = valid;
+    for (std::size_t i = 0; growing && i < n; ++i) {
+      if (!chosen_[i] || inLayer_[i]) continue;
+      for (std::size_t j = i + 1; growing && j < n; ++j)
+        growing = !(inLayer_[j] && SDL_HasIntersection(&rects_[i], &rects_[j]));
+    }
+    // A still layer of leading items about to be covered by an item at least half the
+    // screen's size (a popup's dimmer) is kept as the base first: when the popup goes, the
+    // layer is remade from it in one copy.
+    const std::size_t held = layerItems_.size();
+    auto covering = [&](const engine::DrawItem& d) {
+      return std::abs(d.size.x * f.sx * d.size.y * f.sy) * 2 >= static_cast<float>(f.outW) * static_cast<float>(f.outH);
+    };
+    if (growing && held >= 2 && layerItems_.back() + 1 == held && held < n && chosen_[held] &&
+        covering(list.items[held]) &&
+        !(baseHashes_.size() == held && std::equal(baseHashes_.begin(), baseHashes_.end(), layerHashes_.begin()))) {
+      if (!base_) base_ = ScreenTexture(f.outW, f.outH);
+      if (base_) {
+        SDL_SetRenderTarget(renderer_, base_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+        baseHashes_ = layerHashes_;
+      }
+    }
+    if (growing) {
+      SDL_SetRenderTarget(renderer_, layer_);
+      for (std::size_t i = 0; i < n; ++i)
+        if (chosen_[i] && !inLayer_[i]) DrawItems(list, i, i + 1, f);
+    } else {
+      const std::size_t from = StartFromBase(list, f, count);
+      DrawMarked(list, chosen_, true, from, f);
+    }
+    stats_ = counted;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    inLayer_ = chosen_;
+    layerItems_.clear();
+    layerHashes_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      if (chosen_[i]) {
+        layerItems_.push_back(i);
+        layerHashes_.push_back(now[i]);
+      }
+    valid = true;
+  }
+  if (!valid) {
+    layerItems_.clear();
+    layerHashes_.clear();
+    inLayer_.assign(n, 0);
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+  layerCount_ = static_cast<int>(layerItems_.size());
+  CountLayerItems(list, f);
+  return true;
 }
 
 void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std::size_t end, const Frame& f) {
@@ -513,14 +725,28 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
     const SDL_FPoint size{std::abs(item.size.x * sx), std::abs(item.size.y * sy)};
     switch (item.kind) {
       case engine::DrawItem::Kind::Sprite:
-        if (item.texture.empty()) break;
-        DrawPicture(item, center, size);
-        ++stats_.sprites;
+      case engine::DrawItem::Kind::Image: {
+        if (item.kind == engine::DrawItem::Kind::Sprite && item.texture.empty()) break;
+        SDL_Rect inked{};
+        if (DrawPicture(item, center, size, &inked) && measuring_ && i < rects_.size()) {
+          // The picture's ink is all it paints: later frames test overlaps with that (with
+          // every place it went while it drew the same, should a stand-in texture's ink differ).
+          const SDL_Rect box = Bounds(item, f);
+          SDL_Rect r{0, 0, 0, 0};
+          if (!SDL_IntersectRect(&box, &inked, &r)) r = {0, 0, 0, 0};
+          const auto seen = seen_.find(hashes_[i]);
+          if (seen != seen_.end()) {
+            if (seen->second.inked) SDL_UnionRect(&seen->second.rect, &r, &r);
+            seen->second.rect = r;
+            seen->second.inked = true;
+          }
+        }
+        if (item.kind == engine::DrawItem::Kind::Sprite)
+          ++stats_.sprites;
+        else
+          ++stats_.images;
         break;
-      case engine::DrawItem::Kind::Image:
-        DrawPicture(item, center, size);
-        ++stats_.images;
-        break;
+      }
       case engine::DrawItem::Kind::Text: {
         float px = item.fontSize * sy;
         if (item.bestFit && text_.hasFonts())
