@@ -141,6 +141,10 @@ class XvfbGame : public ::testing::Test {
     return window != nullptr;
   }
 
+  // True once the test has run for three minutes: its window loop ends then, whatever it
+  // waited for. Only a hang gets there; a slow machine takes longer but still arrives.
+  bool HangDeadlinePassed() const { return std::chrono::steady_clock::now() - started_ > std::chrono::minutes(3); }
+
   // A left click at a screen point of `host` (pixels, origin lower-left), through SDL's
   // event queue as the window's own clicks come.
   void Click(const engine::Host& host, engine::Vec2 s) {
@@ -200,6 +204,7 @@ class XvfbGame : public ::testing::Test {
 
  private:
   XvfbServer xvfb_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool videoUp_ = false;
   [[maybe_unused]] bool leakCheckOff_ = false;
 };
@@ -243,7 +248,7 @@ TEST_F(XvfbGame, ClicksClearAGroupAndSoundsPlay) {
       // Runs until the click has shown its effect (a score and a sound) and a few frames
       // more; the frame cap only ends a game that never gets there.
       const bool effectSeen = clickedAt > 0 && scoreSeen > 0 && audio.effectsStarted() > 0;
-      if ((effectSeen && frame > clickedAt + 10) || frame > 60 * 60) host.quitRequested = true;
+      if ((effectSeen && frame > clickedAt + 10) || HangDeadlinePassed()) host.quitRequested = true;
     });
     EXPECT_GT(frames, clickedAt) << "the window stopped before the click";
     EXPECT_GT(clickedAt, 0) << "play never started";
@@ -297,7 +302,7 @@ TEST_F(XvfbGame, RewardedVideoIsAFullScreenAdvertWithCountdownAndClose) {
         Click(host, engine::HeadlessHost::ScreenCenter(*advert->Find("Close")));
         closedAt = frame;
       }
-      if ((closedAt > 0 && frame > closedAt + 30) || frame > 60 * 30) host.quitRequested = true;
+      if ((closedAt > 0 && frame > closedAt + 30) || HangDeadlinePassed()) host.quitRequested = true;
     });
     EXPECT_TRUE(captured) << "no advert appeared";
     EXPECT_EQ(countdownAtCapture.rfind("Reward in ", 0), 0u) << countdownAtCapture;
@@ -346,7 +351,7 @@ TEST_F(XvfbGame, HomeToMapToTheBoardByClicksInTheWindow) {
       if (step == 2 && host.Find("LevelCanvas/StartGamePopup") && frame - sceneSince > 150 &&
           press("LevelCanvas/StartGamePopup/Panel/PlayButton"))
         step = 3;
-      if ((step == 3 && now == "GameScene" && settled > 30) || frame > 60 * 40) host.quitRequested = true;
+      if ((step == 3 && now == "GameScene" && settled > 30) || HangDeadlinePassed()) host.quitRequested = true;
     });
   }
   EXPECT_EQ(scenes, (std::vector<std::string>{"Untitled", "StartScene", "HomeScene", "LevelScene", "GameScene"}));

@@ -427,10 +427,13 @@ void ParticlePainter::Prepare(const ParticleShot& shot) {
     return;
   }
   // Software: every whole-pixel size up to a little over the largest seen, as particles
-  // shrink through them all.
+  // shrink through them all; pictures that grow past the made sizes (a flash) are stretched
+  // from the cache's picture, which is drawn now as well.
   for (std::size_t i = 0; i < sizes.seen.size(); ++i) {
+    const auto& [name, first] = sizes.seen[i];
     const int top = std::min(kExact, static_cast<int>(std::ceil(sizes.largest[i] * 1.1f)) + 1);
-    for (int px = 1; px <= top; ++px) Plain(sizes.seen[i].first, px, false);
+    for (int px = 1; px <= top; ++px) Plain(name, px, false);
+    if (sizes.largest[i] > static_cast<float>(kExact)) textures_.Prepare(name, first, first);
   }
 }
 
