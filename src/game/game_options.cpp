@@ -86,7 +86,7 @@ namespace {
 
 // The command line's values as typed; ParseGameOptions checks them into GameOptions.
 struct TypedOptions {
-  std::string level, scene, lang, server, serverCa, width, height, ads, attribution, dataDir, screenshot, after;
+  std::string level, seed, scene, lang, server, serverCa, width, height, ads, attribution, dataDir, screenshot, after;
   std::vector<std::string> taps;
   bool fps = false, mute = false;
 };
@@ -96,6 +96,8 @@ void Describe(CLI::App& app, TypedOptions& t) {
   app.add_option("--scene", t.scene, "the scene start-up leads to: HomeScene (default), LevelScene (the level map) or GameScene (a level)")
       ->type_name("NAME");
   app.add_option("--level", t.level, "open level N (1..200) instead of the home screen")->type_name("N");
+  app.add_option("--seed", t.seed, "seed the boards' chance with N (0 or more), so the same taps play the same game (default: the clock)")
+      ->type_name("N");
   app.add_option("--lang", t.lang, "show the texts in one language: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK (default: the system language)")
       ->type_name("CODE");
   app.add_flag("--fps", t.fps, "show the frames per second");
@@ -140,6 +142,14 @@ void Check(const TypedOptions& t, GameOptions& o, const CLI::App& app) {
     if (!ParseInt(t.level, o.level) || o.level < 1 || o.level > 200)
       fail("--level must be a whole number from 1 to 200, not '" + t.level + "'");
     o.levelGiven = true;
+  }
+  if (given("--seed")) {
+    std::uint64_t seed = 0;
+    const char* end = t.seed.data() + t.seed.size();
+    const auto [p, ec] = std::from_chars(t.seed.data(), end, seed);
+    if (t.seed.empty() || ec != std::errc() || p != end)
+      fail("--seed must be a whole number from 0 to 18446744073709551615, not '" + t.seed + "'");
+    o.seed = seed;
   }
   if (given("--scene")) {
     if (t.scene != "HomeScene" && t.scene != "LevelScene" && t.scene != "GameScene")

@@ -2,6 +2,7 @@
 // The options of the `jollop` executable, read from its command line and then from the
 // environment variables it documents. The game takes every setting from here: no part of it
 // reads the environment.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ struct GameOptions {
   std::string scene;             // --scene NAME: the scene start-up leads to (default HomeScene)
   std::string language;          // --lang CODE: EN, CN, FR, GE, IT, RU, SP, PT, TA or TK
   bool fps = false;              // --fps: the frames-per-second overlay
+  // --seed N: the boards' chance starts from N, so the same taps play the same game (a
+  // measurement or a screenshot run that must be repeatable); unset: seeded from the clock.
+  std::optional<std::uint64_t> seed;
   std::string serverHost;        // --server URL (or JOLLOP_SERVER_HOST): the game server to talk to
   std::string serverCa;          // --server-ca PEM (or JOLLOP_SERVER_CA): extra certificates to trust
   // Secrets, only from the environment; empty: the settings asset's.

@@ -140,6 +140,10 @@ void SetUpGame(engine::Host& host, const GameOptions& options) {
   progress::RegisterGameScreens(host);
   server::RegisterCashOutPopups(host.resources());
   board::SelectedGameSetup().level = options.level;
+  if (options.seed) {
+    board::SelectedGameSetup().seed = *options.seed;
+    board::SelectedGameSetup().fixedSeed = true;
+  }
   if (options.fps) AddFpsOverlay(host);
   host.LoadScene("StartScene");
 }

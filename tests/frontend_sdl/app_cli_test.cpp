@@ -44,7 +44,7 @@ TEST(JollopCommandLine, HelpListsTheOptionsAndBadFlagsExitWithTwo) {
   const GameRun help = RunGame("--help");
   EXPECT_EQ(help.code, 0);
   for (const char* flag : {"--level", "--width", "--height", "--mute", "--data-dir", "--screenshot", "--after", "--tap",
-                           "--scene", "--lang", "--fps"})
+                           "--scene", "--lang", "--fps", "--seed"})
     EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 
   const GameRun bad = RunGame("--colour blue");
@@ -73,6 +73,35 @@ TEST(JollopCommandLine, ScreenshotRunsWithoutADisplay) {
   std::filesystem::remove_all(dir);
 }
 
+// The board's pixels of a seeded screenshot run of level 1 (each run on a fresh data folder).
+std::vector<unsigned char> SeededBoard(const std::string& dir, const std::string& seed) {
+  const std::string png = dir + "/seed" + seed + ".png";
+  const GameRun r = RunGame("--width 270 --height 480 --level 1 --seed " + seed + " --data-dir '" + dir + "/data" +
+                            seed + "' --screenshot '" + png + "' --after 1.5");
+  EXPECT_EQ(r.code, 0) << r.output;
+  SDL_Surface* s = IMG_Load(png.c_str());
+  if (!s) return {};
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
+  std::vector<unsigned char> pixels;
+  for (int y = 0; y < rgb->h; ++y) {
+    const auto* row = static_cast<const unsigned char*>(rgb->pixels) + y * rgb->pitch;
+    pixels.insert(pixels.end(), row, row + rgb->w * 3);
+  }
+  SDL_FreeSurface(rgb);
+  SDL_FreeSurface(s);
+  return pixels;
+}
+
+TEST(JollopCommandLine, TheSameSeedDealsTheSameBoard) {
+  const std::string dir = frontend::testing::TempDir("cli-seed");
+  const std::vector<unsigned char> first = SeededBoard(dir, "7"), again = SeededBoard(dir, "7"),
+                                   other = SeededBoard(dir, "8");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == again) << "seed 7 dealt two different boards";
+  EXPECT_FALSE(first == other) << "seeds 7 and 8 dealt the same board";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(JollopCommandLine, ASecondGameOnTheSameDataFolderIsRefusedClearly) {
   const std::string dir = frontend::testing::TempDir("cli-lock");
   {
@@ -97,7 +126,8 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
     return ParseGameOptions(static_cast<int>(args.size()), args.data());
   };
   const ParsedOptions ok = parse({"--level", "12", "--width", "600", "--height", "1000", "--mute", "--data-dir", "/tmp/j",
-                                  "--screenshot", "a.png", "--after", "2.5", "--tap", "10,20", "--tap", "30,40"});
+                                  "--screenshot", "a.png", "--after", "2.5", "--tap", "10,20", "--tap", "30,40",
+                                  "--seed", "18446744073709551615"});
   ASSERT_EQ(ok.status, ParsedOptions::Status::Run) << ok.message;
   EXPECT_EQ(ok.options.level, 12);
   EXPECT_EQ(ok.options.width, 600);
@@ -108,6 +138,8 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
   EXPECT_DOUBLE_EQ(ok.options.screenshotAfter, 2.5);
   ASSERT_EQ(ok.options.taps.size(), 2u);
   EXPECT_EQ(ok.options.taps[1].y, 40);
+  EXPECT_EQ(ok.options.seed, 18446744073709551615ULL);
+  EXPECT_EQ(parse({"--seed", "0"}).options.seed, 0u);
 
   const ParsedOptions defaults = parse({});
   EXPECT_EQ(defaults.status, ParsedOptions::Status::Run);
@@ -115,6 +147,7 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
   EXPECT_EQ(defaults.options.width, 540);
   EXPECT_EQ(defaults.options.height, 960);
   EXPECT_FALSE(defaults.options.screenshot());
+  EXPECT_FALSE(defaults.options.seed.has_value());
   EXPECT_EQ(parse({"--help"}).status, ParsedOptions::Status::Help);
 
   const ParsedOptions screens = parse({"--scene", "LevelScene", "--lang", "TA", "--fps"});
@@ -144,6 +177,7 @@ TEST(GameOptionsParser, ReadsFlagsAndRefusesBadOnes) {
       {"--width", "-5"},     {"--height", "huge"},      {"--after", "1"},        {"--tap", "1,1"},
       {"--screenshot", "a.png", "--tap", "1;1"},        {"--screenshot", "a.png", "--tap", "600,10"},
       {"--screenshot", "a.png", "--after", "nan"},      {"--screenshot"},        {"-x"},
+      {"--seed"},            {"--seed", "-1"},          {"--seed", "4x"},        {"--seed", "18446744073709551616"},
   };
   for (const auto& args : bad) {
     const ParsedOptions r = parse(args);

@@ -130,8 +130,10 @@ std::string ProbeState(engine::Host& host, long frames) {
         state["group"] = CanvasPoint(host, scene->CellScreenPoint(tap));
         state["groupSize"] = size;
       }
-      if (board::IsBoosterBlock(m.tileEntities[i]) && !state.contains("booster"))
+      if (board::IsBoosterBlock(m.tileEntities[i]) && !state.contains("booster")) {
         state["booster"] = CanvasPoint(host, scene->CellScreenPoint(i));
+        state["boosterKind"] = std::string(board::PieceKindName(m.tileEntities[i]->kind()));
+      }
     }
   }
   return state.dump();

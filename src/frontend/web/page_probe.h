@@ -1,7 +1,8 @@
 #pragma once
 // What the page's test hook (window.jollopTest.state()) reports about the running game, as a
 // JSON object: the active scene, whether a board is ready for a tap, its score, the canvas
-// point of the largest group of blocks and of a booster (canvas pixels from the upper-left),
+// point of the largest group of blocks and of a booster (canvas pixels from the upper-left;
+// "boosterKind" names that booster, "HorizontalBomb" say),
 // the save files with their contents, and whether every save-file change has reached
 // browser storage, and the outcomes of the requests the hook sent through the game's web
 // client. The browser test reads it; a player never sees it.
