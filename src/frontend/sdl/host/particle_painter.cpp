@@ -430,10 +430,14 @@ void ParticlePainter::Prepare(const ParticleShot& shot) {
   // shrink through them all; pictures that grow past the made sizes (a flash) are stretched
   // from the cache's picture, which is drawn now as well.
   for (std::size_t i = 0; i < sizes.seen.size(); ++i) {
-    const auto& [name, first] = sizes.seen[i];
+    const std::string& name = sizes.seen[i].first;
     const int top = std::min(kExact, static_cast<int>(std::ceil(sizes.largest[i] * 1.1f)) + 1);
     for (int px = 1; px <= top; ++px) Plain(name, px, false);
-    if (sizes.largest[i] > static_cast<float>(kExact)) textures_.Prepare(name, first, first);
+    // Each size bucket the picture passes through above the made sizes.
+    for (int bucket = SizeBucket(kExact + 1); bucket <= SizeBucket(sizes.largest[i] * 1.1f);) {
+      textures_.Prepare(name, static_cast<float>(bucket), static_cast<float>(bucket));
+      bucket = SizeBucket(static_cast<float>(bucket) + 1);
+    }
   }
 }
 
