@@ -337,21 +337,23 @@ TEST(SpriteMotion, StatesMoveTheSpriteThenSettle) {
   EXPECT_EQ(MotionFor("Idle", 0.1f, size).scale.x, 1);
 }
 
-// The still layer (the unchanged leading items drawn once and copied after that) shows
-// exactly what drawing every item every frame shows, while the list changes under it: a
-// moving piece over it, a tint change inside it, an item taken away.
-TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
-  constexpr int kW = 160, kH = 240;
-  std::string error;
-  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
-  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
-  ASSERT_TRUE(cachedTarget && plainTarget) << error;
-  SdlRenderer cached(cachedTarget->renderer());
-  SdlRenderer plain(plainTarget->renderer());
-  plain.SetLayerCaching(false);
-  ASSERT_TRUE(cached.layerCaching()) << "the software renderer keeps a still layer";
-
-  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
+// Two software renderers drawing the same lists, one with the still layer and one drawing
+// every item every frame, and how far their pictures are apart.
+class StillLayer : public ::testing::Test {
+ protected:
+  // Fresh targets and renderers of w x h (each case of a table starts over with them).
+  void Open(int w, int h) {
+    w_ = w;
+    h_ = h;
+    std::string error;
+    cachedTarget_ = OffscreenTarget::Create(w, h, &error);
+    plainTarget_ = OffscreenTarget::Create(w, h, &error);
+    ASSERT_TRUE(cachedTarget_ && plainTarget_) << error;
+    cached_ = std::make_unique<SdlRenderer>(cachedTarget_->renderer());
+    plain_ = std::make_unique<SdlRenderer>(plainTarget_->renderer());
+    plain_->SetLayerCaching(false);
+  }
+  static DrawItem Picture(const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col = {1, 1, 1, 1}) {
     DrawItem d;
     d.kind = DrawItem::Kind::Image;
     d.texture = texture;
@@ -359,35 +361,62 @@ TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
     d.size = s;
     d.color = col;
     return d;
-  };
-  int layerUsedBefore = 0, layerAfterTint = -1, layerUsedAfter = 0;
-  for (int frame = 0; frame < 60; ++frame) {
+  }
+  DrawList List() const {
     DrawList l;
-    l.screenWidth = kW;
-    l.screenHeight = kH;
+    l.screenWidth = w_;
+    l.screenHeight = h_;
     l.clearColor = {0.1f, 0.1f, 0.2f, 1};
-    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
-    // A piece whose tint changes at frame 30.
-    l.items.push_back(item("Game/Block1", {50, 160}, {40.4f, 40.4f}, frame < 30 ? engine::Color{1, 1, 1, 1}
-                                                                              : engine::Color{0.4f, 1, 0.4f, 1}));
-    l.items.push_back(item("Game/Block3", {110, 160}, {40, 40}, {1, 1, 1, 0.7f}));
-    // A dimmer, gone from frame 45.
-    if (frame < 45) l.items.push_back(item("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f}));
-    // A piece falling over everything.
-    l.items.push_back(item("Game/Block2", {80, 200.0f - static_cast<float>(frame) * 2.5f}, {36, 36}, {1, 1, 1, 1}));
-    cached.Render(l);
-    plain.Render(l);
-    if (frame < 30) layerUsedBefore = std::max(layerUsedBefore, cached.layerItems());
-    if (frame == 30) layerAfterTint = cached.layerItems();
-    if (frame > 50) layerUsedAfter = std::max(layerUsedAfter, cached.layerItems());
+    return l;
+  }
+  void RenderBoth(const DrawList& l) {
+    cached_->Render(l);
+    plain_->Render(l);
+  }
+  // The largest difference of a channel between the two pictures.
+  int Worst() const {
     int worst = 0;
-    for (int y = 0; y < kH; y += 1)
-      for (int x = 0; x < kW; x += 1) {
-        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
+        const SDL_Color a = cachedTarget_->Pixel(x, y), b = plainTarget_->Pixel(x, y);
         worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
       }
-    ASSERT_LE(worst, 1) << "frame " << frame;
-    EXPECT_EQ(cached.lastFrame().images, plain.lastFrame().images) << "frame " << frame;
+    return worst;
+  }
+  SdlRenderer& cached() { return *cached_; }
+  SdlRenderer& plain() { return *plain_; }
+
+ private:
+  int w_ = 0, h_ = 0;
+  std::unique_ptr<OffscreenTarget> cachedTarget_, plainTarget_;
+  std::unique_ptr<SdlRenderer> cached_, plain_;
+};
+
+// The still layer (the unchanged leading items drawn once and copied after that) shows
+// exactly what drawing every item every frame shows, while the list changes under it: a
+// moving piece over it, a tint change inside it, an item taken away.
+TEST_F(StillLayer, ShowsWhatDrawingEverythingShows) {
+  ASSERT_NO_FATAL_FAILURE(Open(160, 240));
+  ASSERT_TRUE(cached().layerCaching()) << "the software renderer keeps a still layer";
+
+  int layerUsedBefore = 0, layerAfterTint = -1, layerUsedAfter = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    DrawList l = List();
+    l.items.push_back(Picture("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    // A piece whose tint changes at frame 30.
+    l.items.push_back(Picture("Game/Block1", {50, 160}, {40.4f, 40.4f}, frame < 30 ? engine::Color{1, 1, 1, 1}
+                                                                              : engine::Color{0.4f, 1, 0.4f, 1}));
+    l.items.push_back(Picture("Game/Block3", {110, 160}, {40, 40}, {1, 1, 1, 0.7f}));
+    // A dimmer, gone from frame 45.
+    if (frame < 45) l.items.push_back(Picture("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f}));
+    // A piece falling over everything.
+    l.items.push_back(Picture("Game/Block2", {80, 200.0f - static_cast<float>(frame) * 2.5f}, {36, 36}, {1, 1, 1, 1}));
+    RenderBoth(l);
+    if (frame < 30) layerUsedBefore = std::max(layerUsedBefore, cached().layerItems());
+    if (frame == 30) layerAfterTint = cached().layerItems();
+    if (frame > 50) layerUsedAfter = std::max(layerUsedAfter, cached().layerItems());
+    ASSERT_LE(Worst(), 1) << "frame " << frame;
+    EXPECT_EQ(cached().lastFrame().images, plain().lastFrame().images) << "frame " << frame;
   }
   EXPECT_GE(layerUsedBefore, 3) << "the background, the two still pieces (and the dimmer) came from the layer";
   EXPECT_EQ(layerAfterTint, 0) << "the frame an item inside the layer changes, everything is drawn afresh";
@@ -397,51 +426,25 @@ TEST(StillLayer, ShowsWhatDrawingEverythingShows) {
 // A layer remade after a piece in it changed starts from a copy of the items that have been
 // still for long (the background and the board's tiles) and still shows what drawing every
 // item shows: pieces over the tiles that change now and then, one falling over everything.
-TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
-  constexpr int kW = 160, kH = 240;
-  std::string error;
-  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
-  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
-  ASSERT_TRUE(cachedTarget && plainTarget) << error;
-  SdlRenderer cached(cachedTarget->renderer());
-  SdlRenderer plain(plainTarget->renderer());
-  plain.SetLayerCaching(false);
+TEST_F(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
+  ASSERT_NO_FATAL_FAILURE(Open(160, 240));
 
-  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
-    DrawItem d;
-    d.kind = DrawItem::Kind::Image;
-    d.texture = texture;
-    d.center = c;
-    d.size = s;
-    d.color = col;
-    return d;
-  };
   int mostInBase = 0, remadeOverBase = 0;
   for (int frame = 0; frame < 260; ++frame) {
-    DrawList l;
-    l.screenWidth = kW;
-    l.screenHeight = kH;
-    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
-    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    DrawList l = List();
+    l.items.push_back(Picture("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
     for (int i = 0; i < 3; ++i)
-      l.items.push_back(item("Game/CellLight", {40.0f + 40.0f * static_cast<float>(i), 120}, {38, 38}, {1, 1, 1, 0.8f}));
+      l.items.push_back(Picture("Game/CellLight", {40.0f + 40.0f * static_cast<float>(i), 120}, {38, 38}, {1, 1, 1, 0.8f}));
     // Pieces over the tiles: one that moves at frame 150, one that changes its tint every 40
     // frames.
     const bool tinted = (frame / 40) % 2 == 1;
-    l.items.push_back(item("Game/Block3", {120, frame < 150 ? 120.0f : 150.0f}, {34, 34}, {1, 1, 1, 1}));
-    l.items.push_back(item("Game/Block1", {40, 120}, {34, 34}, tinted ? engine::Color{0.4f, 1, 0.4f, 1} : engine::Color{1, 1, 1, 1}));
-    l.items.push_back(item("Game/Block2", {80, 230.0f - static_cast<float>(frame % 100) * 2.0f}, {30, 30}, {1, 1, 1, 1}));
-    cached.Render(l);
-    plain.Render(l);
-    mostInBase = std::max(mostInBase, cached.baseItems());
-    if (cached.baseItems() > 0 && cached.layerItems() > cached.baseItems()) ++remadeOverBase;
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
-        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-      }
-    ASSERT_LE(worst, 1) << "frame " << frame;
+    l.items.push_back(Picture("Game/Block3", {120, frame < 150 ? 120.0f : 150.0f}, {34, 34}, {1, 1, 1, 1}));
+    l.items.push_back(Picture("Game/Block1", {40, 120}, {34, 34}, tinted ? engine::Color{0.4f, 1, 0.4f, 1} : engine::Color{1, 1, 1, 1}));
+    l.items.push_back(Picture("Game/Block2", {80, 230.0f - static_cast<float>(frame % 100) * 2.0f}, {30, 30}, {1, 1, 1, 1}));
+    RenderBoth(l);
+    mostInBase = std::max(mostInBase, cached().baseItems());
+    if (cached().baseItems() > 0 && cached().layerItems() > cached().baseItems()) ++remadeOverBase;
+    ASSERT_LE(Worst(), 1) << "frame " << frame;
   }
   EXPECT_EQ(mostInBase, 4) << "the background and the three tiles, never the pieces that change";
   EXPECT_GT(remadeOverBase, 0) << "the layer was remade over the base";
@@ -450,16 +453,9 @@ TEST(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
 // Unchanged items after a changing one go into the layer too, unless an item drawn over the
 // layer comes before them and overlaps them: whatever changes before, between or over still
 // items, each frame shows what drawing every item every frame shows.
-TEST(StillLayer, ItemsAfterAChangingOneShowTheSame) {
-  constexpr int kW = 200, kH = 240;
+TEST_F(StillLayer, ItemsAfterAChangingOneShowTheSame) {
   auto picture = [](const char* texture, engine::Vec2 c, float side, engine::Color col = {1, 1, 1, 1}) {
-    DrawItem d;
-    d.kind = DrawItem::Kind::Image;
-    d.texture = texture;
-    d.center = c;
-    d.size = {side, side};
-    d.color = col;
-    return d;
+    return Picture(texture, c, {side, side}, col);
   };
   auto wave = [](int frame, float amount) { return amount * std::sin(static_cast<float>(frame) * 0.3f); };
   // Three still pieces in a row of cells, and one far from them.
@@ -535,94 +531,52 @@ TEST(StillLayer, ItemsAfterAChangingOneShowTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
-    auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
-    ASSERT_TRUE(cachedTarget && plainTarget) << error;
-    SdlRenderer cached(cachedTarget->renderer());
-    SdlRenderer plain(plainTarget->renderer());
-    plain.SetLayerCaching(false);
+    ASSERT_NO_FATAL_FAILURE(Open(200, 240));
     int lateLayer = 0;
     for (int frame = 0; frame < 80; ++frame) {
-      DrawList l;
-      l.screenWidth = kW;
-      l.screenHeight = kH;
-      l.clearColor = {0.1f, 0.1f, 0.2f, 1};
+      DrawList l = List();
       l.items.push_back(picture("", {100, 120}, 190, {0.3f, 0.5f, 0.3f, 1}));
       c.items(frame, l.items);
-      cached.Render(l);
-      plain.Render(l);
-      if (frame >= 70) lateLayer = std::max(lateLayer, cached.layerItems());
-      int worst = 0;
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
-          worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        }
-      ASSERT_LE(worst, 1) << "frame " << frame;
-      EXPECT_EQ(cached.lastFrame().images, plain.lastFrame().images) << "frame " << frame;
+      RenderBoth(l);
+      if (frame >= 70) lateLayer = std::max(lateLayer, cached().layerItems());
+      ASSERT_LE(Worst(), 1) << "frame " << frame;
+      EXPECT_EQ(cached().lastFrame().images, plain().lastFrame().images) << "frame " << frame;
     }
     EXPECT_GE(lateLayer, c.leastInLayer) << "the still items after the changing ones came from the layer";
   }
 }
 
-// With background drawing, a name's first picture is drawn in place, a later size on the
-// worker: until it is ready the nearest texture stands in, then the new one is used.
 // A popup over a still board joins the still layer once it holds; when it starts to go, the
 // layer is remade from a base holding the board, and every frame shows what drawing
 // everything shows.
-TEST(StillLayer, PopupGoingOverAStillBoardLeavesTheBoardInTheBase) {
-  constexpr int kW = 160, kH = 240;
-  std::string error;
-  auto cachedTarget = OffscreenTarget::Create(kW, kH, &error);
-  auto plainTarget = OffscreenTarget::Create(kW, kH, &error);
-  ASSERT_TRUE(cachedTarget && plainTarget) << error;
-  SdlRenderer cached(cachedTarget->renderer());
-  SdlRenderer plain(plainTarget->renderer());
-  plain.SetLayerCaching(false);
-  auto item = [](const char* texture, engine::Vec2 c, engine::Vec2 s, engine::Color col) {
-    DrawItem d;
-    d.kind = DrawItem::Kind::Image;
-    d.texture = texture;
-    d.center = c;
-    d.size = s;
-    d.color = col;
-    return d;
-  };
+TEST_F(StillLayer, PopupGoingOverAStillBoardLeavesTheBoardInTheBase) {
+  ASSERT_NO_FATAL_FAILURE(Open(160, 240));
   constexpr int kPopupFrom = 20, kGoingFrom = 60, kGoneAt = 80;
   for (int frame = 0; frame < 100; ++frame) {
-    DrawList l;
-    l.screenWidth = kW;
-    l.screenHeight = kH;
-    l.clearColor = {0.1f, 0.1f, 0.2f, 1};
-    l.items.push_back(item("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+    DrawList l = List();
+    l.items.push_back(Picture("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
     for (int i = 0; i < 3; ++i)
-      l.items.push_back(item("Game/Block1", {40.0f + 40.0f * static_cast<float>(i), 120}, {34, 34}, {1, 1, 1, 1}));
+      l.items.push_back(Picture("Game/Block1", {40.0f + 40.0f * static_cast<float>(i), 120}, {34, 34}, {1, 1, 1, 1}));
     if (frame >= kPopupFrom && frame < kGoneAt) {
       // Fading out over its last frames.
       const float a = frame < kGoingFrom ? 1.0f : 1.0f - static_cast<float>(frame - kGoingFrom + 1) / (kGoneAt - kGoingFrom);
-      l.items.push_back(item("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f * a}));
-      l.items.push_back(item("UI/Panel", {80, 120}, {120, 80}, {1, 1, 1, a}));
+      l.items.push_back(Picture("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f * a}));
+      l.items.push_back(Picture("UI/Panel", {80, 120}, {120, 80}, {1, 1, 1, a}));
     }
-    cached.Render(l);
-    plain.Render(l);
+    RenderBoth(l);
     if (frame == kGoingFrom - 1) {
-      EXPECT_EQ(cached.layerItems(), 6) << "the popup in the layer while it holds";
+      EXPECT_EQ(cached().layerItems(), 6) << "the popup in the layer while it holds";
     }
     if (frame == kGoingFrom) {
-      EXPECT_EQ(cached.baseItems(), 4) << "the board kept as the base";
-      EXPECT_EQ(cached.layerItems(), 4) << "the layer remade from it";
+      EXPECT_EQ(cached().baseItems(), 4) << "the board kept as the base";
+      EXPECT_EQ(cached().layerItems(), 4) << "the layer remade from it";
     }
-    int worst = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const SDL_Color a = cachedTarget->Pixel(x, y), b = plainTarget->Pixel(x, y);
-        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-      }
-    ASSERT_LE(worst, 1) << "frame " << frame;
+    ASSERT_LE(Worst(), 1) << "frame " << frame;
   }
 }
 
+// With background drawing, a name's first picture is drawn in place, a later size on the
+// worker: until it is ready the nearest texture stands in, then the new one is used.
 TEST(TextureCacheBackground, LaterSizesArriveFromTheWorker) {
   std::string error;
   auto target = OffscreenTarget::Create(64, 64, &error);
