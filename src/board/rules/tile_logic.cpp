@@ -14,6 +14,35 @@ constexpr int kNeighbourDy[4] = {-1, 1, 0, 0};
 constexpr int kIceDrawOrder = 20;
 constexpr int kHintTries = 100;
 
+// Walks a group depth-first from `root`, which the caller has taken already, in the order
+// the group is listed: `mask` holds the root's matching neighbours as bits (up, down, left,
+// right), `sameMask(cell)` a cell's, and `take(cell)` takes a neighbour into the group,
+// false when it is in it already. `stack` holds a (cell, neighbours still to visit) frame
+// for every cell on the path, in place of recursion.
+template <class Neighbours, class SameMask, class Take>
+void WalkGroup(int root, unsigned mask, const Neighbours* neighbours, std::uint32_t* stack, SameMask sameMask,
+               Take take) {
+  int depth = 0;
+  int cell = root;
+  while (true) {
+    if (mask == 0) {
+      if (depth == 0) break;
+      --depth;
+      cell = static_cast<int>(stack[depth] >> 4);
+      mask = stack[depth] & 15u;
+      continue;
+    }
+    const int n = std::countr_zero(mask);
+    mask &= mask - 1;
+    const int next = neighbours[cell][n];
+    if (!take(next)) continue;
+    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
+    cell = next;
+    // The cell just left is in the group already.
+    mask = sameMask(next) & ~(1u << (n ^ 1));
+  }
+}
+
 }  // namespace
 
 TileLogic::TileLogic(GameModel& model, GamePools& pools, Random& random, BoardPresenter* presenter)
@@ -187,28 +216,12 @@ void TileLogic::MatchFrom(int root, PieceKind kind, CellList& list) {
   };
   unsigned mask = sameMask(root);
   if (mask == 0) return;
-  std::uint32_t* stack = matchStack_.data();
-  int depth = 0;
-  int cell = root;
   list.Add(root);
-  while (true) {
-    if (mask == 0) {
-      if (depth == 0) break;
-      --depth;
-      cell = static_cast<int>(stack[depth] >> 4);
-      mask = stack[depth] & 15u;
-      continue;
-    }
-    const int n = std::countr_zero(mask);
-    mask &= mask - 1;
-    const int next = neighbours[cell][n];
-    if (list.Contains(next)) continue;
+  WalkGroup(root, mask, neighbours, matchStack_.data(), sameMask, [&](int next) {
+    if (list.Contains(next)) return false;
     list.Add(next);
-    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
-    cell = next;
-    // The cell just left is in the group already.
-    mask = sameMask(next) & ~(1u << (n ^ 1));
-  }
+    return true;
+  });
 }
 
 void TileLogic::GetMatches(int idx, CellList& list) {
@@ -366,28 +379,13 @@ int TileLogic::DestroyGroupAtQuietly(int root, int& score) {
     pool.ReturnQuietly(piece);
     ++removed;
   };
-  std::uint32_t* stack = matchStack_.data();
-  int depth = 0;
-  int cell = root;
   destroy(root);
-  while (true) {
-    if (mask == 0) {
-      if (depth == 0) break;
-      --depth;
-      cell = static_cast<int>(stack[depth] >> 4);
-      mask = stack[depth] & 15u;
-      continue;
-    }
-    const int n = std::countr_zero(mask);
-    mask &= mask - 1;
-    const int next = neighbours[cell][n];
-    if (kinds[next] != want) continue;
+  // A destroyed cell no longer matches: a neighbour of the kind is one not reached yet.
+  WalkGroup(root, mask, neighbours, matchStack_.data(), sameMask, [&](int next) {
+    if (kinds[next] != want) return false;
     destroy(next);
-    stack[depth++] = static_cast<std::uint32_t>(cell) << 4 | mask;
-    cell = next;
-    // The cell just left is destroyed, so it no longer matches.
-    mask = sameMask(next);
-  }
+    return true;
+  });
   m.gameState.collectedBlocks[static_cast<int>(kind)] += removed;
   score += iceScore + removed * scoreOf_[static_cast<int>(kind)];
   return removed;
