@@ -4,7 +4,6 @@
 // by runner threads (see Runner).
 #include <pqxx/pqxx>
 
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
