@@ -76,8 +76,13 @@ engine::Routine BaseScene::FadeIn(engine::Image* image, float time) {
     // One long frame (a hitch while something loads) moves the fade one short step, not past
     // its end: a popup opened just before a hitch still gets its darkened backdrop.
     t += std::min(host().time().deltaTime(), kLongestFadeStep) / time;
-    if (t >= 1) co_return;
+    if (t >= 1) break;
   }
+  // The fade ends on the backdrop's own darkness. The value of the last step before t reached
+  // 1 depends on the frame times (anywhere from 0.72 to 0.86 when frames come 16.6, 16.7 and
+  // 33.3 ms apart, as a browser's do), so the same popup would sit on a lighter or darker
+  // backdrop each time it opens.
+  if (panel.live()) image->set_alpha(kBackdropAlpha);
 }
 
 engine::Routine BaseScene::FadeOut(engine::NodeHandle panel, float time) {

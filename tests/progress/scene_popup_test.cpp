@@ -1,6 +1,8 @@
 // The scene base's popup stack and backdrops, the back key, animated buttons and fades.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/anim/animation.h"
 #include "engine/headless_host.h"
 #include "engine/core/resources.h"
@@ -68,12 +70,29 @@ TEST_F(Scenes, OpeningGivesABackdropAndAPopupThatSeesItsSceneBeforeStarting) {
   EXPECT_EQ(panel->name(), "Panel");
   EXPECT_LT(panel->GetSiblingIndex(), scene->currentPopups[0]->GetSiblingIndex());
   h.StepSeconds(0.3);
-  const float alpha = panel->GetComponent<engine::Image>()->alpha();
-  EXPECT_GT(alpha, 0.8f);
-  EXPECT_LT(alpha, BaseScene::kBackdropAlpha);  // the last value is the one before t reached 1
+  EXPECT_EQ(panel->GetComponent<engine::Image>()->alpha(), BaseScene::kBackdropAlpha);
   // Beneath the backdrop nothing takes touches.
   EXPECT_FALSE(h.ClickPath("Canvas/Play"));
   EXPECT_EQ(plays, 0);
+}
+
+TEST_F(Scenes, TheBackdropEndsEquallyDarkWhateverTheFrameTimes) {
+  // Frame times as a browser gives them: a frame sometimes comes a refresh late, and the
+  // refresh is 16.6 or 16.7 ms. Each pattern used to leave the backdrop at a different
+  // darkness (the value of the fade's last step before its end).
+  const std::vector<std::vector<double>> patterns = {
+      {1.0 / 60}, {0.0166, 0.0167}, {0.0167, 0.0333, 0.0166}, {0.0333}, {0.0167, 0.0167, 0.0167, 0.0499}};
+  for (const auto& frames : patterns) {
+    scene->OpenPopup<TestPopup>("Popups/WinPopup");
+    h.StepFrames(2);
+    ASSERT_FALSE(scene->currentPanels.empty());
+    engine::Node* panel = scene->currentPanels.back().get();
+    for (int i = 0; i < 40; ++i) h.host().Frame(frames[i % frames.size()]);
+    EXPECT_EQ(panel->GetComponent<engine::Image>()->alpha(), BaseScene::kBackdropAlpha)
+        << "frames of " << frames[0] << " s first, " << frames.size() << " in the pattern";
+    scene->ClosePopup();
+    h.StepSeconds(1.0);
+  }
 }
 
 TEST_F(Scenes, AHitchRightAfterOpeningStillDarkensTheBackdrop) {
