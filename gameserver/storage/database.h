@@ -32,7 +32,10 @@ class Transaction {
  public:
   virtual ~Transaction() = default;
   virtual std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
-  void Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) { Query(sql, params); }
+  // A statement whose rows are not wanted. A store may send it on without waiting for its
+  // answer: its failure then comes from a later Query or from the commit, and always
+  // fails the transaction.
+  virtual void Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) { Query(sql, params); }
 };
 
 class Database {
