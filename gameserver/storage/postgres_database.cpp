@@ -8,9 +8,11 @@
 // wanted (Exec) goes with the next one that needs an answer, and the last ones with COMMIT.
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -56,7 +58,9 @@ class Pipeline {
 
   std::size_t pending() const { return items_.size(); }
 
-  void Send(const std::string& sql, const std::vector<SqlValue>& params = {}, std::vector<SqlRow>* rows = nullptr) {
+  // The rows go to `rows`, or to `then` (which is not called should the pipeline fail).
+  void Send(const std::string& sql, const std::vector<SqlValue>& params = {}, std::vector<SqlRow>* rows = nullptr,
+            std::function<void(std::vector<SqlRow>&)> then = {}) {
     std::vector<std::string> storage;
     storage.reserve(params.size());
     std::vector<const char*> values;
@@ -78,7 +82,7 @@ class Pipeline {
                       sql.starts_with("DELETE") || sql.starts_with("WITH");
     if (!data) {
       if (!PQsendQueryParams(c_.pg, sql.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)) Broke();
-      items_.push_back({rows, {}});
+      items_.push_back({rows, {}, std::move(then)});
       return;
     }
     auto it = c_.prepared.find(sql);
@@ -87,10 +91,10 @@ class Pipeline {
       const std::string name = "s" + std::to_string(c_.named++);
       if (!PQsendPrepare(c_.pg, name.c_str(), sql.c_str(), count, nullptr)) Broke();
       it = c_.prepared.emplace(sql, name).first;
-      items_.push_back({nullptr, sql});
+      items_.push_back({nullptr, sql, {}});
     }
     if (!PQsendQueryPrepared(c_.pg, it->second.c_str(), count, values.data(), nullptr, nullptr, 0)) Broke();
-    items_.push_back({rows, {}});
+    items_.push_back({rows, {}, std::move(then)});
   }
 
   void Sync() {
@@ -98,12 +102,15 @@ class Pipeline {
     std::optional<PgFailure> failure;
     std::vector<Item> items;
     items.swap(items_);
-    for (const Item& item : items) {
+    std::vector<std::vector<SqlRow>> delivered(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
       PGresult* result = PQgetResult(c_.pg);
       if (!result) Broke();
       const ExecStatusType status = PQresultStatus(result);
       const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
       if (ok && item.rows) *item.rows = Rows(result);
+      if (ok && item.then) delivered[i] = Rows(result);
       if (!ok && !item.prepared.empty()) c_.prepared.erase(item.prepared);
       if (status == PGRES_FATAL_ERROR && !failure) {
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
@@ -123,13 +130,21 @@ class Pipeline {
     PQclear(sync);
     if (!synced) Broke();
     if (failure) throw *failure;
+    Deliver(items, delivered);
   }
 
  private:
   struct Item {
     std::vector<SqlRow>* rows;  // where the rows go, when they are wanted
     std::string prepared;       // a statement being prepared: its text
+    std::function<void(std::vector<SqlRow>&)> then;
   };
+
+  // After a commit nothing may fail: a commit reported as failed would be run again.
+  static void Deliver(std::vector<Item>& items, std::vector<std::vector<SqlRow>>& rows) noexcept {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].then) items[i].then(rows[i]);
+  }
 
   [[noreturn]] void Broke() {
     items_.clear();
@@ -167,6 +182,12 @@ class PostgresTransaction final : public Transaction {
     return rows;
   }
 
+  void QueryThen(const std::string& sql, const std::vector<SqlValue>& params,
+                 const std::function<void(std::vector<SqlRow>&)>& then) override {
+    pipeline_.Send(sql, params, nullptr, then);
+    if (pipeline_.pending() >= 256) pipeline_.Sync();
+  }
+
   void Exec(const std::string& sql, const std::vector<SqlValue>& params) override {
     pipeline_.Send(sql, params);
     // Answers wait in the socket's buffers meanwhile: a long run is read before they fill.
@@ -195,6 +216,8 @@ class PostgresDatabase final : public Database {
 
   Dialect dialect() const override { return Dialect::Postgres; }
   std::string Describe() const override { return description_; }
+  // One per group of requests committed together.
+  std::int64_t DurableCommits() const override { return commits_.load(std::memory_order_relaxed); }
 
   void Run(const std::function<void(Transaction&)>& work) override { Run(work, false); }
   // A commit that does not wait for the WAL flush: a crash may lose the last moments.
@@ -337,6 +360,7 @@ class PostgresDatabase final : public Database {
       pipeline.Send("COMMIT");
       sentCommit = true;
       pipeline.Sync();
+      if (!relaxed && !readOnly_) commits_.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
       RollBack(c, pipeline);
       throw;
@@ -461,6 +485,7 @@ class PostgresDatabase final : public Database {
   std::deque<Job*> queue_;
   bool stopping_ = false;
   std::vector<std::thread> runners_;
+  std::atomic<std::int64_t> commits_{0};
 };
 
 }  // namespace
