@@ -39,7 +39,8 @@ class Transaction {
   // A statement whose rows go to `then` once they are read: at once, or (a store that sends
   // statements on) with a later Query or the commit, so that a transaction of such
   // statements costs one round trip. `then` must not throw; it may have been called for a
-  // transaction that fails afterwards, as a Query may have returned.
+  // transaction that fails afterwards, as a Query may have returned. What it refers to
+  // must live until the next Query, or until Run returns.
   virtual void QueryThen(const std::string& sql, const std::vector<SqlValue>& params,
                          const std::function<void(std::vector<SqlRow>&)>& then) {
     auto rows = Query(sql, params);

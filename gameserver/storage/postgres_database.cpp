@@ -97,7 +97,9 @@ class Pipeline {
     items_.push_back({rows, {}, std::move(then)});
   }
 
-  void Sync() {
+  // `deliver` false: the rows are dropped (a transaction being abandoned, whose callers'
+  // state may be gone).
+  void Sync(bool deliver = true) {
     if (!PQpipelineSync(c_.pg)) Broke();
     std::optional<PgFailure> failure;
     std::vector<Item> items;
@@ -130,7 +132,7 @@ class Pipeline {
     PQclear(sync);
     if (!synced) Broke();
     if (failure) throw *failure;
-    Deliver(items, delivered);
+    if (deliver) Deliver(items, delivered);
   }
 
  private:
@@ -374,14 +376,14 @@ class PostgresDatabase final : public Database {
     try {
       if (pipeline.pending() > 0) {
         try {
-          pipeline.Sync();
+          pipeline.Sync(false);
         } catch (const PgFailure& e) {
           if (e.broken) throw;
         }
       }
       if (PQtransactionStatus(c.pg) != PQTRANS_IDLE) {
         pipeline.Send("ROLLBACK");
-        pipeline.Sync();
+        pipeline.Sync(false);
       }
     } catch (const PgFailure&) {
     }
