@@ -7,6 +7,7 @@
 // travel together: BEGIN goes with the first statement, a statement whose rows are not
 // wanted (Exec) goes with the next one that needs an answer, and the last ones with COMMIT.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -45,6 +46,15 @@ struct PooledConnection {
     if (pg) PQfinish(pg);
   }
   bool open() const { return pg && PQstatus(pg) == CONNECTION_OK; }
+  // Open, and silent as a connection between transactions is: one the server closed while
+  // it sat in the pool (a restart, an operator's kill) has its farewell or its end to read.
+  // Found now, before a transaction is sent, the transaction runs on a new connection;
+  // found during the commit's round trip, its outcome would be unknown.
+  bool Usable() const {
+    if (!open()) return false;
+    pollfd waiting{PQsocket(pg), POLLIN, 0};
+    return poll(&waiting, 1, 0) == 0;
+  }
 };
 
 // Statements sent on one connection and not yet answered. Send() queues a statement;
@@ -320,7 +330,7 @@ class PostgresDatabase final : public Database {
     }
     bool sentCommit = false;
     try {
-      if (!c->open()) c = Connect();
+      if (!c->Usable()) c = Connect();
       Transact(
           *c, false,
           [&](Transaction& tx) {
@@ -397,7 +407,7 @@ class PostgresDatabase final : public Database {
       std::unique_ptr<PooledConnection> c = Acquire();
       bool sentCommit = false;
       try {
-        if (!c->open()) c = Connect();
+        if (!c->Usable()) c = Connect();
         Transact(*c, relaxed, work, sentCommit);
         Release(std::move(c));
         return;

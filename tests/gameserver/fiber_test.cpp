@@ -220,6 +220,51 @@ TEST_P(GroupCommitTest, AFailedStatementFailsItsWholeTransactionAndTheConnection
   std::filesystem::remove_all(dir, ec);
 }
 
+// PostgreSQL closes the store's connections (a restart, an operator's kill): the next
+// transactions, one alone and a group from handlers, connect again and are committed.
+TEST(PostgresConnectionTest, TransactionsAfterTheServerClosedTheConnectionsConnectAgain) {
+  std::string why;
+  const std::string location = testing::FreshDatabase(Backend::Postgres, "", &why);
+  if (location.empty()) GTEST_SKIP() << why;
+  auto db = OpenDatabase(location, 2);
+  auto other = OpenDatabase(location, 1);
+  db->Run([](Transaction& tx) { tx.Exec("CREATE TABLE t (k TEXT PRIMARY KEY)"); });
+  // Closes the connections of `db` and waits until they are gone.
+  auto closeTheirs = [&] {
+    const std::string theirs = "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()";
+    other->Run([&](Transaction& tx) { tx.Query("SELECT pg_terminate_backend(pid) " + theirs); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::int64_t left = 1;
+    while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+      other->Run([&](Transaction& tx) { left = AsInt(tx.Query("SELECT COUNT(*) " + theirs).at(0)[0]); });
+      if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(left, 0);
+  };
+  closeTheirs();
+  db->Run([](Transaction& tx) { tx.Exec("INSERT INTO t (k) VALUES ('alone')"); });
+
+  closeTheirs();
+  constexpr int kCount = 8;
+  net::io_context loop(1);
+  int committed = 0, done = 0;
+  for (int i = 0; i < kCount; ++i) {
+    StartFiber(loop.get_executor(), [&, i] {
+      try {
+        db->Run([&](Transaction& tx) { tx.Exec("INSERT INTO t (k) VALUES ($1)", {"handler" + std::to_string(i)}); });
+        ++committed;
+      } catch (const DatabaseError&) {
+      }
+      ++done;
+    });
+  }
+  RunUntil(loop, [&] { return done == kCount; });
+  EXPECT_EQ(committed, kCount);
+  std::int64_t rows = 0;
+  db->Run([&](Transaction& tx) { rows = AsInt(tx.Query("SELECT COUNT(*) FROM t").at(0)[0]); });
+  EXPECT_EQ(rows, kCount + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, GroupCommitTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return testing::BackendName(info.param); });
 
