@@ -5,13 +5,13 @@
 //
 // A round trip to the server costs far more than the statement it carries, so statements
 // travel together: BEGIN goes with the first statement, a statement whose rows are not
-// wanted (Exec) goes with the next one that needs an answer, and the last ones with COMMIT.
+// wanted (Exec) or go to a callback (QueryThen) goes with the next one that needs an
+// answer, and the last ones with COMMIT. A group of uploads thus costs one round trip.
 #include <libpq-fe.h>
 #include <poll.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -158,9 +158,13 @@ class Pipeline {
       if (items[i].then) items[i].then(rows[i]);
   }
 
+  // The connection is closed: whatever its state, it is not taken for another transaction.
   [[noreturn]] void Broke() {
     items_.clear();
-    throw PgFailure(std::string("postgres connection lost: ") + PQerrorMessage(c_.pg), "", true);
+    const std::string why = std::string("postgres connection lost: ") + PQerrorMessage(c_.pg);
+    PQfinish(c_.pg);
+    c_.pg = nullptr;
+    throw PgFailure(why, "", true);
   }
 
   static std::vector<SqlRow> Rows(const PGresult* result) {
