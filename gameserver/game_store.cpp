@@ -252,13 +252,29 @@ std::string GameStore::StoreUserData(const std::string& userId, const UserData& 
   if (upload.Version < 0 || upload.Coin < 0 || upload.Ads < 0 ||
       !DollarsToCents(upload.Dollar, Bounds().maxCents))
     return codes::kBadRequest;
+  if (db_.dialect() == Database::Dialect::Postgres) {
+    // One statement (the schema's jollop_store_upload, the steps below in one), sent with
+    // the other uploads of its group.
+    const char* outcome = codes::kUnauthorized;
+    db_.Run([&](Transaction& tx) {
+      tx.QueryThen("SELECT jollop_store_upload($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                   {userId, std::int64_t{upload.Version}, TextOrNull(upload.Table), std::int64_t{upload.Ads},
+                    TextOrNull(upload.UserName), TextOrNull(upload.Avatar), TextOrNull(upload.GameData), now,
+                    std::int64_t{config_.historyVersions}},
+                   [&](std::vector<SqlRow>& rows) {
+                     const auto said = rows.empty() ? std::nullopt : rows[0][0];
+                     outcome = said == "stored" ? codes::kSuccess
+                               : said == "stale" ? codes::kStale
+                                                 : codes::kUnauthorized;
+                   });
+    });
+    return outcome;
+  }
   std::string code = codes::kSuccess;
-  // The stored copy and the balance in one read, the row locked as Ledger::Lock locks it.
-  const std::string read =
-      std::string(kStoredCopy) + (db_.dialect() == Database::Dialect::Postgres ? " FOR UPDATE" : "");
+  // The stored copy and the balance in one read (SQLite's write transaction holds the lock).
   db_.Run([&](Transaction& tx) {
     code = codes::kSuccess;
-    const auto rows = tx.Query(read, {userId});
+    const auto rows = tx.Query(kStoredCopy, {userId});
     if (rows.empty()) {
       code = codes::kUnauthorized;
       return;

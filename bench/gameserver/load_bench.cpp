@@ -283,7 +283,7 @@ void LoadWithCrash(benchmark::State& state, Backend backend) {
   for (auto _ : state) {
     const double rawCommits = RawCommitRate(dir);
     // Four PostgreSQL connections: each commits the requests waiting for it as one group,
-    // and four larger groups measured faster than sixteen smaller ones.
+    // and four measured faster than two (too few at work at once) or eight (smaller groups).
     jollop::testing::ServerProcess server({database, dir / "server",
                                            R"({"databasePool": 4, "connectionsPerAddress": 10000, "openingCents": 10000000, "rateLimits": {
                                                 "requestsPerAddressPerMinute": 0, "authPerDevicePerMinute": 0,

@@ -162,6 +162,47 @@ const char* const kMigrations[] = {
     R"(CREATE TABLE server_keys (
          name TEXT PRIMARY KEY,
          value TEXT NOT NULL))",
+    // An upload in one statement on PostgreSQL, so that the uploads of a group of requests
+    // travel to the server together: what GameStore::StoreUserData does in steps on SQLite
+    // (see WriteUserData there; a change to one is made to both, here by a later step
+    // with CREATE OR REPLACE). 'unknown' user, 'stale' version or 'stored'.
+    R"({postgres}CREATE FUNCTION jollop_store_upload(p_user TEXT, p_version BIGINT, p_table TEXT, p_ads BIGINT,
+         p_name TEXT, p_avatar TEXT, p_data TEXT, p_now BIGINT, p_keep BIGINT) RETURNS TEXT
+       LANGUAGE plpgsql AS $$
+       DECLARE
+         r RECORD;
+       BEGIN
+         -- Most uploads repeat the stored copy: only the version moves. The balances are the
+         -- ledger's (an upload keeps them), so only the game's data is compared.
+         UPDATE user_data SET version = p_version, updated_at = p_now
+           WHERE user_id = p_user AND version <= p_version AND table_name IS NOT DISTINCT FROM p_table
+             AND ads = p_ads AND user_name IS NOT DISTINCT FROM p_name AND avatar IS NOT DISTINCT FROM p_avatar
+             AND game_data IS NOT DISTINCT FROM p_data;
+         IF FOUND THEN RETURN 'stored'; END IF;
+         SELECT table_name, coin, dollar_cents, ads, user_name, avatar, game_data, version INTO r
+           FROM user_data WHERE user_id = p_user FOR UPDATE;
+         IF NOT FOUND THEN RETURN 'unknown'; END IF;
+         IF p_version < r.version THEN RETURN 'stale'; END IF;
+         IF r.table_name IS NOT DISTINCT FROM p_table AND r.ads = p_ads AND r.user_name IS NOT DISTINCT FROM p_name
+            AND r.avatar IS NOT DISTINCT FROM p_avatar AND r.game_data IS NOT DISTINCT FROM p_data THEN
+           -- Made identical since the first look (another transaction's upload).
+           UPDATE user_data SET version = p_version, updated_at = p_now WHERE user_id = p_user;
+           RETURN 'stored';
+         END IF;
+         UPDATE user_data SET version = p_version, table_name = p_table, ads = p_ads, user_name = p_name,
+             avatar = p_avatar, game_data = p_data, updated_at = p_now WHERE user_id = p_user;
+         UPDATE cashouts SET history_id = (SELECT MAX(id) FROM user_data_history WHERE user_id = p_user)
+           WHERE user_id = p_user AND history_id IS NULL;
+         INSERT INTO user_data_history (user_id, version, table_name, coin, dollar_cents, ads, user_name, avatar,
+             game_data, created_at, source)
+           VALUES (p_user, p_version, p_table, r.coin, r.dollar_cents, p_ads, p_name, p_avatar, p_data, p_now, 'upload');
+         IF p_version % 8 = 0 THEN
+           DELETE FROM user_data_history WHERE user_id = p_user AND id < (SELECT MIN(id) FROM (SELECT id FROM
+               user_data_history WHERE user_id = p_user ORDER BY id DESC LIMIT p_keep) AS newest)
+             AND id NOT IN (SELECT history_id FROM cashouts WHERE user_id = p_user AND history_id IS NOT NULL);
+         END IF;
+         RETURN 'stored';
+       END $$)",
 };
 
 }  // namespace

@@ -32,7 +32,20 @@ class Transaction {
  public:
   virtual ~Transaction() = default;
   virtual std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
-  void Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) { Query(sql, params); }
+  // A statement whose rows are not wanted. A store may send it on without waiting for its
+  // answer: its failure then comes from a later Query or from the commit, and always
+  // fails the transaction.
+  virtual void Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) { Query(sql, params); }
+  // A statement whose rows go to `then` once they are read: at once, or (a store that sends
+  // statements on) with a later Query or the commit, so that a transaction of such
+  // statements costs one round trip. `then` must not throw; it may have been called for a
+  // transaction that fails afterwards, as a Query may have returned. What it refers to
+  // must live until the next Query, or until Run returns.
+  virtual void QueryThen(const std::string& sql, const std::vector<SqlValue>& params,
+                         const std::function<void(std::vector<SqlRow>&)>& then) {
+    auto rows = Query(sql, params);
+    then(rows);
+  }
 };
 
 class Database {

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -134,6 +135,134 @@ TEST_P(GroupCommitTest, OneFailingTransactionOfAGroupFailsAlone) {
   db.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+// A statement's failure fails its whole transaction wherever it is found (a store may
+// send statements on without waiting for their answers): at the next statement, at the
+// commit, or after the handler's own exception. Nothing of that transaction stays, and the
+// connection serves the next one; a statement read back sees those sent before it.
+TEST_P(GroupCommitTest, AFailedStatementFailsItsWholeTransactionAndTheConnectionServesTheNext) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("jollop-failed-" + std::to_string(getpid()) + "-" + testing::BackendName(GetParam()));
+  std::filesystem::create_directories(dir);
+  std::string why;
+  const std::string location = testing::FreshDatabase(GetParam(), dir.string(), &why);
+  if (location.empty()) GTEST_SKIP() << why;
+  auto db = OpenDatabase(location, 1);  // one connection: every case runs on it
+  db->Run([](Transaction& tx) {
+    tx.Exec("CREATE TABLE t (k TEXT PRIMARY KEY, v BIGINT NOT NULL)");
+    tx.Exec("INSERT INTO t (k, v) VALUES ('taken', 0)");
+  });
+  const std::string insert = "INSERT INTO t (k, v) VALUES ($1, $2)";
+  const std::string later = "SELECT k FROM later WHERE k = $1";  // its table is made at the end
+  struct Case {
+    const char* name;
+    std::function<void(Transaction&)> work;
+    const char* error;  // "database" or the handler's own message
+  };
+  const std::vector<Case> cases = {
+      {"a duplicate, then a read",
+       [&](Transaction& tx) {
+         tx.Exec(insert, {std::string("a"), std::int64_t{1}});
+         tx.Exec(insert, {std::string("taken"), std::int64_t{1}});
+         tx.Query("SELECT v FROM t WHERE k = 'a'");
+       },
+       "database"},
+      {"a duplicate as the last statement",
+       [&](Transaction& tx) {
+         tx.Exec(insert, {std::string("b"), std::int64_t{1}});
+         tx.Exec(insert, {std::string("taken"), std::int64_t{1}});
+       },
+       "database"},
+      {"a statement that cannot be prepared",
+       [&](Transaction& tx) {
+         tx.Exec(insert, {std::string("c"), std::int64_t{1}});
+         tx.Query(later, {std::string("x")});
+       },
+       "database"},
+      {"a syntax error", [&](Transaction& tx) { tx.Query("SELECT nothing FROM t WHERE"); }, "database"},
+      {"the handler's exception after a write",
+       [&](Transaction& tx) {
+         tx.Exec(insert, {std::string("d"), std::int64_t{1}});
+         throw std::runtime_error("refused by the handler");
+       },
+       "refused by the handler"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    try {
+      db->Run(c.work);
+    } catch (const DatabaseError&) {
+      error = "database";
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.name;
+    std::vector<std::string> read;
+    db->Run([&](Transaction& tx) {
+      tx.Exec(insert, {std::string(c.name), std::int64_t{2}});
+      read.clear();
+      for (const auto& row : tx.Query("SELECT k FROM t WHERE v > 0 ORDER BY k")) read.push_back(*row[0]);
+      tx.Exec("DELETE FROM t WHERE k = $1", {std::string(c.name)});
+    });
+    EXPECT_EQ(read, std::vector<std::string>{c.name}) << c.name;
+  }
+  // The statement that failed is taken as new once it can run.
+  std::vector<SqlRow> rows;
+  db->Run([&](Transaction& tx) {
+    tx.Exec("CREATE TABLE later (k TEXT PRIMARY KEY)");
+    tx.Exec("INSERT INTO later (k) VALUES ('x')");
+    rows = tx.Query(later, {std::string("x")});
+  });
+  EXPECT_EQ(rows.size(), 1u);
+  db.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// PostgreSQL closes the store's connections (a restart, an operator's kill): the next
+// transactions, one alone and a group from handlers, connect again and are committed.
+TEST(PostgresConnectionTest, TransactionsAfterTheServerClosedTheConnectionsConnectAgain) {
+  std::string why;
+  const std::string location = testing::FreshDatabase(Backend::Postgres, "", &why);
+  if (location.empty()) GTEST_SKIP() << why;
+  auto db = OpenDatabase(location, 2);
+  auto other = OpenDatabase(location, 1);
+  db->Run([](Transaction& tx) { tx.Exec("CREATE TABLE t (k TEXT PRIMARY KEY)"); });
+  // Closes the connections of `db` and waits until they are gone.
+  auto closeTheirs = [&] {
+    const std::string theirs = "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()";
+    other->Run([&](Transaction& tx) { tx.Query("SELECT pg_terminate_backend(pid) " + theirs); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::int64_t left = 1;
+    while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+      other->Run([&](Transaction& tx) { left = AsInt(tx.Query("SELECT COUNT(*) " + theirs).at(0)[0]); });
+      if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(left, 0);
+  };
+  closeTheirs();
+  db->Run([](Transaction& tx) { tx.Exec("INSERT INTO t (k) VALUES ('alone')"); });
+
+  closeTheirs();
+  constexpr int kCount = 8;
+  net::io_context loop(1);
+  int committed = 0, done = 0;
+  for (int i = 0; i < kCount; ++i) {
+    StartFiber(loop.get_executor(), [&, i] {
+      try {
+        db->Run([&](Transaction& tx) { tx.Exec("INSERT INTO t (k) VALUES ($1)", {"handler" + std::to_string(i)}); });
+        ++committed;
+      } catch (const DatabaseError&) {
+      }
+      ++done;
+    });
+  }
+  RunUntil(loop, [&] { return done == kCount; });
+  EXPECT_EQ(committed, kCount);
+  std::int64_t rows = 0;
+  db->Run([&](Transaction& tx) { rows = AsInt(tx.Query("SELECT COUNT(*) FROM t").at(0)[0]); });
+  EXPECT_EQ(rows, kCount + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, GroupCommitTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

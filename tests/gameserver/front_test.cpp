@@ -228,9 +228,11 @@ void RaiseDescriptorLimit() {
 }
 
 struct Fixture {
-  explicit Fixture(const std::string& extraConfig) {
-    server = std::make_unique<ServerProcess>(ServerProcess::Options{
-        "sqlite:" + (dir.path() / "server.sqlite").string(), dir.path() / "server", extraConfig, /*quiet=*/false});
+  // On a SQLite file of its own, or on `database`.
+  explicit Fixture(const std::string& extraConfig, std::string database = {}) {
+    if (database.empty()) database = "sqlite:" + (dir.path() / "server.sqlite").string();
+    server = std::make_unique<ServerProcess>(
+        ServerProcess::Options{database, dir.path() / "server", extraConfig, /*quiet=*/false});
     server->Start();
   }
   TempDir dir;
@@ -598,18 +600,25 @@ TEST(ServerFrontTest, AnAccessTokenVerifiesWithoutARowAndAnAlteredOneIsRefused) 
   }
 }
 
-TEST(ServerStorageTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTheCashedOut) {
-  Fixture f(R"({"historyVersions": 3, "rateLimits": {"cashOutsPerUserPerHour": 0}})");
+class UploadHistoryTest : public ::testing::TestWithParam<jollop::testing::Backend> {};
+
+TEST_P(UploadHistoryTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTheCashedOut) {
+  TempDir databaseDir;
+  std::string why;
+  const std::string database = jollop::testing::FreshDatabase(GetParam(), databaseDir.path().string(), &why);
+  if (database.empty()) GTEST_SKIP() << why;
+  Fixture f(R"({"historyVersions": 3, "rateLimits": {"cashOutsPerUserPerHour": 0}})", database);
   auto client = Client(*f.server);
   std::string token, user;
   ASSERT_EQ(SignIn(*client, "grower", {}, &token, &user), "UserData");
   // The game data tells copies apart (an upload's balances are not the store's to keep).
-  auto upload = [&](int version, char content) {
+  auto upload = [&](int version, char content, server::Text name = {}) {
     server::UserData d;
     d.UserId = user;
     d.Version = version;
     d.Coin = 10;
     d.Dollar = 150;
+    d.UserName = std::move(name);
     d.GameData = std::string(100000, content);  // a big profile: copies would show
     return Job(*client, token, d);
   };
@@ -636,7 +645,18 @@ TEST(ServerStorageTest, IdenticalUploadsStoreNoCopyAndHistoryKeepsTheNewestAndTh
   // Pruned at every eighth version: at 32 only the newest three and the cashed-out one stay.
   for (int version = 22; version <= 32; ++version) ASSERT_EQ(upload(version, static_cast<char>('A' + version - 22)), "1005");
   EXPECT_EQ(versions(), (std::vector<int>{32, 31, 30, 21}));
+  // An older version is refused and stores nothing; a new name alone is a new copy.
+  EXPECT_EQ(upload(31, 'z'), "1008");
+  EXPECT_EQ(versions(), (std::vector<int>{32, 31, 30, 21}));
+  ASSERT_EQ(upload(33, 'K', "Grower"), "1005");
+  ASSERT_EQ(upload(34, 'K', "Grower"), "1005");
+  EXPECT_EQ(upload(33, 'K', "Grower"), "1008") << "an older copy identical to the stored one";
+  EXPECT_EQ(versions(), (std::vector<int>{33, 32, 31, 30, 21}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, UploadHistoryTest,
+                         ::testing::Values(jollop::testing::Backend::Sqlite, jollop::testing::Backend::Postgres),
+                         [](const auto& info) { return jollop::testing::BackendName(info.param); });
 
 TEST(ServerStorageTest, AFullDiskFailsUploadsWith1010UntilSpaceReturns) {
   // A small file system of its own, which only root may mount.
