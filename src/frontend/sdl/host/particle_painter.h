@@ -40,6 +40,9 @@ class ParticlePainter final : public effects::ParticleCanvas {
   // Draws the gathered batches, in the order their textures first came, and empties them;
   // returns the draw calls it made.
   int Flush();
+  // The screen pixels (x, y, w, h) the effect's pieces may paint as Draw draws them now;
+  // empty when it paints none.
+  SDL_Rect Reach(const ParticleShot& shot) const;
   // Makes the pictures the effect's particles are drawn from, at the sizes they start at.
   void Prepare(const ParticleShot& shot);
   // Number of sprites and shapes the last Draw emitted (tests and the benchmark read it).
