@@ -84,8 +84,10 @@ class ParticlePainter final : public effects::ParticleCanvas {
   // A piece of a beam `across` pixels thick and kBeamTile long, tinted.
   const Made& BeamPicture(bool horizontal, int across, effects::Rgba colour);
   static constexpr int kRingTile = 32, kBeamTile = 64;
-  // Rings larger are drawn as triangles: their picture would hold mostly empty pixels.
-  static constexpr float kLargestRing = 256;
+  // Rings larger are drawn as triangles. A ring's picture holds mostly empty pixels, but
+  // only the tiles it crosses are drawn and copied, which costs far less than the blended
+  // triangles of a ring as large as a blast on a large screen.
+  static constexpr float kLargestRing = 1024;
   // Sprites up to kExact pixels are made pictures, at every whole-pixel size.
   static constexpr int kExact = 96;
   Made Upload(std::vector<Uint32>& argb, int w, int h);
