@@ -419,17 +419,19 @@ TEST_F(StillLayer, ShowsWhatDrawingEverythingShows) {
     EXPECT_EQ(cached().lastFrame().images, plain().lastFrame().images) << "frame " << frame;
   }
   EXPECT_GE(layerUsedBefore, 3) << "the background, the two still pieces (and the dimmer) came from the layer";
-  EXPECT_EQ(layerAfterTint, 0) << "the frame an item inside the layer changes, everything is drawn afresh";
+  EXPECT_GE(layerAfterTint, 2) << "the frame an item inside the layer changes, the layer is mended around it and "
+                                  "still holds the background and the other piece";
   EXPECT_GE(layerUsedAfter, 3);
 }
 
-// A layer remade after a piece in it changed starts from a copy of the items that have been
-// still for long (the background and the board's tiles) and still shows what drawing every
-// item shows: pieces over the tiles that change now and then, one falling over everything.
-TEST_F(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
+// A layer whose pieces change now and then is mended where they were and are, not drawn
+// again whole: the background and the board's tiles stay in it on every frame, and every
+// frame shows what drawing every item shows: pieces over the tiles that change now and then,
+// one falling over everything.
+TEST_F(StillLayer, MendedWhereItsPiecesChangeShowsTheSame) {
   ASSERT_NO_FATAL_FAILURE(Open(160, 240));
 
-  int mostInBase = 0, remadeOverBase = 0;
+  int framesWithoutTheBoard = 0, framesWithBothPieces = 0;
   for (int frame = 0; frame < 260; ++frame) {
     DrawList l = List();
     l.items.push_back(Picture("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
@@ -442,12 +444,12 @@ TEST_F(StillLayer, RemadeFromItsLongStillBaseShowsTheSame) {
     l.items.push_back(Picture("Game/Block1", {40, 120}, {34, 34}, tinted ? engine::Color{0.4f, 1, 0.4f, 1} : engine::Color{1, 1, 1, 1}));
     l.items.push_back(Picture("Game/Block2", {80, 230.0f - static_cast<float>(frame % 100) * 2.0f}, {30, 30}, {1, 1, 1, 1}));
     RenderBoth(l);
-    mostInBase = std::max(mostInBase, cached().baseItems());
-    if (cached().baseItems() > 0 && cached().layerItems() > cached().baseItems()) ++remadeOverBase;
+    if (frame >= 20 && cached().layerItems() < 4) ++framesWithoutTheBoard;
+    if (cached().layerItems() == 6) ++framesWithBothPieces;
     ASSERT_LE(Worst(), 1) << "frame " << frame;
   }
-  EXPECT_EQ(mostInBase, 4) << "the background and the three tiles, never the pieces that change";
-  EXPECT_GT(remadeOverBase, 0) << "the layer was remade over the base";
+  EXPECT_EQ(framesWithoutTheBoard, 0) << "the background and the three tiles came from the layer on every frame";
+  EXPECT_GT(framesWithBothPieces, 100) << "the pieces went back into it once they held again";
 }
 
 // Unchanged items after a changing one go into the layer too, unless an item drawn over the
@@ -514,6 +516,62 @@ TEST_F(StillLayer, ItemsAfterAChangingOneShowTheSame) {
          items.push_back(picture("Game/Block4", {40, 40}, 30));
        },
        2},
+      {"pieces changing over a still turned one, a still squashed one and a still masked one",
+       [&](int frame, std::vector<DrawItem>& items) {
+         DrawItem turned = picture("Game/Block1", {60, 120}, 40);
+         turned.rotation = 30;
+         items.push_back(turned);
+         // Held squashed: its picture stretched, every frame the same.
+         DrawItem squashed = picture("Game/Block2", {140, 60}, 40);
+         squashed.state = "Falling";
+         squashed.stateTime = 0.1f;
+         items.push_back(squashed);
+         DrawItem masked = picture("Game/Block3", {140, 180}, 50);
+         masked.clipped = true;
+         masked.clipRect = {115, 160, 35, 40};
+         items.push_back(masked);
+         // Each in the layer for a few frames, then out of it for as many, its tint changing.
+         const engine::Color tint = (frame / 12) % 2 ? engine::Color{0.3f, 1, 0.3f, 0.8f} : engine::Color{1, 1, 1, 1};
+         items.push_back(picture("Game/Block4", {78, 128}, 26, tint));
+         items.push_back(picture("Game/Block4", {150, 70}, 24, tint));
+         items.push_back(picture("Game/Block4", {145, 172}, 22, tint));
+       },
+       4},
+      {"effects going off before still pieces, over some of them and clear of others",
+       [&](int frame, std::vector<DrawItem>& items) {
+         auto effect = [&](const char* name, engine::Vec2 at, float length, int period) {
+           DrawItem d;
+           d.kind = DrawItem::Kind::Particles;
+           d.texture = name;
+           d.center = at;
+           d.size = {24, 24};
+           d.color = {1, 0.7f, 0.4f, 1};
+           d.stateTime = length * static_cast<float>(frame % period) / static_cast<float>(period);
+           items.push_back(d);
+         };
+         effect("BlockBurst", {60, 60}, 0.7f, 30);
+         effect("HorizontalBomb", {100, 130}, 0.6f, 25);
+         effect("Dynamite", {60, 200}, 0.9f, 40);
+         row(items);
+         items.push_back(picture("Game/Block2", {170, 200}, 30));
+         items.push_back(picture("Game/Block4", {170, 20}, 30));
+       },
+       3},
+      {"a count changing under a still dimmer and a panel over it",
+       [&](int frame, std::vector<DrawItem>& items) {
+         row(items);
+         DrawItem count;
+         count.kind = DrawItem::Kind::Text;
+         count.text = std::to_string(900 - frame / 5);
+         count.center = {100, 200};
+         count.size = {60, 24};
+         count.fontSize = 20;
+         count.color = {1, 1, 0.4f, 1};
+         items.push_back(count);
+         items.push_back(picture("", {100, 120}, 240, {0, 0, 0, 0.5f}));
+         items.push_back(Picture("UI/Panel", {100, 120}, {120, 80}));
+       },
+       7},
       {"an item taken out before still pieces and two still ones changing places",
        [&](int frame, std::vector<DrawItem>& items) {
          if (frame < 40) items.push_back(picture("Game/Block1", {100, 200}, 30));
@@ -547,31 +605,46 @@ TEST_F(StillLayer, ItemsAfterAChangingOneShowTheSame) {
 }
 
 // A popup over a still board joins the still layer once it holds; when it starts to go, the
-// layer is remade from a base holding the board, and every frame shows what drawing
-// everything shows.
+// layer is mended from a base holding the board, and every frame shows what drawing
+// everything shows; also with a count on the board changing under the popup (drawn into the
+// layer and the base as it changes).
 TEST_F(StillLayer, PopupGoingOverAStillBoardLeavesTheBoardInTheBase) {
-  ASSERT_NO_FATAL_FAILURE(Open(160, 240));
   constexpr int kPopupFrom = 20, kGoingFrom = 60, kGoneAt = 80;
-  for (int frame = 0; frame < 100; ++frame) {
-    DrawList l = List();
-    l.items.push_back(Picture("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
-    for (int i = 0; i < 3; ++i)
-      l.items.push_back(Picture("Game/Block1", {40.0f + 40.0f * static_cast<float>(i), 120}, {34, 34}, {1, 1, 1, 1}));
-    if (frame >= kPopupFrom && frame < kGoneAt) {
-      // Fading out over its last frames.
-      const float a = frame < kGoingFrom ? 1.0f : 1.0f - static_cast<float>(frame - kGoingFrom + 1) / (kGoneAt - kGoingFrom);
-      l.items.push_back(Picture("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f * a}));
-      l.items.push_back(Picture("UI/Panel", {80, 120}, {120, 80}, {1, 1, 1, a}));
+  for (const bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "with a count changing under the popup" : "over a still board");
+    ASSERT_NO_FATAL_FAILURE(Open(160, 240));
+    const int board = counting ? 5 : 4;
+    for (int frame = 0; frame < 100; ++frame) {
+      DrawList l = List();
+      l.items.push_back(Picture("", {80, 120}, {150, 230}, {0.3f, 0.5f, 0.3f, 1}));
+      for (int i = 0; i < 3; ++i)
+        l.items.push_back(Picture("Game/Block1", {40.0f + 40.0f * static_cast<float>(i), 120}, {34, 34}, {1, 1, 1, 1}));
+      if (counting) {
+        DrawItem count;
+        count.kind = DrawItem::Kind::Text;
+        count.text = frame < 40 ? "500" : "499";  // before the popup, and under it
+        count.center = {80, 200};
+        count.size = {60, 24};
+        count.fontSize = 20;
+        count.color = {1, 1, 0.4f, 1};
+        l.items.push_back(count);
+      }
+      if (frame >= kPopupFrom && frame < kGoneAt) {
+        // Fading out over its last frames.
+        const float a = frame < kGoingFrom ? 1.0f : 1.0f - static_cast<float>(frame - kGoingFrom + 1) / (kGoneAt - kGoingFrom);
+        l.items.push_back(Picture("", {80, 120}, {160, 240}, {0, 0, 0, 0.5f * a}));
+        l.items.push_back(Picture("UI/Panel", {80, 120}, {120, 80}, {1, 1, 1, a}));
+      }
+      RenderBoth(l);
+      if (frame == kGoingFrom - 1) {
+        EXPECT_EQ(cached().layerItems(), board + 2) << "the popup in the layer while it holds";
+      }
+      if (frame == kGoingFrom) {
+        EXPECT_EQ(cached().baseItems(), board) << "the board kept as the base";
+        EXPECT_EQ(cached().layerItems(), board) << "the layer mended from it";
+      }
+      ASSERT_LE(Worst(), 1) << "frame " << frame;
     }
-    RenderBoth(l);
-    if (frame == kGoingFrom - 1) {
-      EXPECT_EQ(cached().layerItems(), 6) << "the popup in the layer while it holds";
-    }
-    if (frame == kGoingFrom) {
-      EXPECT_EQ(cached().baseItems(), 4) << "the board kept as the base";
-      EXPECT_EQ(cached().layerItems(), 4) << "the layer remade from it";
-    }
-    ASSERT_LE(Worst(), 1) << "frame " << frame;
   }
 }
 
@@ -771,6 +844,49 @@ TEST(PictureInk, IsFoundAndParticlesCopyOnlyItWhereTheWholeWouldGo) {
 // ring and a beam copies of pictures of their own: each lands in its colour and shape (a
 // ring solid at its outer edge, clear inside; a beam bright along its middle and only along
 // its length), and made pictures no longer drawn are let go.
+// What an effect paints lies within its reach (where the still layer takes it to paint), at
+// every moment of it, large or small, and near the screen's edge.
+TEST(SoftwareParticles, EffectsPaintOnlyWithinTheirReach) {
+  constexpr int kW = 240, kH = 320;
+  std::string error;
+  auto target = OffscreenTarget::Create(kW, kH, &error);
+  ASSERT_TRUE(target) << error;
+  TextureCache cache(target->renderer());
+  ParticlePainter painter(target->renderer(), cache);
+  for (const char* effect : {"BlockBurst", "IceBreak", "HorizontalBomb", "VerticalBomb", "Dynamite", "ColorBomb", "Spawn"})
+    for (const auto& [x, y, unit] : {std::tuple{120.0f, 160.0f, 30.0f}, std::tuple{20.0f, 300.0f, 60.0f}}) {
+      const float length = EffectLength(effect);
+      for (int step = 0; step <= 10; ++step) {
+        ParticleShot shot;
+        shot.effect = effect;
+        shot.center = {x, y};
+        shot.unit = unit;
+        shot.color = {1, 0.7f, 0.4f, 1};
+        shot.time = length * static_cast<float>(step) / 10;
+        shot.screenWidth = kW;
+        shot.screenHeight = kH;
+        SDL_SetRenderDrawColor(target->renderer(), 0, 0, 0, 255);
+        SDL_RenderClear(target->renderer());
+        painter.Draw(shot);
+        painter.Flush();
+        const SDL_Rect reach = painter.Reach(shot);
+        int outside = 0, lit = 0;
+        for (int py = 0; py < kH; ++py)
+          for (int px = 0; px < kW; ++px) {
+            const SDL_Color c = target->Pixel(px, py);
+            if (c.r == 0 && c.g == 0 && c.b == 0) continue;
+            ++lit;
+            const SDL_Point p{px, py};
+            if (!SDL_PointInRect(&p, &reach)) ++outside;
+          }
+        EXPECT_EQ(outside, 0) << effect << " at " << shot.time << " s, unit " << unit;
+        if (step == 1) {
+          EXPECT_GT(lit, 0) << effect << " shows while running";
+        }
+      }
+    }
+}
+
 TEST(SoftwareParticles, TintedPicturesRingsAndBeamsLandAsTold) {
   std::string error;
   auto target = OffscreenTarget::Create(80, 80, &error);

@@ -441,6 +441,63 @@ void ParticlePainter::Prepare(const ParticleShot& shot) {
   }
 }
 
+namespace {
+// Takes in the box of every piece an effect tells, drawing nothing.
+class PieceReach final : public effects::ParticleCanvas {
+ public:
+  PieceReach(bool spin, int screenWidth, int screenHeight) : spin_(spin), w_(screenWidth), h_(screenHeight) {}
+  void Sprite(std::string_view, effects::Point at, float size, float rotation, effects::Rgba colour) override {
+    if (colour.a == 0) return;
+    // Drawn at its whole-pixel size, or stretched; turned only where particles spin.
+    const float half = (spin_ && std::abs(rotation) > 0.01f ? size * 0.7072f : size / 2) + 1;
+    Take(at.x - half, at.y - half, at.x + half, at.y + half);
+  }
+  void Ring(effects::Point at, float radius, float thickness, effects::Rgba colour) override {
+    if (colour.a == 0) return;
+    // Its picture's box reaches a pixel and a rounding past the outer edge.
+    const float reach = radius + thickness / 2 + 2;
+    Take(at.x - reach, at.y - reach, at.x + reach, at.y + reach);
+  }
+  void Beam(effects::Point at, bool horizontal, float halfLength, float thickness, effects::Rgba colour) override {
+    if (colour.a == 0) return;
+    const float across = thickness / 2 + 1, along = halfLength + 1;
+    if (horizontal)
+      Take(at.x - along, at.y - across, at.x + along, at.y + across);
+    else
+      Take(at.x - across, at.y - along, at.x + across, at.y + along);
+  }
+  SDL_Rect Rect() const {
+    if (!any_) return {0, 0, 0, 0};
+    // A pixel on every side for rounding to whole pixels; nothing lands off the screen.
+    const int x0 = std::max(0, static_cast<int>(std::floor(x0_)) - 1), y0 = std::max(0, static_cast<int>(std::floor(y0_)) - 1);
+    const int x1 = std::min(w_, static_cast<int>(std::ceil(x1_)) + 1), y1 = std::min(h_, static_cast<int>(std::ceil(y1_)) + 1);
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+
+ private:
+  void Take(float x0, float y0, float x1, float y1) {
+    x0_ = any_ ? std::min(x0_, x0) : x0;
+    y0_ = any_ ? std::min(y0_, y0) : y0;
+    x1_ = any_ ? std::max(x1_, x1) : x1;
+    y1_ = any_ ? std::max(y1_, y1) : y1;
+    any_ = true;
+  }
+  bool spin_;
+  int w_, h_;
+  bool any_ = false;
+  float x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+};
+}  // namespace
+
+SDL_Rect ParticlePainter::Reach(const ParticleShot& shot) const {
+  int outW = shot.screenWidth, outH = shot.screenHeight;
+  if (outW <= 0 || outH <= 0) SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  PieceReach reach(spin_, outW, outH);
+  effects::DrawEffect(shot, reach);
+  return reach.Rect();
+}
+
 void ParticlePainter::Draw(const ParticleShot& shot) { pieces_ = effects::DrawEffect(shot, *this); }
 
 int ParticlePainter::Flush() {

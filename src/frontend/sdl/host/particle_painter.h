@@ -40,6 +40,9 @@ class ParticlePainter final : public effects::ParticleCanvas {
   // Draws the gathered batches, in the order their textures first came, and empties them;
   // returns the draw calls it made.
   int Flush();
+  // The screen pixels (x, y, w, h) the effect's pieces may paint as Draw draws them now;
+  // empty when it paints none.
+  SDL_Rect Reach(const ParticleShot& shot) const;
   // Makes the pictures the effect's particles are drawn from, at the sizes they start at.
   void Prepare(const ParticleShot& shot);
   // Number of sprites and shapes the last Draw emitted (tests and the benchmark read it).
@@ -81,8 +84,10 @@ class ParticlePainter final : public effects::ParticleCanvas {
   // A piece of a beam `across` pixels thick and kBeamTile long, tinted.
   const Made& BeamPicture(bool horizontal, int across, effects::Rgba colour);
   static constexpr int kRingTile = 32, kBeamTile = 64;
-  // Rings larger are drawn as triangles: their picture would hold mostly empty pixels.
-  static constexpr float kLargestRing = 256;
+  // Rings larger are drawn as triangles. A ring's picture holds mostly empty pixels, but
+  // only the tiles it crosses are drawn and copied, which costs far less than the blended
+  // triangles of a ring as large as a blast on a large screen.
+  static constexpr float kLargestRing = 1024;
   // Sprites up to kExact pixels are made pictures, at every whole-pixel size.
   static constexpr int kExact = 96;
   Made Upload(std::vector<Uint32>& argb, int w, int h);

@@ -84,13 +84,15 @@ void SdlRenderer::SetLayerCaching(bool on) {
   if (!on && layer_) {
     SDL_DestroyTexture(layer_);
     layer_ = nullptr;
-    layerItems_.clear();
     layerHashes_.clear();
+    layerRects_.clear();
   }
   if (!on && base_) {
     SDL_DestroyTexture(base_);
     base_ = nullptr;
     baseHashes_.clear();
+    baseIn_.clear();
+    baseRects_.clear();
   }
 }
 
@@ -194,7 +196,8 @@ void SdlRenderer::DrawPlainRect(SDL_FRect dst, double angle, engine::Color color
   SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
 }
 
-bool SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size, SDL_Rect* inked) {
+bool SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size, SDL_Rect* inked,
+                              bool* atOwnSize) {
   const SpriteMotion m = MotionFor(item.state, item.stateTime, {size.x, size.y});
   const float w = size.x * m.scale.x, h = size.y * m.scale.y;
   if (w < 0.5f || h < 0.5f || item.color.a <= 0) return false;
@@ -266,6 +269,7 @@ bool SdlRenderer::DrawPicture(const engine::DrawItem& item, SDL_FPoint center, S
   // then copies it row by row instead of stretching it by a fraction of a pixel.
   const int tw = pic.rect.w, th = pic.rect.h;
   const bool exact = plain && tw == static_cast<int>(std::lround(w)) && th == static_cast<int>(std::lround(h));
+  *atOwnSize = exact;
   SDL_Rect whole{static_cast<int>(std::lround(dst.x + (w - static_cast<float>(tw)) / 2)),
                  static_cast<int>(std::lround(dst.y + (h - static_cast<float>(th)) / 2)), tw, th};
   if (exact) whole.w = src->w;
@@ -384,16 +388,42 @@ SDL_Texture* SdlRenderer::ScreenTexture(int w, int h) {
   return tex;
 }
 
+SDL_Rect SdlRenderer::MaskRect(const engine::DrawItem& item, const Frame& f) {
+  // Whole pixels covering the mask's area, flipped to SDL's rows.
+  const int x0 = static_cast<int>(std::floor(item.clipRect.x * f.sx));
+  const int x1 = static_cast<int>(std::ceil((item.clipRect.x + item.clipRect.width) * f.sx));
+  const int y0 = f.outH - static_cast<int>(std::ceil((item.clipRect.y + item.clipRect.height) * f.sy));
+  const int y1 = f.outH - static_cast<int>(std::floor(item.clipRect.y * f.sy));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+ParticleShot SdlRenderer::Shot(const engine::DrawItem& item, const Frame& f) {
+  ParticleShot shot;
+  shot.effect = item.texture;
+  shot.center = {item.center.x * f.sx, static_cast<float>(f.outH) - item.center.y * f.sy};
+  shot.unit = std::max(std::abs(item.size.x * f.sx), std::abs(item.size.y * f.sy));
+  shot.color = item.color;
+  shot.time = item.stateTime;
+  shot.screenWidth = f.outW;
+  shot.screenHeight = f.outH;
+  return shot;
+}
+
 SDL_Rect SdlRenderer::Bounds(const engine::DrawItem& item, const Frame& f) {
   constexpr SDL_Rect kNone{0, 0, 0, 0};
-  // Effects spread as far as their parts fly: taken as covering everything.
-  constexpr SDL_Rect kAll{-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
   const SDL_FPoint center{item.center.x * f.sx, static_cast<float>(f.outH) - item.center.y * f.sy};
   const SDL_FPoint size{std::abs(item.size.x * f.sx), std::abs(item.size.y * f.sy)};
   float cx = center.x, cy = center.y, hx = 0, hy = 0;
   switch (item.kind) {
-    case engine::DrawItem::Kind::Particles:
-      return kAll;
+    case engine::DrawItem::Kind::Particles: {
+      // As far as its pieces fly this frame.
+      SDL_Rect r = particles_.Reach(Shot(item, f));
+      if (item.clipped && r.w > 0) {
+        SDL_Rect clip = MaskRect(item, f);
+        if (!SDL_IntersectRect(&r, &clip, &r)) return kNone;
+      }
+      return r;
+    }
     case engine::DrawItem::Kind::Sprite:
     case engine::DrawItem::Kind::Image: {
       if (item.kind == engine::DrawItem::Kind::Sprite && item.texture.empty()) return kNone;
@@ -416,6 +446,16 @@ SDL_Rect SdlRenderer::Bounds(const engine::DrawItem& item, const Frame& f) {
       float px = item.fontSize * f.sy;
       if (item.bestFit && text_.hasFonts())
         px = bestFit_.FontSize(item.text, px, item.minFontSize * f.sy, {size.x, size.y});
+      if (const std::optional<SDL_Rect> area = text_.Area(
+              item.text, px, item.alignment, {center.x - size.x / 2, center.y - size.y / 2, size.x, size.y}, item.rotation)) {
+        // Where its rendering goes.
+        SDL_Rect r = *area;
+        if (item.clipped && r.w > 0) {
+          const SDL_Rect clip = MaskRect(item, f);
+          if (!SDL_IntersectRect(&r, &clip, &r)) return kNone;
+        }
+        return r.w > 0 && r.h > 0 ? r : kNone;
+      }
       // A text may overflow its box: at most its unwrapped width across, and a line for each
       // place it can wrap at (every space, or every character of a text in CJK script) down,
       // either way from the box, with room for a rendering scaled from a near size.
@@ -435,30 +475,12 @@ SDL_Rect SdlRenderer::Bounds(const engine::DrawItem& item, const Frame& f) {
   const int y0 = static_cast<int>(std::floor(cy - hy)) - 2, y1 = static_cast<int>(std::ceil(cy + hy)) + 2;
   SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
   if (item.clipped) {
-    const int cx0 = static_cast<int>(std::floor(item.clipRect.x * f.sx));
-    const int cx1 = static_cast<int>(std::ceil((item.clipRect.x + item.clipRect.width) * f.sx));
-    const int cy0 = f.outH - static_cast<int>(std::ceil((item.clipRect.y + item.clipRect.height) * f.sy));
-    const int cy1 = f.outH - static_cast<int>(std::floor(item.clipRect.y * f.sy));
-    const SDL_Rect clip{cx0, cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0)};
+    const SDL_Rect clip = MaskRect(item, f);
     SDL_Rect both{};
     if (!SDL_IntersectRect(&r, &clip, &both)) return kNone;
     r = both;
   }
   return r;
-}
-
-bool SdlRenderer::Layerable(const std::vector<char>& in, std::size_t n) {
-  drawnRects_.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    const SDL_Rect& r = rects_[i];
-    if (!in[i]) {
-      if (r.w > 0 && r.h > 0) drawnRects_.push_back(r);
-      continue;
-    }
-    for (const SDL_Rect& d : drawnRects_)
-      if (SDL_HasIntersection(&r, &d)) return false;
-  }
-  return true;
 }
 
 void SdlRenderer::DrawMarked(const engine::DrawList& list, const std::vector<char>& marks, bool want,
@@ -474,41 +496,161 @@ void SdlRenderer::DrawMarked(const engine::DrawList& list, const std::vector<cha
   }
 }
 
-std::size_t SdlRenderer::StartFromBase(const engine::DrawList& list, const Frame& f, std::size_t count) {
-  const std::vector<std::uint64_t>& now = hashes_;
-  auto clearTarget = [&] {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
-    SDL_RenderClear(renderer_);
-  };
-  const std::size_t b = baseHashes_.size();
-  bool held = base_ && b > 0 && b <= now.size() && std::equal(baseHashes_.begin(), baseHashes_.end(), now.begin()) &&
-              std::all_of(chosen_.begin(), chosen_.begin() + static_cast<std::ptrdiff_t>(b), [](char c) { return c != 0; });
-  if (!held) {
-    // The leading items of the layer that have held long enough; worth a base when they are
-    // a part of the layer only (else the layer itself is the base) and more than the
-    // background alone.
-    std::size_t lasting = 0;
-    while (lasting < now.size() && chosen_[lasting] && ages_[lasting] >= kBaseFrames) ++lasting;
-    baseHashes_.clear();
-    if (lasting >= 2 && lasting < count) {
-      if (!base_) base_ = ScreenTexture(f.outW, f.outH);
-      if (base_) {
-        SDL_SetRenderTarget(renderer_, base_);
-        clearTarget();
-        DrawItems(list, 0, lasting, f);
-        baseHashes_.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(lasting));
-        held = true;
+bool SdlRenderer::CutsCleanly(const engine::DrawItem& item, std::size_t i, const Frame& f) const {
+  // SDL copies a part of a picture at its own size pixel for pixel, and fills a part of an
+  // unturned rectangle, exactly as within the whole; a stretched or turned copy cut by a clip
+  // rectangle samples its picture from another origin.
+  switch (item.kind) {
+    case engine::DrawItem::Kind::Particles:
+      return false;
+    case engine::DrawItem::Kind::Text:
+    case engine::DrawItem::Kind::Sprite:
+    case engine::DrawItem::Kind::Image: {
+      if (item.kind == engine::DrawItem::Kind::Text || !item.texture.empty()) {
+        const auto seen = seen_.find(hashes_[i]);
+        return seen != seen_.end() && seen->second.inked && seen->second.whole;
       }
+      const SpriteMotion m = MotionFor(item.state, item.stateTime, {item.size.x * f.sx, item.size.y * f.sy});
+      return std::abs(item.rotation + m.rotation) < 0.01f;
     }
   }
-  SDL_SetRenderTarget(renderer_, layer_);
-  if (!held) {
-    clearTarget();
-    return 0;
+  return false;
+}
+
+void SdlRenderer::MendInto(SDL_Texture* target, std::vector<SDL_Rect>& dirty, std::size_t from, std::size_t to,
+                           bool fromBase, const engine::DrawList& list, const Frame& f) {
+  const std::size_t n = list.items.size();
+  const SDL_Rect screen{0, 0, f.outW, f.outH};
+  // Within the screen; two areas whose union is no larger than both are drawn as one, and
+  // while there are more than a dozen, the two whose union wastes least (past a few dozen,
+  // all as one).
+  std::vector<SDL_Rect>& areas = dirty;
+  std::size_t kept = 0;
+  for (const SDL_Rect& d : dirty) {
+    SDL_Rect r{};
+    if (SDL_IntersectRect(&d, &screen, &r)) areas[kept++] = r;
   }
-  SDL_RenderCopy(renderer_, base_, nullptr, nullptr);
-  return baseHashes_.size();
+  areas.resize(kept);
+  auto area = [](const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; };
+  constexpr std::size_t kMostAreas = 12;
+  if (areas.size() > 4 * kMostAreas) {
+    for (std::size_t a = 1; a < areas.size(); ++a) SDL_UnionRect(&areas[0], &areas[a], &areas[0]);
+    areas.resize(1);
+  }
+  while (areas.size() > 1) {
+    std::size_t bestA = 0, bestB = 0;
+    long long bestWaste = 0;
+    bool found = false;
+    for (std::size_t a = 0; a < areas.size(); ++a)
+      for (std::size_t b = a + 1; b < areas.size(); ++b) {
+        SDL_Rect u{};
+        SDL_UnionRect(&areas[a], &areas[b], &u);
+        const long long waste = area(u) - area(areas[a]) - area(areas[b]);
+        if (!found || waste < bestWaste) {
+          found = true;
+          bestWaste = waste;
+          bestA = a;
+          bestB = b;
+        }
+      }
+    if (bestWaste > 0 && areas.size() <= kMostAreas) break;
+    SDL_UnionRect(&areas[bestA], &areas[bestB], &areas[bestA]);
+    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bestB));
+  }
+  SDL_SetRenderTarget(renderer_, target);
+  for (SDL_Rect& d : areas) {
+    // An item that would be cut unevenly is drawn whole: the area grows to take it in.
+    for (std::size_t round = 0; round <= n; ++round) {
+      bool grown = false;
+      for (std::size_t i = from; i < to; ++i) {
+        if (!chosen_[i] || !SDL_HasIntersection(&rects_[i], &d) || CutsCleanly(list.items[i], i, f)) continue;
+        // Its whole box, not only where its ink went: a cut through its transparent margin
+        // moves a stretched copy's sampling too.
+        SDL_Rect box = Bounds(list.items[i], f), u{};
+        SDL_UnionRect(&box, &rects_[i], &box);
+        SDL_UnionRect(&box, &d, &u);
+        if (!SDL_IntersectRect(&u, &screen, &u)) continue;
+        if (u.x != d.x || u.y != d.y || u.w != d.w || u.h != d.h) {
+          d = u;
+          grown = true;
+        }
+      }
+      if (!grown) break;
+    }
+    mending_ = true;
+    mendArea_ = d;
+    SDL_RenderSetClipRect(renderer_, &d);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    if (fromBase) {
+      SDL_RenderCopy(renderer_, base_, &d, &d);
+    } else {
+      SDL_SetRenderDrawColor(renderer_, Byte(list.clearColor.r), Byte(list.clearColor.g), Byte(list.clearColor.b), 255);
+      SDL_RenderFillRect(renderer_, &d);
+    }
+    marks_.assign(n, 0);
+    for (std::size_t i = from; i < to; ++i) marks_[i] = chosen_[i] && SDL_HasIntersection(&rects_[i], &d);
+    DrawMarked(list, marks_, true, from, f);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    mending_ = false;
+  }
+}
+
+bool SdlRenderer::Covers(const SDL_Rect& r, const Frame& f) {
+  const SDL_Rect screen{0, 0, f.outW, f.outH};
+  SDL_Rect on{};
+  return SDL_IntersectRect(&r, &screen, &on) && static_cast<long long>(on.w) * on.h * 2 >= static_cast<long long>(f.outW) * f.outH;
+}
+
+std::size_t SdlRenderer::BaseServes(const engine::DrawList& list, const Frame& f) {
+  // The base holds the items that were in the layer before the item that covered them. It
+  // serves the items chosen before that item now (found as the first covering one after the
+  // base's items) once the few that differ (a count that changed under a popup, an effect
+  // that ended) are mended in it; when too many differ, it is let go.
+  const std::size_t n = list.items.size();
+  if (!base_ || baseHashes_.empty()) return 0;
+  auto letGo = [this] {
+    baseHashes_.clear();
+    baseIn_.clear();
+    baseRects_.clear();
+    return std::size_t{0};
+  };
+  byHash_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) byHash_[i] = {hashes_[i], i};
+  std::sort(byHash_.begin(), byHash_.end());
+  constexpr std::size_t kMostChanged = 8;
+  std::vector<SDL_Rect> changed;
+  marks_.assign(n, 0);  // the items standing for the base's ones
+  std::size_t after = 0;
+  for (std::size_t p = 0; p < baseHashes_.size(); ++p) {
+    if (!baseIn_[p]) continue;
+    const auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::make_pair(baseHashes_[p], after));
+    if (at != byHash_.end() && at->first == baseHashes_[p] && chosen_[at->second]) {
+      marks_[at->second] = 1;
+      after = at->second + 1;
+    } else {
+      changed.push_back(baseRects_[p]);
+    }
+  }
+  std::size_t end = after;
+  while (end < n && !Covers(rects_[end], f)) ++end;
+  if (end >= n) return letGo();
+  for (std::size_t i = 0; i < end; ++i)
+    if (chosen_[i] && !marks_[i]) changed.push_back(rects_[i]);
+  if (changed.size() > 2 * kMostChanged) return letGo();
+  if (!changed.empty()) MendInto(base_, changed, 0, end, false, list, f);
+  baseHashes_.assign(hashes_.begin(), hashes_.begin() + static_cast<std::ptrdiff_t>(end));
+  baseIn_.assign(chosen_.begin(), chosen_.begin() + static_cast<std::ptrdiff_t>(end));
+  baseRects_.resize(end);
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto seen = seen_.find(hashes_[i]);
+    baseRects_[i] = seen != seen_.end() ? seen->second.rect : rects_[i];
+  }
+  return end;
+}
+
+void SdlRenderer::Mend(const engine::DrawList& list, const Frame& f) {
+  const std::size_t from = BaseServes(list, f);
+  MendInto(layer_, dirty_, from, list.items.size(), from > 0, list, f);
 }
 
 void SdlRenderer::CountLayerItems(const engine::DrawList& list, const Frame& f) {
@@ -543,60 +685,65 @@ bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
     if (was != seen_.end()) {
       ages_[i] = was->second.age + 1;
       rects_[i] = was->second.rect;
-      seenNow_[hashes_[i]] = {ages_[i], rects_[i], was->second.inked};
+      seenNow_[hashes_[i]] = {ages_[i], rects_[i], was->second.inked, was->second.whole};
     } else {
       ages_[i] = 0;
       rects_[i] = Bounds(list.items[i], f);
-      seenNow_[hashes_[i]] = {ages_[i], rects_[i], false};
+      seenNow_[hashes_[i]] = {ages_[i], rects_[i], false, false};
     }
   }
   std::swap(seen_, seenNow_);
-  const std::vector<std::uint64_t>& now = hashes_;
-  if (!sameClear) baseHashes_.clear();
+  if (!sameClear) {
+    layerHashes_.clear();
+    layerRects_.clear();
+    baseHashes_.clear();
+    baseIn_.clear();
+    baseRects_.clear();
+  }
   layerClear_ = clear;
 
-  // The layer serves while every item it holds is still in the list, in the same order, and
-  // still lies under the items drawn over it.
+  // Where the layer's items are in this list: each found after the one before it, so those
+  // found are in the same order; one not found has changed or gone.
   inLayer_.assign(n, 0);
-  bool valid = layer_ && sameClear && !layerHashes_.empty();
-  if (valid) {
+  layerAt_.assign(layerHashes_.size(), n);
+  if (!layerHashes_.empty()) {
     byHash_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) byHash_[i] = {now[i], i};
+    for (std::size_t i = 0; i < n; ++i) byHash_[i] = {hashes_[i], i};
     std::sort(byHash_.begin(), byHash_.end());
-    layerItems_.clear();
     std::size_t after = 0;  // the next layer item comes at or after this index
-    for (std::size_t k = 0; valid && k < layerHashes_.size(); ++k) {
+    for (std::size_t k = 0; k < layerHashes_.size(); ++k) {
       const auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::make_pair(layerHashes_[k], after));
-      valid = at != byHash_.end() && at->first == layerHashes_[k];
-      if (valid) {
-        inLayer_[at->second] = 1;
-        layerItems_.push_back(at->second);
-        after = at->second + 1;
-      }
+      if (at == byHash_.end() || at->first != layerHashes_[k]) continue;
+      layerAt_[k] = at->second;
+      inLayer_[at->second] = 1;
+      after = at->second + 1;
     }
   }
-  valid = valid && Layerable(inLayer_, n);
-  if (!valid && !layerHashes_.empty()) {
-    // Something in the layer changed. With its base still whole the layer is remade now,
-    // from a copy of the base and the few items over it. Without one, remaking it costs
-    // drawing everything again: as items usually start moving a few at a time (a tap's
-    // blast, then the pieces above falling), that waits for a later frame, over the items
-    // that have held since.
-    layerItems_.clear();
-    layerHashes_.clear();
-    inLayer_.assign(n, 0);
-    const std::size_t b = baseHashes_.size();
-    if (!(base_ && b > 0 && b <= n && std::equal(baseHashes_.begin(), baseHashes_.end(), now.begin()))) return false;
-  }
 
-  // The items the layer would hold now: each that has held for a few frames, unless an item
+  // The items the layer holds now: each that has held for a few frames, unless an item
   // drawn over the layer comes before it and overlaps it.
+  // A small item changing under a still one covering half the screen or more (a count
+  // under a popup's dimmer) is drawn into the layer as it changes: drawn over the layer, it
+  // would take the dimmer and all over it out of the layer.
+  auto covering = [&](std::size_t j) { return Covers(rects_[j], f); };
+  coverers_.clear();
+  for (std::size_t j = 0; j < n; ++j)
+    if (ages_[j] >= kStillFrames && covering(j)) coverers_.push_back(j);
+  auto mendedIn = [&](std::size_t i) {
+    const SDL_Rect& r = rects_[i];
+    if (coverers_.empty() || r.w <= 0 || r.h <= 0 ||
+        static_cast<long long>(r.w) * r.h * 8 > static_cast<long long>(f.outW) * f.outH)
+      return false;
+    for (std::size_t j : coverers_)
+      if (j > i && SDL_HasIntersection(&r, &rects_[j])) return true;
+    return false;
+  };
   chosen_.assign(n, 0);
   drawnRects_.clear();
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const SDL_Rect& r = rects_[i];
-    bool under = ages_[i] >= kStillFrames;
+    bool under = ages_[i] >= kStillFrames || mendedIn(i);
     for (std::size_t k = 0; under && k < drawnRects_.size(); ++k) under = !SDL_HasIntersection(&r, &drawnRects_[k]);
     if (under) {
       chosen_[i] = 1;
@@ -605,92 +752,136 @@ bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
       drawnRects_.push_back(r);
     }
   }
-  // Worth a layer when it covers more than the opaque background it would replace. A valid
-  // layer's items are all chosen again, so more chosen items means new ones.
+  // Worth a layer when it covers more than the opaque background it would replace.
   constexpr std::size_t kLeast = 2;
-  if ((!valid || count > layerItems_.size()) && count >= kLeast) {
-    if (!layer_ || layerW_ != f.outW || layerH_ != f.outH) {
-      if (layer_) SDL_DestroyTexture(layer_);
-      if (base_) SDL_DestroyTexture(base_);
-      base_ = nullptr;
-      baseHashes_.clear();
-      layer_ = ScreenTexture(f.outW, f.outH);
-      layerW_ = f.outW;
-      layerH_ = f.outH;
-      valid = false;
-      if (!layer_) {
-        // No render targets here: draw everything every frame.
-        cacheLayers_ = false;
-        layerItems_.clear();
-        layerHashes_.clear();
-        inLayer_.assign(n, 0);
-        return false;
-      }
+  if (count < kLeast) {
+    layerHashes_.clear();
+    layerRects_.clear();
+    inLayer_.assign(n, 0);
+    return false;
+  }
+  if (!layer_ || layerW_ != f.outW || layerH_ != f.outH) {
+    if (layer_) SDL_DestroyTexture(layer_);
+    if (base_) SDL_DestroyTexture(base_);
+    base_ = nullptr;
+    baseHashes_.clear();
+    baseIn_.clear();
+    baseRects_.clear();
+    layerHashes_.clear();
+    layerRects_.clear();
+    layerAt_.clear();
+    inLayer_.assign(n, 0);
+    layer_ = ScreenTexture(f.outW, f.outH);
+    layerW_ = f.outW;
+    layerH_ = f.outH;
+    if (!layer_) {
+      // No render targets here: draw everything every frame.
+      cacheLayers_ = false;
+      return false;
     }
+  }
+
+  // What changes: the layer's items that changed, went or are now overlapped by an item
+  // drawn over the layer before them; and the chosen items the layer does not hold yet.
+  dirty_.clear();
+  bool going = false, coming = false;
+  for (std::size_t k = 0; k < layerHashes_.size(); ++k)
+    if (layerAt_[k] == n || !chosen_[layerAt_[k]]) {
+      dirty_.push_back(layerRects_[k]);
+      going = true;
+    }
+  for (std::size_t i = 0; i < n; ++i) coming = coming || (chosen_[i] && !inLayer_[i]);
+  if (going || coming) {
     const Stats counted = stats_;  // the layer's items are counted below, with the copy
-    // A valid layer grows by drawing the new items on top of it, which shows the same as
-    // drawing them in their places as long as no item it holds comes after one of them and
-    // overlaps it.
-    bool growing = valid;
+    // With nothing going, new items drawn on top of the layer show the same as drawn in
+    // their places as long as no item it holds comes after one of them and overlaps it.
+    bool growing = !going && !layerHashes_.empty();
     for (std::size_t i = 0; growing && i < n; ++i) {
       if (!chosen_[i] || inLayer_[i]) continue;
       for (std::size_t j = i + 1; growing && j < n; ++j)
         growing = !(inLayer_[j] && SDL_HasIntersection(&rects_[i], &rects_[j]));
     }
-    // A still layer of leading items about to be covered by an item at least half the
-    // screen's size (a popup's dimmer) is kept as the base first: when the popup goes, the
-    // layer is remade from it in one copy.
-    const std::size_t held = layerItems_.size();
-    auto covering = [&](const engine::DrawItem& d) {
-      return std::abs(d.size.x * f.sx * d.size.y * f.sy) * 2 >= static_cast<float>(f.outW) * static_cast<float>(f.outH);
-    };
-    if (growing && held >= 2 && layerItems_.back() + 1 == held && held < n && chosen_[held] &&
-        covering(list.items[held]) &&
-        !(baseHashes_.size() == held && std::equal(baseHashes_.begin(), baseHashes_.end(), layerHashes_.begin()))) {
-      if (!base_) base_ = ScreenTexture(f.outW, f.outH);
-      if (base_) {
-        SDL_SetRenderTarget(renderer_, base_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
-        baseHashes_ = layerHashes_;
-      }
-    }
     if (growing) {
+      // An item covering half the screen or more (a popup's dimmer) about to go over every
+      // item the layer holds: the layer as it is becomes the base first, so when the popup
+      // goes the layer is mended from it in one copy.
+      std::size_t last = 0;
+      for (std::size_t k = 0; k < layerAt_.size(); ++k) last = std::max(last, layerAt_[k]);
+      std::size_t cover = last + 1;
+      while (cover < n && !(chosen_[cover] && covering(cover))) ++cover;
+      const bool same = baseHashes_.size() == cover && std::equal(baseHashes_.begin(), baseHashes_.end(), hashes_.begin()) &&
+                        std::equal(baseIn_.begin(), baseIn_.end(), inLayer_.begin());
+      if (cover < n && layerHashes_.size() >= 2 && !same) {
+        if (!base_) base_ = ScreenTexture(f.outW, f.outH);
+        if (base_) {
+          SDL_SetRenderTarget(renderer_, base_);
+          SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+          SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+          baseHashes_.assign(hashes_.begin(), hashes_.begin() + static_cast<std::ptrdiff_t>(cover));
+          baseIn_.assign(inLayer_.begin(), inLayer_.begin() + static_cast<std::ptrdiff_t>(cover));
+          baseRects_.assign(cover, SDL_Rect{0, 0, 0, 0});
+          for (std::size_t k = 0; k < layerAt_.size(); ++k) baseRects_[layerAt_[k]] = layerRects_[k];
+        }
+      }
       SDL_SetRenderTarget(renderer_, layer_);
       for (std::size_t i = 0; i < n; ++i)
         if (chosen_[i] && !inLayer_[i]) DrawItems(list, i, i + 1, f);
     } else {
-      const std::size_t from = StartFromBase(list, f, count);
-      DrawMarked(list, chosen_, true, from, f);
+      if (layerHashes_.empty()) {
+        dirty_.assign(1, SDL_Rect{0, 0, f.outW, f.outH});
+      } else {
+        for (std::size_t i = 0; i < n; ++i)
+          if (chosen_[i] && !inLayer_[i]) dirty_.push_back(rects_[i]);
+      }
+      Mend(list, f);
     }
     stats_ = counted;
     SDL_SetRenderTarget(renderer_, nullptr);
     inLayer_ = chosen_;
-    layerItems_.clear();
     layerHashes_.clear();
+    layerRects_.clear();
     for (std::size_t i = 0; i < n; ++i)
       if (chosen_[i]) {
-        layerItems_.push_back(i);
-        layerHashes_.push_back(now[i]);
+        layerHashes_.push_back(hashes_[i]);
+        // Where it painted as drawn now (a picture's ink), for when it goes.
+        const auto seen = seen_.find(hashes_[i]);
+        layerRects_.push_back(seen != seen_.end() ? seen->second.rect : rects_[i]);
       }
-    valid = true;
-  }
-  if (!valid) {
-    layerItems_.clear();
-    layerHashes_.clear();
-    inLayer_.assign(n, 0);
-    return false;
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
-  layerCount_ = static_cast<int>(layerItems_.size());
+  layerCount_ = static_cast<int>(layerHashes_.size());
   CountLayerItems(list, f);
   return true;
 }
 
+void SdlRenderer::Painted(const engine::DrawItem& item, std::size_t i, const Frame& f, SDL_Rect painted,
+                          bool atOwnSize) {
+  if (!measuring_ || i >= rects_.size()) return;
+  // Where it painted is all it paints: later frames test overlaps with that (with every
+  // place it went while it drew the same, should a stand-in texture's ink differ).
+  const SDL_Rect box = Bounds(item, f);
+  SDL_Rect r{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&box, &painted, &r)) r = {0, 0, 0, 0};
+  const auto seen = seen_.find(hashes_[i]);
+  if (seen == seen_.end()) return;
+  if (seen->second.inked) SDL_UnionRect(&seen->second.rect, &r, &r);
+  seen->second.rect = r;
+  seen->second.inked = true;
+  seen->second.whole = atOwnSize;
+  if (!atOwnSize && ages_[i] >= kStillFrames && item.kind != engine::DrawItem::Kind::Text && !item.texture.empty() &&
+      std::abs(item.rotation) < 0.01f && !item.flipX) {
+    // A still picture stretched from another size (drawn too seldom, in the layer, for the
+    // cache to see its size hold): its own size is made, as for one drawn every frame.
+    const SDL_FPoint size{std::abs(item.size.x * f.sx), std::abs(item.size.y * f.sy)};
+    const SpriteMotion m = MotionFor(item.state, item.stateTime, {size.x, size.y});
+    if (m.scale.x == 1 && m.scale.y == 1 && std::abs(m.rotation) < 0.01f) textures_.Prepare(item.texture, size.x, size.y, true);
+  }
+}
+
 void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std::size_t end, const Frame& f) {
   const float sx = f.sx, sy = f.sy;
-  const int outW = f.outW, outH = f.outH;
+  const int outH = f.outH;
   bool clipping = false;
   SDL_Rect clip{};
   for (std::size_t i = begin; i < end; ++i) {
@@ -708,8 +899,10 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       const int x1 = static_cast<int>(std::ceil((item.clipRect.x + item.clipRect.width) * sx));
       const int y0 = outH - static_cast<int>(std::ceil((item.clipRect.y + item.clipRect.height) * sy));
       const int y1 = outH - static_cast<int>(std::floor(item.clipRect.y * sy));
-      const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+      SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
       if (r.w == 0 || r.h == 0) continue;  // masked away entirely
+      // While an area of the layer is mended, within it as well.
+      if (mending_ && !SDL_IntersectRect(&r, &mendArea_, &r)) continue;
       if (!clipping || r.x != clip.x || r.y != clip.y || r.w != clip.w || r.h != clip.h) {
         FlushAll();
         SDL_RenderSetClipRect(renderer_, &r);
@@ -718,7 +911,7 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       }
     } else if (clipping) {
       FlushAll();
-      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_RenderSetClipRect(renderer_, mending_ ? &mendArea_ : nullptr);
       clipping = false;
     }
     const SDL_FPoint center{item.center.x * sx, static_cast<float>(outH) - item.center.y * sy};
@@ -728,19 +921,8 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
       case engine::DrawItem::Kind::Image: {
         if (item.kind == engine::DrawItem::Kind::Sprite && item.texture.empty()) break;
         SDL_Rect inked{};
-        if (DrawPicture(item, center, size, &inked) && measuring_ && i < rects_.size()) {
-          // The picture's ink is all it paints: later frames test overlaps with that (with
-          // every place it went while it drew the same, should a stand-in texture's ink differ).
-          const SDL_Rect box = Bounds(item, f);
-          SDL_Rect r{0, 0, 0, 0};
-          if (!SDL_IntersectRect(&box, &inked, &r)) r = {0, 0, 0, 0};
-          const auto seen = seen_.find(hashes_[i]);
-          if (seen != seen_.end()) {
-            if (seen->second.inked) SDL_UnionRect(&seen->second.rect, &r, &r);
-            seen->second.rect = r;
-            seen->second.inked = true;
-          }
-        }
+        bool atOwnSize = false;
+        if (DrawPicture(item, center, size, &inked, &atOwnSize)) Painted(item, i, f, inked, atOwnSize);
         if (item.kind == engine::DrawItem::Kind::Sprite)
           ++stats_.sprites;
         else
@@ -751,28 +933,22 @@ void SdlRenderer::DrawItems(const engine::DrawList& list, std::size_t begin, std
         float px = item.fontSize * sy;
         if (item.bestFit && text_.hasFonts())
           px = bestFit_.FontSize(item.text, px, item.minFontSize * sy, {size.x, size.y});
-        text_.Draw(item.text, px, item.alignment,
-                   SDL_FRect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y}, item.rotation, item.color);
+        const TextPainter::Drawn drawn =
+            text_.Draw(item.text, px, item.alignment,
+                       SDL_FRect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y}, item.rotation, item.color);
+        Painted(item, i, f, drawn.area, drawn.atOwnSize);
         ++stats_.texts;
         break;
       }
       case engine::DrawItem::Kind::Particles: {
-        ParticleShot shot;
-        shot.effect = item.texture;
-        shot.center = {center.x, center.y};
-        shot.unit = std::max(size.x, size.y);
-        shot.color = item.color;
-        shot.time = item.stateTime;
-        shot.screenWidth = outW;
-        shot.screenHeight = outH;
-        particles_.Draw(shot);
+        particles_.Draw(Shot(item, f));
         ++stats_.particles;
         break;
       }
     }
   }
   FlushAll();
-  if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
+  if (clipping) SDL_RenderSetClipRect(renderer_, mending_ ? &mendArea_ : nullptr);
 }
 
 void SdlRenderer::ShowToast(std::string message) {

@@ -4,6 +4,7 @@
 // the same renderer serves the window and the offscreen screenshot path.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -51,14 +52,16 @@ class SdlRenderer final : public engine::Renderer {
   // The still layer: the items of the draw list that have not changed for a few frames (the
   // background, the board's frame, tiles and resting pieces, and a popup's dimmer once it
   // has faded in) are drawn once into a screen-sized texture and copied without blending
-  // after that; the others are drawn over it. On by default: every blended pixel costs the
-  // software renderer, and a GPU its fill rate.
+  // after that; the others are drawn over it. When items in it change or new ones settle,
+  // only the screen areas they cover are drawn again. On by default: every blended pixel
+  // costs the software renderer, and a GPU its fill rate.
   void SetLayerCaching(bool on);
   bool layerCaching() const { return cacheLayers_; }
   // Items the last frame took from the still layer instead of drawing them.
   int layerItems() const { return layerCount_; }
-  // Items held by the base the still layer is remade from.
-  int baseItems() const { return static_cast<int>(baseHashes_.size()); }
+  // Items held by the base (the still layer as it was before a popup covered it), which the
+  // layer is mended from when the popup goes.
+  int baseItems() const { return static_cast<int>(std::count(baseIn_.begin(), baseIn_.end(), 1)); }
 
  private:
   struct Frame {
@@ -72,7 +75,9 @@ class SdlRenderer final : public engine::Renderer {
   bool DrawStillLayer(const engine::DrawList& list, const Frame& f);
   // Returns false when it did not draw from a picture; else `*inked` is where its picture's
   // ink went (its transparent margin changes no pixel).
-  bool DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size, SDL_Rect* inked);
+  // `*atOwnSize` is whether it went as a plain copy at the picture's own size (then a part of it
+  // cut by a clip rectangle shows the same pixels as there in the whole copy).
+  bool DrawPicture(const engine::DrawItem& item, SDL_FPoint center, SDL_FPoint size, SDL_Rect* inked, bool* atOwnSize);
   // The accelerated renderer's pictures and plain rectangles: quads gathered while they
   // share a texture and blending (atlas pages make that most of a frame), sent as one draw.
   void Quad(SDL_Texture* texture, SDL_BlendMode blend, SDL_FRect dst, const SDL_Rect* src, double angle, bool flipX,
@@ -113,43 +118,69 @@ class SdlRenderer final : public engine::Renderer {
   struct Seen {
     int age = 0;
     SDL_Rect rect{};
-    bool inked = false;  // rect is where its picture's ink went when drawn, not its box
+    bool inked = false;  // rect is where it painted when drawn (a picture's ink), not its box
+    bool whole = false;  // the last time it was drawn, as a plain copy at the picture's own size
   };
   std::unordered_map<std::uint64_t, Seen> seen_, seenNow_;  // last frame's items by what they draw
   std::vector<std::pair<std::uint64_t, std::size_t>> byHash_;  // this frame's items, sorted
   bool measuring_ = false;  // hashes_ are this frame's: drawn pictures narrow their rects
   SDL_Texture* layer_ = nullptr;
   int layerW_ = 0, layerH_ = 0;
-  // The items the layer holds (in list order) and what each drew. They need not be the
-  // leading ones: an item is in the layer only while no item drawn over the layer comes
-  // before it and overlaps it, so every pixel shows the layer's items under the drawn ones,
-  // each in list order.
+  // The items the layer holds (in list order): what each drew and the pixels it may have
+  // painted. They need not be the leading ones: an item is in the layer only while no item
+  // drawn over the layer comes before it and overlaps it, so every pixel shows the layer's
+  // items under the drawn ones, each in list order.
   std::vector<std::uint64_t> layerHashes_;
-  std::vector<std::size_t> layerItems_;  // where they are in this frame's list
+  std::vector<SDL_Rect> layerRects_;
+  std::vector<std::size_t> layerAt_;    // scratch: where each is in this frame's list (n: gone)
   std::vector<char> inLayer_, chosen_;  // per item: in the layer; in the layer being chosen
+  std::vector<char> marks_;             // scratch: the items drawn into an area being mended
   std::vector<SDL_Rect> drawnRects_;    // scratch: the rectangles of items drawn over the layer
+  std::vector<SDL_Rect> dirty_;         // scratch: the areas of the layer to draw again
+  std::vector<std::size_t> coverers_;   // scratch: still items covering half the screen or more
   std::uint64_t layerClear_ = 0;
   int layerCount_ = 0;
-  // The base under the still layer: the leading items unchanged for a long while (the
-  // background, the board's frame and tiles). A layer remade after a piece moved starts from
-  // a copy of it instead of drawing those again.
-  static constexpr int kBaseFrames = 90;  // frames an item must hold to go into the base
+  // The base: a copy of the layer taken just before an item covering half the screen or more
+  // (a popup's dimmer) went into it, and the items it holds. While they are the first items
+  // of the layer, areas being mended start from it.
   SDL_Texture* base_ = nullptr;
-  std::vector<std::uint64_t> baseHashes_;  // the items the base holds
+  // Per item of the list before the one that covered the layer: what it drew, whether the
+  // base holds it, and the pixels it may have painted there.
+  std::vector<std::uint64_t> baseHashes_;
+  std::vector<char> baseIn_;
+  std::vector<SDL_Rect> baseRects_;
   SDL_Texture* ScreenTexture(int w, int h);
   // The screen pixels an item may paint, from its box, motion, turn and clip (a text's
-  // with room for overflowing its box, an effect's the whole screen).
+  // with room for overflowing its box, an effect's where its parts fly).
   SDL_Rect Bounds(const engine::DrawItem& item, const Frame& f);
-  // Whether no unmarked item overlaps a marked one that comes after it in the list (so the
-  // marked ones, drawn first, show the same under the others).
-  bool Layerable(const std::vector<char>& in, std::size_t n);
-  // Starts the remade layer from the base (made or remade when it no longer matches);
-  // returns how many leading items the layer then holds.
-  std::size_t StartFromBase(const engine::DrawList& list, const Frame& f, std::size_t count);
+  // Narrows the pixels item i may paint to where it painted as drawn now (a picture's ink, a
+  // text's rendering), and notes whether it went at its picture's own size.
+  void Painted(const engine::DrawItem& item, std::size_t i, const Frame& f, SDL_Rect painted, bool atOwnSize);
+  // The whole pixels covering a masked item's mask, in SDL's rows.
+  static SDL_Rect MaskRect(const engine::DrawItem& item, const Frame& f);
+  // An effect item as the particle painter draws it.
+  static ParticleShot Shot(const engine::DrawItem& item, const Frame& f);
+  // Whether the item, cut by a clip rectangle, paints there what it paints there uncut.
+  bool CutsCleanly(const engine::DrawItem& item, std::size_t i, const Frame& f) const;
+  // Draws the layer again in the dirty_ areas, from the base where it serves.
+  void Mend(const engine::DrawList& list, const Frame& f);
+  // Draws `target` again in the `dirty` areas (merged and grown in place): each starts from
+  // the base or the clear colour, then the chosen items from `from` to `to` that reach into
+  // it, clipped to it.
+  void MendInto(SDL_Texture* target, std::vector<SDL_Rect>& dirty, std::size_t from, std::size_t to, bool fromBase,
+                const engine::DrawList& list, const Frame& f);
+  // Where the layer's items over the base begin (0: the base does not serve), after mending
+  // the base where a few of the items it stands for changed.
+  std::size_t BaseServes(const engine::DrawList& list, const Frame& f);
+  // Whether the pixels cover half the screen or more.
+  static bool Covers(const SDL_Rect& r, const Frame& f);
   // Draws the items from `from` on whose mark is `want`, in list order.
   void DrawMarked(const engine::DrawList& list, const std::vector<char>& marks, bool want, std::size_t from,
                   const Frame& f);
   void CountLayerItems(const engine::DrawList& list, const Frame& f);
+  // The clip rectangle every draw keeps within while an area of the layer is mended.
+  bool mending_ = false;
+  SDL_Rect mendArea_{};
 };
 
 }  // namespace jollop::frontend

@@ -250,9 +250,63 @@ void TextPainter::Unpin() {
     for (Entry& e : t.sizes) e.pinned = false;
 }
 
-void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
-                       engine::Color color) {
-  if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return;
+namespace {
+// Whole pixels covering `dst` turned by `degrees` (clockwise on screen) about `pivot` (from
+// its corner), with a pixel to spare for sampling.
+SDL_Rect Covering(SDL_FRect dst, SDL_FPoint pivot, float degrees) {
+  const float rad = degrees * 3.14159265f / 180.0f, cs = std::cos(rad), sn = std::sin(rad);
+  const float px = dst.x + pivot.x, py = dst.y + pivot.y;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (float x : {dst.x - px, dst.x + dst.w - px})
+    for (float y : {dst.y - py, dst.y + dst.h - py}) {
+      const float tx = px + x * cs - y * sn, ty = py + x * sn + y * cs;
+      x0 = std::min(x0, tx);
+      x1 = std::max(x1, tx);
+      y0 = std::min(y0, ty);
+      y1 = std::max(y1, ty);
+    }
+  const int l = static_cast<int>(std::floor(x0)) - 1, t = static_cast<int>(std::floor(y0)) - 1;
+  return {l, t, static_cast<int>(std::ceil(x1)) + 1 - l, static_cast<int>(std::ceil(y1)) + 1 - t};
+}
+// Where a rendering w x h goes in `rect` at the alignment's column and row.
+SDL_FRect Placed(float w, float h, int column, int row, SDL_FRect rect) {
+  SDL_FRect dst{0, 0, w, h};
+  dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
+  dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
+  return dst;
+}
+}  // namespace
+
+std::optional<SDL_Rect> TextPainter::Area(std::string_view text, float fontPixels, int alignment, SDL_FRect rect,
+                                          float rotationDeg) {
+  if (text.empty() || !(fontPixels >= 1)) return SDL_Rect{};
+  alignment = std::clamp(alignment, 0, 8);
+  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
+  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
+  const int column = alignment % 3, row = alignment / 3;
+  const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
+  Text& t = TextsOf(text, column);
+  Entry* found = nullptr;
+  for (Entry& c : t.sizes)
+    if (c.pixels == pixels && c.wrap == wrap) found = &c;
+  if (!found) {
+    // With other sizes there, Draw may scale one of them.
+    if (!t.sizes.empty()) return std::nullopt;
+    // Draw would make it now: made here, it is found there.
+    t.sizes.push_back(Make(text, face, pixels, wrap, column));
+    found = &t.sizes.back();
+  }
+  found->lastUsed = frame_;
+  if (!found->texture) return SDL_Rect{};
+  const SDL_FRect dst = Placed(static_cast<float>(found->width), static_cast<float>(found->height), column, row, rect);
+  if (std::abs(rotationDeg) < 0.01f)
+    return SDL_Rect{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), found->width, found->height};
+  return Covering(dst, {rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y}, rotationDeg);
+}
+
+TextPainter::Drawn TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect,
+                                     float rotationDeg, engine::Color color) {
+  if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return {};
   alignment = std::clamp(alignment, 0, 8);
   const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
   const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
@@ -291,28 +345,23 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   }
   Entry& e = *found;
   e.lastUsed = frame_;
-  if (!e.texture) return;
+  if (!e.texture) return {};
   if (scale != 1) {
-    const float w = static_cast<float>(e.width) * scale, h = static_cast<float>(e.height) * scale;
-    SDL_FRect dst{0, 0, w, h};
-    dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
-    dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
+    const SDL_FRect dst = Placed(static_cast<float>(e.width) * scale, static_cast<float>(e.height) * scale, column, row, rect);
     auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
+    const Drawn drawn{Covering(dst, pivot, rotationDeg), false};
     if (sink_ && std::abs(rotationDeg) < 0.01f) {
       sink_(e.texture, e.rect, dst, {byte(color.r), byte(color.g), byte(color.b), byte(color.a)});
-      return;
+      return drawn;
     }
     SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
     SDL_SetTextureAlphaMod(e.texture, byte(color.a));
-    const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
     SDL_RenderCopyExF(renderer_, e.texture, &e.rect, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
     ++copies_;
-    return;
+    return drawn;
   }
-  const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
-  SDL_FRect dst{0, 0, w, h};
-  dst.x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) / 2 : rect.x + rect.w - w;
-  dst.y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) / 2 : rect.y + rect.h - h;
+  const SDL_FRect dst = Placed(static_cast<float>(e.width), static_cast<float>(e.height), column, row, rect);
   auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   if (std::abs(rotationDeg) < 0.01f) {
     // Unturned text goes to whole pixels at its own size: a plain copy, nothing stretched.
@@ -321,13 +370,13 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
       sink_(e.texture, e.rect,
             {static_cast<float>(whole.x), static_cast<float>(whole.y), static_cast<float>(whole.w), static_cast<float>(whole.h)},
             {byte(color.r), byte(color.g), byte(color.b), byte(color.a)});
-      return;
+      return {whole, true};
     }
     SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
     SDL_SetTextureAlphaMod(e.texture, byte(color.a));
     SDL_RenderCopy(renderer_, e.texture, &e.rect, &whole);
     ++copies_;
-    return;
+    return {whole, true};
   }
   SDL_SetTextureColorMod(e.texture, byte(color.r), byte(color.g), byte(color.b));
   SDL_SetTextureAlphaMod(e.texture, byte(color.a));
@@ -335,6 +384,7 @@ void TextPainter::Draw(std::string_view text, float fontPixels, int alignment, S
   const SDL_FPoint pivot{rect.x + rect.w / 2 - dst.x, rect.y + rect.h / 2 - dst.y};
   SDL_RenderCopyExF(renderer_, e.texture, &e.rect, &dst, -rotationDeg, &pivot, SDL_FLIP_NONE);
   ++copies_;
+  return {Covering(dst, pivot, rotationDeg), false};
 }
 
 void TextPainter::EndFrame() {

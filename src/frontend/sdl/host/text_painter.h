@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,8 +46,19 @@ class TextPainter {
 
   // Draws `text` inside the rectangle (SDL pixels, y down) with the given alignment 0..8
   // (row-major from upper-left), wrapping at the rectangle's width, rotated about its centre.
-  void Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
-            engine::Color color);
+  // Returns the pixels it may have painted (empty when none) and whether it went as a plain
+  // copy of a rendering at its own size.
+  struct Drawn {
+    SDL_Rect area{};
+    bool atOwnSize = false;
+  };
+  Drawn Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect, float rotationDeg,
+             engine::Color color);
+  // Where Draw would paint `text` now (as Draw takes it), when that is known: a rendering at
+  // its size is there, or none at any size (it is made now, as Draw would make it). Unknown
+  // while Draw may scale a rendering of another size.
+  std::optional<SDL_Rect> Area(std::string_view text, float fontPixels, int alignment, SDL_FRect rect,
+                               float rotationDeg);
   // Renders `text` as Draw would at this size, alignment and wrap width, and keeps it
   // (however long it goes undrawn) until Unpin.
   void Prepare(std::string_view text, float fontPixels, int alignment, float wrapWidth);

@@ -103,7 +103,10 @@ void TextureCache::Work() {
     queued_.pop_front();
     ++busy_;
     guard.unlock();
-    job.image = source_ ? source_(job.name, job.width, job.height) : std::nullopt;
+    // Drawn, and made ready to upload (its ink found, converted to the texture's format), off
+    // the frame.
+    std::optional<art::Image> image = source_ ? source_(job.name, job.width, job.height) : std::nullopt;
+    if (image && !image->Empty()) job.ready = Readied(std::move(*image), job.convert);
     guard.lock();
     --busy_;
     finished_.push_back(std::move(job));
@@ -136,31 +139,51 @@ void TextureCache::TakeFinished(std::size_t pixelBudget) {
   }
   for (Job& job : done) {
     pending_.erase(job.name + '#' + std::to_string(job.width) + 'x' + std::to_string(job.height));
-    if (!job.image || job.image->Empty()) job.image = PlaceholderImage(job.width, job.height);
+    if (!job.ready) job.ready = Readied(PlaceholderImage(job.width, job.height), false);
     std::vector<Entry>& list = byName_[job.name];
     bool have = false;
     for (const Entry& e : list) have = have || (e.width == job.width && e.height == job.height);
     if (have) continue;
-    Entry made = Upload(*job.image);
+    Entry made = Upload(*job.ready);
     made.width = job.width;
     made.height = job.height;
+    made.steady = job.steady;
     if (made.picture.texture) Keep(list, made);
   }
 }
 
-void TextureCache::Queue(const std::string& name, int width, int height) {
+void TextureCache::Queue(const std::string& name, int width, int height, bool steady, bool shown) {
   const std::string key = name + '#' + std::to_string(width) + 'x' + std::to_string(height);
-  if (!pending_.insert(key).second) return;
+  if (!pending_.insert(key).second) {
+    if (!shown) return;
+    // Asked ahead and shown now: moved to the front, if the worker has not taken it yet.
+    const std::lock_guard guard(lock_);
+    const auto it = std::find_if(queued_.begin(), queued_.end(), [&](const Job& j) {
+      return j.name == name && j.width == width && j.height == height;
+    });
+    if (it != queued_.end() && it != queued_.begin()) {
+      Job job = std::move(*it);
+      queued_.erase(it);
+      queued_.push_front(std::move(job));
+    }
+    return;
+  }
   ++draws_;
   {
     const std::lock_guard guard(lock_);
-    queued_.push_back({name, width, height, std::nullopt});
+    // A picture shown now (a stand-in drawn meanwhile) goes before those asked for ahead.
+    Job job{name, width, height, steady, software_ && !useAtlas_, std::nullopt};
+    if (shown)
+      queued_.push_front(std::move(job));
+    else
+      queued_.push_back(std::move(job));
   }
   wake_.notify_one();
 }
 
-TextureCache::Picture TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height) {
-  Queue(name, width, height);
+TextureCache::Picture TextureCache::Later(const std::string& name, std::vector<Entry>& list, int width, int height,
+                                          bool steady) {
+  Queue(name, width, height, steady, true);
   // Meanwhile the nearest picture there is, preferring a larger one to blow up.
   Entry* best = nullptr;
   float bestScore = 0;
@@ -215,25 +238,42 @@ SDL_Rect InkOf(const art::Image& image) {
 }
 }  // namespace
 
-TextureCache::Entry TextureCache::Upload(const art::Image& image) {
+TextureCache::Ready TextureCache::Readied(art::Image image, bool convert) {
+  Ready r;
+  r.ink = InkOf(image);
+  r.opaque = true;
+  for (std::size_t i = 3; i < image.pixels.size() && r.opaque; i += 4) r.opaque = image.pixels[i] == 255;
+  if (convert) {
+    // The software renderer's pictures are kept in the screen's ARGB8888, for which SDL's
+    // blended copy has its fast path.
+    std::vector<std::uint8_t> converted(image.pixels.size());
+    SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4,
+                      SDL_PIXELFORMAT_ARGB8888, converted.data(), image.width * 4);
+    image.pixels = std::move(converted);
+    r.argb = true;
+  }
+  r.image = std::move(image);
+  return r;
+}
+
+TextureCache::Entry TextureCache::Upload(const Ready& ready) {
   Entry e;
-  const SDL_Rect ink = InkOf(image);
-  if (useAtlas_) {
+  const art::Image& image = ready.image;
+  const SDL_Rect ink = ready.ink;
+  if (useAtlas_ && !ready.argb) {
     e.region = atlas_.Place(image.pixels.data(), image.width * 4, image.width, image.height);
     if (e.region.texture) {
       e.picture = {e.region.texture, e.region.rect, {e.region.rect.x + ink.x, e.region.rect.y + ink.y, ink.w, ink.h}};
       return e;
     }
   }
-  // On the software renderer pictures are kept in the screen's ARGB8888, for which SDL's
-  // blended copy has its fast path; elsewhere as drawn.
-  const Uint32 format = software_ ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+  const Uint32 format = ready.argb || software_ ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
   SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
   if (!tex) {
     platform::LogWarning(std::string("Texture creation failed: ") + SDL_GetError());
     return e;
   }
-  if (format == SDL_PIXELFORMAT_RGBA32) {
+  if (format == SDL_PIXELFORMAT_RGBA32 || ready.argb) {
     SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
   } else {
     std::vector<std::uint8_t> converted(image.pixels.size());
@@ -247,15 +287,14 @@ TextureCache::Entry TextureCache::Upload(const art::Image& image) {
   if (software_) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   // Fully opaque pictures (backgrounds) are copied without blending, which is far cheaper in
   // software; SetAlpha turns blending back on when such a picture is drawn translucent.
-  bool opaque = true;
-  for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
-  SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  if (opaque) opaque_.insert(tex);
+  SDL_SetTextureBlendMode(tex, ready.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (ready.opaque) opaque_.insert(tex);
   e.picture = {tex, {0, 0, image.width, image.height}, ink};
   return e;
 }
 
-TextureCache::Picture TextureCache::Make(const std::string& name, std::vector<Entry>& list, int width, int height) {
+TextureCache::Picture TextureCache::Make(const std::string& name, std::vector<Entry>& list, int width, int height,
+                                         bool steady) {
   std::optional<art::Image> image = source_ ? source_(name, width, height) : std::nullopt;
   ++draws_;
   ++drawnInFrame_;
@@ -263,10 +302,11 @@ TextureCache::Picture TextureCache::Make(const std::string& name, std::vector<En
     if (missing_.insert(name).second) platform::LogWarning("No picture named \"" + name + "\"; drawing a placeholder");
     image = PlaceholderImage(width, height);
   }
-  Entry made = Upload(*image);
+  Entry made = Upload(Readied(std::move(*image), software_ && !useAtlas_));
   if (!made.picture.texture) return {};
   made.width = width;
   made.height = height;
+  made.steady = steady;
   return Keep(list, made);
 }
 
@@ -284,10 +324,16 @@ art::Image TextureCache::DrawImage(std::string_view nameView, int width, int hei
 
 TextureCache::Picture TextureCache::Keep(std::vector<Entry>& list, const Entry& made) {
   if (list.size() >= kPerName) {
-    // Evict the least recently used texture not needed in this frame.
+    // Evict the least recently used texture not needed in this frame, one made for a size on
+    // the move before one of a size that held: a picture in the still layer is drawn seldom,
+    // but its size is still in use.
     auto victim = list.end();
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->lastUsed < frame_ && (victim == list.end() || it->lastUsed < victim->lastUsed)) victim = it;
+    for (const bool steady : {false, true}) {
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->steady == steady && it->lastUsed < frame_ && (victim == list.end() || it->lastUsed < victim->lastUsed))
+          victim = it;
+      if (victim != list.end()) break;
+    }
     if (victim != list.end()) {
       Drop(*victim);
       list.erase(victim);
@@ -298,7 +344,7 @@ TextureCache::Picture TextureCache::Keep(std::vector<Entry>& list, const Entry& 
   return made.picture;
 }
 
-void TextureCache::Prepare(std::string_view nameView, float width, float height) {
+void TextureCache::Prepare(std::string_view nameView, float width, float height, bool shown) {
   const int w = std::max(1, static_cast<int>(std::lround(width)));
   const int h = std::max(1, static_cast<int>(std::lround(height)));
   const std::string name(nameView);
@@ -309,7 +355,7 @@ void TextureCache::Prepare(std::string_view nameView, float width, float height)
       return;
     }
   if (worker_.joinable())
-    Queue(name, w, h);
+    Queue(name, w, h, true, shown);
   else
     Make(name, list, w, h);
 }
@@ -352,8 +398,8 @@ TextureCache::Picture TextureCache::Find(std::string_view nameView, float width,
     best->lastUsed = frame_;
     return best->picture;
   }
-  if (worker_.joinable()) return Later(name, list, SizeBucket(width), SizeBucket(height));
-  return Make(name, list, SizeBucket(width), SizeBucket(height));
+  if (worker_.joinable()) return Later(name, list, SizeBucket(width), SizeBucket(height), false);
+  return Make(name, list, SizeBucket(width), SizeBucket(height), false);
 }
 
 void TextureCache::SetAlpha(SDL_Texture* texture, Uint8 alpha) const {

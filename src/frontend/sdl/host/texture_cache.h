@@ -75,8 +75,9 @@ class TextureCache {
   void SetAtlas(bool on);
   bool atlas() const { return useAtlas_; }
   // Makes the picture of `name` at width x height pixels (rounded) unless it is held: on the
-  // worker with background drawing on (taken in by a later frame), else at once.
-  void Prepare(std::string_view name, float width, float height);
+  // worker with background drawing on (taken in by a later frame), else at once. The worker
+  // draws pictures `shown` now (a stand-in is drawn meanwhile) before those asked for ahead.
+  void Prepare(std::string_view name, float width, float height, bool shown = false);
   // The picture of `name` drawn into pixels of the caller's own (the placeholder for a name
   // the catalogue does not know), counted as a picture made; `frameWaits` counts it as
   // drawn while a frame waited.
@@ -103,27 +104,39 @@ class TextureCache {
     TextureAtlas::Region region;  // in an atlas page, else empty
     int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
+    bool steady = true;  // made for a size that held (or was asked for), not for one on the move
   };
   struct Streak {
     int frames = 0;
     std::uint64_t lastFrame = 0;
   };
+  // A drawn picture made ready to upload: its ink, whether it is opaque, and its pixels
+  // (ARGB8888 when `argb`, else RGBA32).
+  struct Ready {
+    art::Image image;
+    SDL_Rect ink{};
+    bool opaque = false;
+    bool argb = false;
+  };
   struct Job {
     std::string name;
     int width = 0, height = 0;
-    std::optional<art::Image> image;
+    bool steady = true;
+    bool convert = false;  // to ARGB8888 on the worker (software renderer, no atlas)
+    std::optional<Ready> ready;  // empty: nothing drawn
   };
-  Picture Make(const std::string& name, std::vector<Entry>& list, int width, int height);
+  static Ready Readied(art::Image image, bool convert);
+  Picture Make(const std::string& name, std::vector<Entry>& list, int width, int height, bool steady = true);
   // Keeps an uploaded picture in the name's list, evicting the least recently used.
   Picture Keep(std::vector<Entry>& list, const Entry& made);
   // Into an atlas page when it fits there, else a texture of its own; no texture on failure.
-  Entry Upload(const art::Image& image);
+  Entry Upload(const Ready& ready);
   void Drop(Entry& e);
   // Asks the worker for a picture (once per name and size) and returns the texture that
   // stands in for it meanwhile.
-  Picture Later(const std::string& name, std::vector<Entry>& list, int width, int height);
+  Picture Later(const std::string& name, std::vector<Entry>& list, int width, int height, bool steady = true);
   // Asks the worker for a picture unless it was asked already.
-  void Queue(const std::string& name, int width, int height);
+  void Queue(const std::string& name, int width, int height, bool steady, bool shown);
   void TakeFinished(std::size_t pixelBudget);
   static constexpr std::size_t kUploadPixels = 1024 * 1024;  // finished pictures taken in per frame
   void Work();
