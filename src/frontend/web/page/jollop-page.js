@@ -75,9 +75,9 @@
     return true;
   }
 
-  // Game pixels to backing pixels.
+  // Game pixels to backing pixels of the canvas `ctx` paints.
   function baseTransform() {
-    ctx.setTransform(canvas.width / gameW, 0, 0, canvas.height / gameH, 0, 0);
+    ctx.setTransform(ctx.canvas.width / gameW, 0, 0, ctx.canvas.height / gameH, 0, 0);
   }
 
   // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
@@ -512,12 +512,15 @@
 
   // Tiles of the backing store, marked where a frame must be painted again.
   var kTile = 32;
-  function Damage() {
-    this.cols = Math.ceil(canvas.width / kTile);
-    this.rows = Math.ceil(canvas.height / kTile);
+  // The tiles of a backing store of w x h pixels (the canvas's when not given).
+  function Damage(w, h) {
+    this.w = w || canvas.width;
+    this.h = h || canvas.height;
+    this.cols = Math.ceil(this.w / kTile);
+    this.rows = Math.ceil(this.h / kTile);
     this.marks = new Uint8Array(this.cols * this.rows);
-    this.sx = canvas.width / gameW;
-    this.sy = canvas.height / gameH;
+    this.sx = this.w / gameW;
+    this.sy = this.h / gameH;
     this.whole = false;
     this.any = false;
     this.covers = [];
@@ -611,7 +614,7 @@
       }
       open = next;
     }
-    var w = canvas.width, h = canvas.height;
+    var w = this.w, h = this.h;
     return out.map(function (o) {
       var x = o[0] * kTile, y = o[1] * kTile;
       return [x, y, Math.min(w, o[2] * kTile) - x, Math.min(h, o[3] * kTile) - y];
@@ -621,7 +624,7 @@
   Damage.prototype.minus = function (other) { return this.combine(other, false); };
   Damage.prototype.and = function (other) { return this.combine(other, true); };
   Damage.prototype.combine = function (other, both) {
-    var out = new Damage();
+    var out = new Damage(this.w, this.h);
     for (var q = 0; q < out.marks.length; q++) {
       out.marks[q] = this.marks[q] && (other.marks[q] ? both : !both) ? 1 : 0;
       if (out.marks[q]) out.any = true;
@@ -629,7 +632,7 @@
     return out;
   };
   Damage.prototype.area = function () {
-    if (this.whole) return canvas.width * canvas.height;
+    if (this.whole) return this.w * this.h;
     return this.rects().reduce(function (sum, r) { return sum + r[2] * r[3]; }, 0);
   };
 
@@ -783,7 +786,22 @@
         return null;
       }
       var area = damage.whole ? all : damage.area();
-      if (area > all / 8 && steady < kSettleFrames) return damage.whole ? "whole" : damage;
+      if (area > all / 8 && steady < kSettleFrames) {
+        // A command near the start changed (a booster's piece went, a piece began to fall):
+        // the frame's common start ends there, but the layer may still show most of what
+        // this frame paints up to the layer's own last command. Then the layer serves up to
+        // there, and only the tiles of the commands that differ are stale.
+        var aligned = alignedEnd(f);
+        if (aligned > end) {
+          var closer = new Damage();
+          compare(back.frame, back.end, f, aligned, closer);
+          if (!closer.whole && closer.area() < area) {
+            back.upTo = aligned;
+            return closer.any ? closer : null;
+          }
+        }
+        return damage.whole ? "whole" : damage;
+      }
       // Clipped to the tiles unless nearly all of them: half the layer painted again costs
       // half a whole one.
       if (area > all * 0.85) damage = null;
@@ -793,6 +811,21 @@
     back.frame = f;
     back.end = end;
     return null;
+  }
+
+  // The end in `f` of the commands the back layer shows: one past the command of `f` equal to
+  // the layer's last, looked for near the same place, where no clip is open; 0 when none.
+  function alignedEnd(f) {
+    var a = back.frame, k = back.end - 1;
+    for (var d = 0; k >= 0 && d < 64; d++) {
+      for (var side = 0; side < 2; side++) {
+        var j = side ? k - d : k + d;
+        if (j < 0 || j >= f.n || f.hash[j] !== a.hash[k] || !sameCommand(a, k, f, j)) continue;
+        var op = f.c[f.at[j]];
+        return op === 3 || (op !== 2 && f.clip[j] < 0) ? j + 1 : 0;
+      }
+    }
+    return 0;
   }
 
   function paintChanged(c, bytes) {
@@ -1249,9 +1282,12 @@
   // proportion to the backing store's pixels, most of it after this script is done, where
   // only the gap to the next frame shows it. When most frames after whole paints come late,
   // the moving picture is painted into a smaller backing store (the game's size and its
-  // coordinates stay): a fifth fewer backing pixels across at each step, down to one per CSS
-  // pixel. A picture still for a third of a second is painted again at the full size.
-  var motion = { scale: 1, whole: false, painted: false, counted: 0, late: 0, still: 0 };
+  // coordinates stay): a fifth fewer backing pixels across at each step, down to 0.8 of a
+  // backing pixel per CSS pixel (softer while it moves, and a third fewer pixels to paint
+  // than at one per CSS pixel). A picture still for a third of a second is painted again at
+  // the full size.
+  var kMotionFloor = 0.8;
+  var motion = { scale: 1, whole: false, painted: false, counted: 0, late: 0, still: 0, readied: false };
   page.motion = motion;
   function followMotion(fps) {
     var afterWhole = motion.painted;  // the frame before this one was painted whole
@@ -1262,10 +1298,10 @@
       motion.counted++;
       if (frameGaps.length && frameGaps[frameGaps.length - 1] > 1500 / fps) motion.late++;
       if (motion.counted >= 12) {
-        var floor = Math.min(1, cssWidth / gameW);
+        var floor = Math.min(1, kMotionFloor * cssWidth / gameW);
         if (motion.late > motion.counted / 2 && motion.scale > floor) {
-          // Straight to one pixel per CSS pixel when the next step would come close to it:
-          // each new size costs a picture painted whole.
+          // Straight to the floor when the next step would come close to it: each new size
+          // costs a picture painted whole.
           motion.scale = motion.scale * 0.8 < floor * 1.1 ? floor : motion.scale * 0.8;
           stats.motionScale = motion.scale;
         }
@@ -1274,10 +1310,35 @@
     }
     if (motion.painted) {
       motion.still = 0;
+      motion.readied = false;
     } else if (++motion.still >= fps / 3 && canvas.width !== gameW && shown) {
       setBacking(1);
       paintChanged(shown.c, shown.bytes);
+    } else if (motion.still >= fps / 2 && !motion.readied && canvas.width === gameW) {
+      motion.readied = true;
+      readyMovingLayer();
     }
+  }
+
+  // Half a second into a still picture, the layer of the moving size is brought to what the
+  // still frame starts with (the full size's layer), in a frame where nothing moves so its
+  // time shows nowhere. The next move's first frames in the smaller canvas then paint what
+  // the move changed over it, instead of most of the screen from the first command.
+  function readyMovingLayer() {
+    var other = layers.find(function (l) { return l !== back; });
+    if (!other || !back.frame || other.frame === back.frame) return;
+    var w = other.canvas.width, h = other.canvas.height, damage = null;
+    if (other.frame) {
+      damage = new Damage(w, h);
+      compare(other.frame, other.end, back.frame, back.end, damage);
+      if (damage.whole || damage.area() > w * h * 0.85) damage = null;
+    }
+    if (!damage || damage.any) {
+      paintInto(other.ctx, back.frame, 0, back.end, damage, null);
+      stats.movingLayersReadied = (stats.movingLayersReadied || 0) + 1;
+    }
+    other.frame = back.frame;
+    other.end = back.end;
   }
 
   // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
