@@ -130,6 +130,46 @@ async function smallerWhileMoving(browser, url) {
   }
 }
 
+// Each booster's effects (a rocket's beam, dynamite's rings and flying pieces, a colour
+// bomb's rainbow particles and squashed pieces), played on a board dealt for it, at the full
+// size and in the smaller backing store of moving pictures: what was painted in parts is
+// the picture painted whole, at several moments of the effects.
+const kBoosterBoards = [
+  { kind: "VerticalBomb", seed: 1, scale: 1 },
+  { kind: "Dynamite", seed: 2, scale: 0.5 },
+  { kind: "ColorBomb", seed: 3, scale: 0.5 },
+];
+
+async function boostersPaintedAsWhole(browser, port, figures) {
+  for (const board of kBoosterBoards) {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(() => localStorage.setItem("jollop.prefs:guide_first_group", "i:1"));
+      await page.goto(`http://127.0.0.1:${port}/index.html?level=1&mute&seed=${board.seed}`, { waitUntil: "load", timeout: 60000 });
+      await waitFor(page, "the board to take taps", () => window.jollopTest && window.jollopTest.state().playable, 90);
+      await page.evaluate((scale) => {
+        window.jollopTest.holdHints(true);
+        window.Module.jollopPage.motion.scale = scale;
+      }, board.scale);
+      let s = await state(page);
+      for (let tries = 0; tries < 10 && !s.booster && s.playable; tries++) {
+        await clickCanvas(page, s.group);
+        await waitFor(page, "the cleared group's score and the board at rest", (score) => {
+          const now = window.jollopTest.state();
+          return now.score > score && now.playable;
+        }, 30, s.score);
+        s = await state(page);
+      }
+      if (s.boosterKind !== board.kind) fail(`seed ${board.seed} made ${s.boosterKind || "no booster"}, not ${board.kind}`);
+      await clickCanvas(page, s.booster);
+      await paintedAsWhole(page, figures);
+    } finally {
+      await context.close();
+    }
+  }
+}
+
 async function main() {
   // Answers for the web client's cases: a body, a missing page, one that never answers.
   const { served, port, close: stopServer } = await serve(site, {
@@ -271,6 +311,7 @@ async function main() {
     await page.screenshot({ path: join(artifacts, "reloaded.png") });
 
     await smallerWhileMoving(browser, url);
+    await boostersPaintedAsWhole(browser, port, figures);
 
     // What the page loads, raw and compressed.
     let raw = 0, gzipped = 0;

@@ -75,9 +75,9 @@
     return true;
   }
 
-  // Game pixels to backing pixels.
+  // Game pixels to backing pixels of the canvas `ctx` paints.
   function baseTransform() {
-    ctx.setTransform(canvas.width / gameW, 0, 0, canvas.height / gameH, 0, 0);
+    ctx.setTransform(ctx.canvas.width / gameW, 0, 0, ctx.canvas.height / gameH, 0, 0);
   }
 
   // ---- Pictures: one canvas per texture id, tinted copies made on demand and kept. ----
@@ -138,15 +138,18 @@
 
   // A small picture asked in several full hues (an effect cycling through the colour wheel)
   // is tinted once in every hue of the wheel, side by side in one strip, so that a rainbow
-  // makes no copy per colour and frame. The wheel: every colour of the 32-step scale with one
-  // channel full and one empty; each tile of the strip is the copy tinted() would make.
-  var kWheel = new Map(), wheelColours = [];
-  for (var side = 0; side < 6; side++)
-    for (var v = 0; v < 31; v++) {
+  // makes no copy per colour and frame. The colours asked: every colour of the 32-step scale
+  // with one channel full and one empty (186 around the wheel). The strip holds 48 of them,
+  // evenly around (7.5 degrees apart; a tile is the copy tinted() would make of its colour),
+  // and a colour asked is drawn in the nearest: a strip of all 186 took a slow phone as long
+  // as painting its whole screen, for a difference no eye follows in a moving rainbow.
+  var kWheel = new Map(), wheelColours = [], kStripHues = 48;
+  for (var side = 0, n = 0; side < 6; side++)
+    for (var v = 0; v < 31; v++, n++) {
       var up = side % 2 === 0, rise = up ? v : 31 - v;
       var rgb = [[31, rise, 0], [rise, 31, 0], [0, 31, rise], [0, rise, 31], [rise, 0, 31], [31, 0, rise]][side];
-      kWheel.set(rgb[0] * 1024 + rgb[1] * 32 + rgb[2], wheelColours.length);
-      wheelColours.push(rgb);
+      kWheel.set(rgb[0] * 1024 + rgb[1] * 32 + rgb[2], Math.round(n * kStripHues / 186) % kStripHues);
+      if (n * kStripHues % 186 < kStripHues) wheelColours.push(rgb);  // the first colour of each tile's share
     }
   var strips = new Map(), hueMisses = new Map();  // id -> {picture, stride}; id -> full hues missed
   var kStripMaxSide = 64, kStripsPerFrame = 1, stripsLeft = kStripsPerFrame;
@@ -441,6 +444,13 @@
       if (op === 2) { clipAt = j; clipHash = h; }
       if (op === 3) { clipAt = -1; clipHash = 0; }
       var r = reach(this.c, j, this.bytes);
+      if (this.clip[k] >= 0 && op !== 2) {
+        // Nothing is painted outside the open clip (a picture of the whole screen drawn
+        // again into a strip of it touches that strip only).
+        var cx = c[this.clip[k] + 1], cy = c[this.clip[k] + 2], cw = c[this.clip[k] + 3], ch = c[this.clip[k] + 4];
+        r = r ? [Math.max(r[0], cx), Math.max(r[1], cy), Math.min(r[2], cx + cw), Math.min(r[3], cy + ch)]
+              : [cx, cy, cx + cw, cy + ch];
+      }
       if (r) this.box.set(r, 4 * k);
       else this.box.fill(NaN, 4 * k, 4 * k + 4);
       j += 1 + m;
@@ -502,12 +512,15 @@
 
   // Tiles of the backing store, marked where a frame must be painted again.
   var kTile = 32;
-  function Damage() {
-    this.cols = Math.ceil(canvas.width / kTile);
-    this.rows = Math.ceil(canvas.height / kTile);
+  // The tiles of a backing store of w x h pixels (the canvas's when not given).
+  function Damage(w, h) {
+    this.w = w || canvas.width;
+    this.h = h || canvas.height;
+    this.cols = Math.ceil(this.w / kTile);
+    this.rows = Math.ceil(this.h / kTile);
     this.marks = new Uint8Array(this.cols * this.rows);
-    this.sx = canvas.width / gameW;
-    this.sy = canvas.height / gameH;
+    this.sx = this.w / gameW;
+    this.sy = this.h / gameH;
     this.whole = false;
     this.any = false;
     this.covers = [];
@@ -550,8 +563,31 @@
     }
     var t = this.tiles(f, k);
     if (!t) return;
+    var c = f.c, a = f.at[k] + 1;
+    if (c[a - 1] === 7) {
+      // A ring paints its band only: the tiles wholly inside its inner circle keep their pixels.
+      this.ring(t, c[a], c[a + 1], Math.max(0, c[a + 2] - c[a + 3] / 2), c[a + 2] + c[a + 3] / 2);
+      return;
+    }
     for (var r = t[1]; r <= t[3]; r++) this.marks.fill(1, r * this.cols + t[0], r * this.cols + t[2] + 1);
     this.any = true;
+  };
+  // Marks the tiles of `t` ([c0, r0, c1, r1]) that the band between radii `inner` and `outer`
+  // about (cx, cy) (game pixels) can touch, with the margin of smooth edges.
+  Damage.prototype.ring = function (t, cx, cy, inner, outer) {
+    var tw = kTile / this.sx, th = kTile / this.sy, margin = 3 + Math.hypot(1 / this.sx, 1 / this.sy);
+    var near2 = Math.max(0, inner - margin), far = outer + margin;
+    near2 *= near2;
+    for (var r = t[1]; r <= t[3]; r++) {
+      var y0 = r * th - cy, y1 = y0 + th, dy = y0 > 0 ? y0 : y1 < 0 ? -y1 : 0, fy = Math.max(-y0, y1);
+      for (var q = t[0]; q <= t[2]; q++) {
+        var x0 = q * tw - cx, x1 = x0 + tw, dx = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0, fx = Math.max(-x0, x1);
+        // Nearest and farthest points of the tile from the centre.
+        if (Math.hypot(dx, dy) > far || fx * fx + fy * fy < near2) continue;
+        this.marks[r * this.cols + q] = 1;
+        this.any = true;
+      }
+    }
   };
   // True when command `k` of `f` can touch a marked tile.
   Damage.prototype.touches = function (f, k) {
@@ -578,7 +614,7 @@
       }
       open = next;
     }
-    var w = canvas.width, h = canvas.height;
+    var w = this.w, h = this.h;
     return out.map(function (o) {
       var x = o[0] * kTile, y = o[1] * kTile;
       return [x, y, Math.min(w, o[2] * kTile) - x, Math.min(h, o[3] * kTile) - y];
@@ -588,7 +624,7 @@
   Damage.prototype.minus = function (other) { return this.combine(other, false); };
   Damage.prototype.and = function (other) { return this.combine(other, true); };
   Damage.prototype.combine = function (other, both) {
-    var out = new Damage();
+    var out = new Damage(this.w, this.h);
     for (var q = 0; q < out.marks.length; q++) {
       out.marks[q] = this.marks[q] && (other.marks[q] ? both : !both) ? 1 : 0;
       if (out.marks[q]) out.any = true;
@@ -596,7 +632,7 @@
     return out;
   };
   Damage.prototype.area = function () {
-    if (this.whole) return canvas.width * canvas.height;
+    if (this.whole) return this.w * this.h;
     return this.rects().reduce(function (sum, r) { return sum + r[2] * r[3]; }, 0);
   };
 
@@ -674,11 +710,12 @@
   // last two backing sizes (the full one and the moving picture's smaller one), so going from
   // one to the other brings a layer up to date in the tiles that differ instead of anew.
   var shown = null;
+  var prefix = { end: 0, steady: 0 };
   var layers = [];
   var back = newLayer();
 
   function newLayer() {
-    return { canvas: null, ctx: null, frame: null, end: 0, upTo: 0, settled: 0 };
+    return { canvas: null, ctx: null, frame: null, end: 0, upTo: 0 };
   }
 
   // Makes `back` the layer of the canvas's backing size.
@@ -725,12 +762,13 @@
 
   // Brings the back layer towards commands [0, end) of `f`. Tiles where it differs (a piece
   // that started to fall, a booster's emptied cell, pieces come to rest) are painted again in
-  // it when they are few, or once the frames have started with the same commands for a
-  // while; until then the layer is left as it is and those tiles of the canvas are painted
-  // from the first command (`stale`). Returns the stale tiles, or null; outside them the layer
-  // shows commands [0, back.upTo) of `f`.
-  var kSettleFrames = 20;
-  function updateBack(f, end, quiet) {
+  // it when they are few, or once `steady` frames running have started with the same
+  // commands as this one (a layer brought up to date for one frame only would cost a paint
+  // of those tiles and save none); until then the layer is left as it is and those tiles of
+  // the canvas are painted from the first command (`stale`). Returns the stale tiles, or
+  // null; outside them the layer shows commands [0, back.upTo) of `f`.
+  var kSettleFrames = 1;
+  function updateBack(f, end, steady) {
     if (end === 0 || paintedArea(f, end) < 1.5 * gameW * gameH) {
       // Copying a layer costs more than painting so little again.
       back.frame = null;
@@ -745,31 +783,59 @@
       if (!damage.any && !damage.whole) {
         back.frame = f;
         back.end = end;
-        back.settled = 0;
         return null;
       }
       var area = damage.whole ? all : damage.area();
-      back.settled = quiet ? back.settled + 1 : 0;
-      if (area > all / 8 && back.settled < kSettleFrames) return damage.whole ? "whole" : damage;
-      if (area > all / 2) damage = null;
+      if (area > all / 8 && steady < kSettleFrames) {
+        // A command near the start changed (a booster's piece went, a piece began to fall):
+        // the frame's common start ends there, but the layer may still show most of what
+        // this frame paints up to the layer's own last command. Then the layer serves up to
+        // there, and only the tiles of the commands that differ are stale.
+        var aligned = alignedEnd(f);
+        if (aligned > end) {
+          var closer = new Damage();
+          compare(back.frame, back.end, f, aligned, closer);
+          if (!closer.whole && closer.area() < area) {
+            back.upTo = aligned;
+            return closer.any ? closer : null;
+          }
+        }
+        return damage.whole ? "whole" : damage;
+      }
+      // Clipped to the tiles unless nearly all of them: half the layer painted again costs
+      // half a whole one.
+      if (area > all * 0.85) damage = null;
     }
     paintInto(back.ctx, f, 0, end, damage, null);
     stats[damage ? "backLayerParts" : "backLayers"] = (stats[damage ? "backLayerParts" : "backLayers"] || 0) + 1;
     back.frame = f;
     back.end = end;
-    back.settled = 0;
     return null;
+  }
+
+  // The end in `f` of the commands the back layer shows: one past the command of `f` equal to
+  // the layer's last, looked for near the same place, where no clip is open; 0 when none.
+  function alignedEnd(f) {
+    var a = back.frame, k = back.end - 1;
+    for (var d = 0; k >= 0 && d < 64; d++) {
+      for (var side = 0; side < 2; side++) {
+        var j = side ? k - d : k + d;
+        if (j < 0 || j >= f.n || f.hash[j] !== a.hash[k] || !sameCommand(a, k, f, j)) continue;
+        var op = f.c[f.at[j]];
+        return op === 3 || (op !== 2 && f.clip[j] < 0) ? j + 1 : 0;
+      }
+    }
+    return 0;
   }
 
   function paintChanged(c, bytes) {
     var f = new Frame(c, bytes), last = shown;  // `last` at any size: what the game drew before
     if (shown && (shown.width !== canvas.width || shown.height !== canvas.height)) shown = null;
-    var damage = null, quiet = false;
+    var damage = null;
     if (shown) {
       damage = new Damage();
       compare(shown, shown.n, f, f.n, damage);
       var area = damage.area(), all = canvas.width * canvas.height;
-      quiet = area < all / 8;
       // A large change moves the picture: on a slow device it goes to a smaller canvas.
       if (area > all / 4) {
         motion.whole = true;
@@ -779,7 +845,12 @@
     }
     // The back layer follows the commands this frame starts with as the last one did.
     useLayer();
-    var stale = updateBack(f, last ? commonStart(f, last) : back.frame ? Math.min(commonStart(f, back.frame), back.end) : 0, quiet);
+    var end = last ? commonStart(f, last) : back.frame ? Math.min(commonStart(f, back.frame), back.end) : 0;
+    // Frames running whose common start was this one's (this frame starts as the last did
+    // up to `end`, so the same `end` twice is the same commands).
+    prefix.steady = last && end === prefix.end ? prefix.steady + 1 : 0;
+    prefix.end = end;
+    var stale = updateBack(f, end, prefix.steady);
     var layer = back.frame ? back.canvas : null, from = back.frame ? back.upTo : 0;
     if (stale === "whole") layer = null, from = 0, stale = null;
     if (!damage && stale) {
@@ -1211,9 +1282,12 @@
   // proportion to the backing store's pixels, most of it after this script is done, where
   // only the gap to the next frame shows it. When most frames after whole paints come late,
   // the moving picture is painted into a smaller backing store (the game's size and its
-  // coordinates stay): a fifth fewer backing pixels across at each step, down to one per CSS
-  // pixel. A picture still for a third of a second is painted again at the full size.
-  var motion = { scale: 1, whole: false, painted: false, counted: 0, late: 0, still: 0 };
+  // coordinates stay): a fifth fewer backing pixels across at each step, down to 0.8 of a
+  // backing pixel per CSS pixel (softer while it moves, and a third fewer pixels to paint
+  // than at one per CSS pixel). A picture still for a third of a second is painted again at
+  // the full size.
+  var kMotionFloor = 0.8;
+  var motion = { scale: 1, whole: false, painted: false, counted: 0, late: 0, still: 0, readied: false };
   page.motion = motion;
   function followMotion(fps) {
     var afterWhole = motion.painted;  // the frame before this one was painted whole
@@ -1224,10 +1298,10 @@
       motion.counted++;
       if (frameGaps.length && frameGaps[frameGaps.length - 1] > 1500 / fps) motion.late++;
       if (motion.counted >= 12) {
-        var floor = Math.min(1, cssWidth / gameW);
+        var floor = Math.min(1, kMotionFloor * cssWidth / gameW);
         if (motion.late > motion.counted / 2 && motion.scale > floor) {
-          // Straight to one pixel per CSS pixel when the next step would come close to it:
-          // each new size costs a picture painted whole.
+          // Straight to the floor when the next step would come close to it: each new size
+          // costs a picture painted whole.
           motion.scale = motion.scale * 0.8 < floor * 1.1 ? floor : motion.scale * 0.8;
           stats.motionScale = motion.scale;
         }
@@ -1236,10 +1310,35 @@
     }
     if (motion.painted) {
       motion.still = 0;
+      motion.readied = false;
     } else if (++motion.still >= fps / 3 && canvas.width !== gameW && shown) {
       setBacking(1);
       paintChanged(shown.c, shown.bytes);
+    } else if (motion.still >= fps / 2 && !motion.readied && canvas.width === gameW) {
+      motion.readied = true;
+      readyMovingLayer();
     }
+  }
+
+  // Half a second into a still picture, the layer of the moving size is brought to what the
+  // still frame starts with (the full size's layer), in a frame where nothing moves so its
+  // time shows nowhere. The next move's first frames in the smaller canvas then paint what
+  // the move changed over it, instead of most of the screen from the first command.
+  function readyMovingLayer() {
+    var other = layers.find(function (l) { return l !== back; });
+    if (!other || !back.frame || other.frame === back.frame) return;
+    var w = other.canvas.width, h = other.canvas.height, damage = null;
+    if (other.frame) {
+      damage = new Damage(w, h);
+      compare(other.frame, other.end, back.frame, back.end, damage);
+      if (damage.whole || damage.area() > w * h * 0.85) damage = null;
+    }
+    if (!damage || damage.any) {
+      paintInto(other.ctx, back.frame, 0, back.end, damage, null);
+      stats.movingLayersReadied = (stats.movingLayersReadied || 0) + 1;
+    }
+    other.frame = back.frame;
+    other.end = back.end;
   }
 
   // The query holds the desktop's options: "?level=3&lang=FR&mute" is --level 3 --lang FR --mute.
