@@ -268,6 +268,17 @@ SDL_Rect Covering(SDL_FRect dst, SDL_FPoint pivot, float degrees) {
   const int l = static_cast<int>(std::floor(x0)) - 1, t = static_cast<int>(std::floor(y0)) - 1;
   return {l, t, static_cast<int>(std::ceil(x1)) + 1 - l, static_cast<int>(std::ceil(y1)) + 1 - t};
 }
+// The rendering a text asks for: its whole font pixels, face, the alignment's column and row,
+// and the width it wraps at.
+struct Ask {
+  int pixels, face, column, row, wrap;
+};
+Ask Asked(std::string_view text, float fontPixels, int alignment, SDL_FRect rect) {
+  alignment = std::clamp(alignment, 0, 8);
+  return {std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400),
+          NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0, alignment % 3, alignment / 3,
+          std::max(0, static_cast<int>(std::lround(rect.w)))};
+}
 // Where a rendering w x h goes in `rect` at the alignment's column and row.
 SDL_FRect Placed(float w, float h, int column, int row, SDL_FRect rect) {
   SDL_FRect dst{0, 0, w, h};
@@ -280,11 +291,7 @@ SDL_FRect Placed(float w, float h, int column, int row, SDL_FRect rect) {
 std::optional<SDL_Rect> TextPainter::Area(std::string_view text, float fontPixels, int alignment, SDL_FRect rect,
                                           float rotationDeg) {
   if (text.empty() || !(fontPixels >= 1)) return SDL_Rect{};
-  alignment = std::clamp(alignment, 0, 8);
-  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
-  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
-  const int column = alignment % 3, row = alignment / 3;
-  const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
+  const auto [pixels, face, column, row, wrap] = Asked(text, fontPixels, alignment, rect);
   Text& t = TextsOf(text, column);
   Entry* found = nullptr;
   for (Entry& c : t.sizes)
@@ -307,11 +314,7 @@ std::optional<SDL_Rect> TextPainter::Area(std::string_view text, float fontPixel
 TextPainter::Drawn TextPainter::Draw(std::string_view text, float fontPixels, int alignment, SDL_FRect rect,
                                      float rotationDeg, engine::Color color) {
   if (text.empty() || !(fontPixels >= 1) || color.a <= 0) return {};
-  alignment = std::clamp(alignment, 0, 8);
-  const int pixels = std::clamp(static_cast<int>(std::lround(fontPixels)), 4, 400);
-  const int face = NeedsCjkFont(text) ? 1 : NeedsThaiFont(text) ? 2 : 0;
-  const int column = alignment % 3, row = alignment / 3;
-  const int wrap = std::max(0, static_cast<int>(std::lround(rect.w)));
+  const auto [pixels, face, column, row, wrap] = Asked(text, fontPixels, alignment, rect);
   Text& t = TextsOf(text, column);
   if (t.askedFrame != frame_) {
     const bool same = t.askedPixels == pixels && t.askedWrap == wrap && t.askedFrame + 1 == frame_;
