@@ -840,10 +840,6 @@ TEST(PictureInk, IsFoundAndParticlesCopyOnlyItWhereTheWholeWouldGo) {
   }
 }
 
-// On the software renderer a particle is a copy of a picture made with its tint in it, a
-// ring and a beam copies of pictures of their own: each lands in its colour and shape (a
-// ring solid at its outer edge, clear inside; a beam bright along its middle and only along
-// its length), and made pictures no longer drawn are let go.
 // What an effect paints lies within its reach (where the still layer takes it to paint), at
 // every moment of it, large or small, and near the screen's edge.
 TEST(SoftwareParticles, EffectsPaintOnlyWithinTheirReach) {
@@ -887,6 +883,10 @@ TEST(SoftwareParticles, EffectsPaintOnlyWithinTheirReach) {
     }
 }
 
+// On the software renderer a particle is a copy of a picture made with its tint in it, a
+// ring and a beam copies of pictures of their own: each lands in its colour and shape (a
+// ring solid at its outer edge, clear inside; a beam bright along its middle and only along
+// its length), and made pictures no longer drawn are let go.
 TEST(SoftwareParticles, TintedPicturesRingsAndBeamsLandAsTold) {
   std::string error;
   auto target = OffscreenTarget::Create(80, 80, &error);

@@ -77,20 +77,31 @@ TEST(FiberTest, APausedHandlerLeavesItsThreadToTheOthers) {
   EXPECT_EQ(finished, (std::vector<std::string>{"other", "paused"}));
 }
 
-class GroupCommitTest : public ::testing::TestWithParam<Backend> {};
+// A fresh store of the test's kind in a folder of its own, removed afterwards.
+class GroupCommitTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("jollop-group-" + std::to_string(getpid()) + "-" + testing::BackendName(GetParam()));
+    std::filesystem::create_directories(dir_);
+    std::string why;
+    location_ = testing::FreshDatabase(GetParam(), dir_.string(), &why);
+    if (location_.empty()) GTEST_SKIP() << why;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_;
+  std::string location_;
+};
 
 // Transactions of concurrent handlers are committed together; one that fails (its own
 // exception, a broken constraint) fails alone: the others are committed, it is not, and
 // its caller gets its own error.
 TEST_P(GroupCommitTest, OneFailingTransactionOfAGroupFailsAlone) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("jollop-group-" + std::to_string(getpid()) + "-" + testing::BackendName(GetParam()));
-  std::filesystem::create_directories(dir);
-  std::string why;
-  const std::string location = testing::FreshDatabase(GetParam(), dir.string(), &why);
-  if (location.empty()) GTEST_SKIP() << why;
   // One connection: while the first transaction holds it, the rest queue into one group.
-  auto db = OpenDatabase(location, 1);
+  auto db = OpenDatabase(location_, 1);
   db->Run([](Transaction& tx) { tx.Exec("CREATE TABLE t (k TEXT PRIMARY KEY, v BIGINT NOT NULL)"); });
 
   constexpr int kCount = 12;
@@ -132,9 +143,6 @@ TEST_P(GroupCommitTest, OneFailingTransactionOfAGroupFailsAlone) {
     if (i != throws && i != duplicate) expected.push_back("k" + std::to_string(i));
   }
   EXPECT_EQ(keys, expected);
-  db.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // A statement's failure fails its whole transaction wherever it is found (a store may
@@ -142,13 +150,7 @@ TEST_P(GroupCommitTest, OneFailingTransactionOfAGroupFailsAlone) {
 // commit, or after the handler's own exception. Nothing of that transaction stays, and the
 // connection serves the next one; a statement read back sees those sent before it.
 TEST_P(GroupCommitTest, AFailedStatementFailsItsWholeTransactionAndTheConnectionServesTheNext) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("jollop-failed-" + std::to_string(getpid()) + "-" + testing::BackendName(GetParam()));
-  std::filesystem::create_directories(dir);
-  std::string why;
-  const std::string location = testing::FreshDatabase(GetParam(), dir.string(), &why);
-  if (location.empty()) GTEST_SKIP() << why;
-  auto db = OpenDatabase(location, 1);  // one connection: every case runs on it
+  auto db = OpenDatabase(location_, 1);  // one connection: every case runs on it
   db->Run([](Transaction& tx) {
     tx.Exec("CREATE TABLE t (k TEXT PRIMARY KEY, v BIGINT NOT NULL)");
     tx.Exec("INSERT INTO t (k, v) VALUES ('taken', 0)");
@@ -215,9 +217,6 @@ TEST_P(GroupCommitTest, AFailedStatementFailsItsWholeTransactionAndTheConnection
     rows = tx.Query(later, {std::string("x")});
   });
   EXPECT_EQ(rows.size(), 1u);
-  db.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // PostgreSQL closes the store's connections (a restart, an operator's kill): the next
