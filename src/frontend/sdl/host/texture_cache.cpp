@@ -236,6 +236,13 @@ SDL_Rect InkOf(const art::Image& image) {
       }
   return x1 < 0 ? SDL_Rect{} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
+// A picture's pixels in ARGB8888, the only format besides its own RGBA32 a texture is made in.
+std::vector<std::uint8_t> ArgbPixels(const art::Image& image) {
+  std::vector<std::uint8_t> converted(image.pixels.size());
+  SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4,
+                    SDL_PIXELFORMAT_ARGB8888, converted.data(), image.width * 4);
+  return converted;
+}
 }  // namespace
 
 TextureCache::Ready TextureCache::Readied(art::Image image, bool convert) {
@@ -246,10 +253,7 @@ TextureCache::Ready TextureCache::Readied(art::Image image, bool convert) {
   if (convert) {
     // The software renderer's pictures are kept in the screen's ARGB8888, for which SDL's
     // blended copy has its fast path.
-    std::vector<std::uint8_t> converted(image.pixels.size());
-    SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4,
-                      SDL_PIXELFORMAT_ARGB8888, converted.data(), image.width * 4);
-    image.pixels = std::move(converted);
+    image.pixels = ArgbPixels(image);
     r.argb = true;
   }
   r.image = std::move(image);
@@ -276,10 +280,7 @@ TextureCache::Entry TextureCache::Upload(const Ready& ready) {
   if (format == SDL_PIXELFORMAT_RGBA32 || ready.argb) {
     SDL_UpdateTexture(tex, nullptr, image.pixels.data(), image.width * 4);
   } else {
-    std::vector<std::uint8_t> converted(image.pixels.size());
-    SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), image.width * 4, format,
-                      converted.data(), image.width * 4);
-    SDL_UpdateTexture(tex, nullptr, converted.data(), image.width * 4);
+    SDL_UpdateTexture(tex, nullptr, ArgbPixels(image).data(), image.width * 4);
   }
   // The software renderer stretches with a filter through a temporary copy of the whole
   // picture; point sampling stretches in one pass. Only moving pictures (a pop-in, a pulse)
