@@ -84,16 +84,24 @@ void SdlRenderer::SetLayerCaching(bool on) {
   if (!on && layer_) {
     SDL_DestroyTexture(layer_);
     layer_ = nullptr;
-    layerHashes_.clear();
-    layerRects_.clear();
+    ForgetLayer();
   }
   if (!on && base_) {
     SDL_DestroyTexture(base_);
     base_ = nullptr;
-    baseHashes_.clear();
-    baseIn_.clear();
-    baseRects_.clear();
+    ForgetBase();
   }
+}
+
+void SdlRenderer::ForgetLayer() {
+  layerHashes_.clear();
+  layerRects_.clear();
+}
+
+void SdlRenderer::ForgetBase() {
+  baseHashes_.clear();
+  baseIn_.clear();
+  baseRects_.clear();
 }
 
 void SdlRenderer::Quad(SDL_Texture* texture, SDL_BlendMode blend, SDL_FRect dst, const SDL_Rect* src, double angle,
@@ -609,9 +617,7 @@ std::size_t SdlRenderer::BaseServes(const engine::DrawList& list, const Frame& f
   const std::size_t n = list.items.size();
   if (!base_ || baseHashes_.empty()) return 0;
   auto letGo = [this] {
-    baseHashes_.clear();
-    baseIn_.clear();
-    baseRects_.clear();
+    ForgetBase();
     return std::size_t{0};
   };
   byHash_.resize(n);
@@ -694,11 +700,8 @@ bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
   }
   std::swap(seen_, seenNow_);
   if (!sameClear) {
-    layerHashes_.clear();
-    layerRects_.clear();
-    baseHashes_.clear();
-    baseIn_.clear();
-    baseRects_.clear();
+    ForgetLayer();
+    ForgetBase();
   }
   layerClear_ = clear;
 
@@ -755,8 +758,7 @@ bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
   // Worth a layer when it covers more than the opaque background it would replace.
   constexpr std::size_t kLeast = 2;
   if (count < kLeast) {
-    layerHashes_.clear();
-    layerRects_.clear();
+    ForgetLayer();
     inLayer_.assign(n, 0);
     return false;
   }
@@ -764,11 +766,8 @@ bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
     if (layer_) SDL_DestroyTexture(layer_);
     if (base_) SDL_DestroyTexture(base_);
     base_ = nullptr;
-    baseHashes_.clear();
-    baseIn_.clear();
-    baseRects_.clear();
-    layerHashes_.clear();
-    layerRects_.clear();
+    ForgetBase();
+    ForgetLayer();
     layerAt_.clear();
     inLayer_.assign(n, 0);
     layer_ = ScreenTexture(f.outW, f.outH);
@@ -838,8 +837,7 @@ bool SdlRenderer::DrawStillLayer(const engine::DrawList& list, const Frame& f) {
     stats_ = counted;
     SDL_SetRenderTarget(renderer_, nullptr);
     inLayer_ = chosen_;
-    layerHashes_.clear();
-    layerRects_.clear();
+    ForgetLayer();
     for (std::size_t i = 0; i < n; ++i)
       if (chosen_[i]) {
         layerHashes_.push_back(hashes_[i]);
@@ -860,11 +858,11 @@ void SdlRenderer::Painted(const engine::DrawItem& item, std::size_t i, const Fra
   if (!measuring_ || i >= rects_.size()) return;
   // Where it painted is all it paints: later frames test overlaps with that (with every
   // place it went while it drew the same, should a stand-in texture's ink differ).
+  const auto seen = seen_.find(hashes_[i]);
+  if (seen == seen_.end()) return;
   const SDL_Rect box = Bounds(item, f);
   SDL_Rect r{0, 0, 0, 0};
   if (!SDL_IntersectRect(&box, &painted, &r)) r = {0, 0, 0, 0};
-  const auto seen = seen_.find(hashes_[i]);
-  if (seen == seen_.end()) return;
   if (seen->second.inked) SDL_UnionRect(&seen->second.rect, &r, &r);
   seen->second.rect = r;
   seen->second.inked = true;

@@ -86,6 +86,9 @@ class SdlRenderer final : public engine::Renderer {
   void FlushAll();
   void DrawPlainRect(SDL_FRect dst, double angle, engine::Color color);
   void DrawToast(int outW, int outH);
+  // What the still layer and its base hold is forgotten (their textures are kept).
+  void ForgetLayer();
+  void ForgetBase();
 
   SDL_Renderer* renderer_;
   TextureCache textures_;
